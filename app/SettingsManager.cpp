@@ -1,0 +1,92 @@
+#include "app/SettingsManager.h"
+
+#include <mutex>
+#include <stdexcept>
+
+#include "platform/CredentialStore.h"
+#include "platform/KeyValueStore.h"
+#include "platform/Log.h"
+
+SettingsManager* g_defaultSettingsManager = nullptr;
+
+namespace {
+
+std::mutex g_creationLock;
+
+// Every setter writes inside a guarded block: a failing store keeps the old value.
+template <typename Write>
+void guardedWrite(const char* function, int line, Write write) {
+  try {
+    write(*KeyValueStore::standard());
+  } catch (const std::exception& error) {
+    diagnosticlog::writeException(function, line, error);
+  }
+}
+
+void writeText(const char* function, int line, const char* key, const std::optional<std::string>& text) {
+  guardedWrite(function, line, [&](KeyValueStore& store) {
+    if (text) store.setValue(key, *text);
+    else store.removeValue(key);
+  });
+}
+
+}  // namespace
+
+SettingsManager& SettingsManager::defaultManager() {
+  std::lock_guard<std::mutex> hold(g_creationLock);
+  if (g_defaultSettingsManager == nullptr) g_defaultSettingsManager = new SettingsManager();  // lives for the process
+  return *g_defaultSettingsManager;
+}
+
+bool SettingsManager::debugLoggingEnabled() const { return KeyValueStore::standard()->boolValue(kDebugLoggingEnabledKey); }
+void SettingsManager::setDebugLoggingEnabled(bool enabled) {
+  guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kDebugLoggingEnabledKey, enabled); });
+}
+
+long long SettingsManager::scanToolPortNumber() const { return KeyValueStore::standard()->integerValue(kScanToolPortNumberKey); }
+void SettingsManager::setScanToolPortNumber(long long port) {
+  guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kScanToolPortNumberKey, port); });
+}
+
+std::optional<std::string> SettingsManager::scanToolIPAddress() const {
+  return KeyValueStore::standard()->stringValue(kScanToolIPAddressKey);
+}
+void SettingsManager::setScanToolIPAddress(const std::optional<std::string>& address) {
+  writeText(__PRETTY_FUNCTION__, __LINE__, kScanToolIPAddressKey, address);
+}
+
+std::optional<std::string> SettingsManager::serverURL() const { return KeyValueStore::standard()->stringValue(kServerURLKey); }
+void SettingsManager::setServerURL(const std::optional<std::string>& url) {
+  writeText(__PRETTY_FUNCTION__, __LINE__, kServerURLKey, url);
+}
+
+std::optional<std::string> SettingsManager::username() const { return KeyValueStore::standard()->stringValue(kUsernameKey); }
+void SettingsManager::setUsername(const std::optional<std::string>& name) {
+  writeText(__PRETTY_FUNCTION__, __LINE__, kUsernameKey, name);
+}
+
+std::optional<std::string> SettingsManager::password() const { return CredentialStore::standard()->secret(kPasswordKey); }
+void SettingsManager::setPassword(const std::optional<std::string>& password) {
+  try {
+    if (!CredentialStore::standard()->setSecret(kPasswordKey, password)) {
+      throw std::runtime_error("credential store refused the password");
+    }
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+  }
+}
+
+bool SettingsManager::previouslyRun() const { return KeyValueStore::standard()->boolValue(kPreviouslyRunKey); }
+void SettingsManager::setPreviouslyRun(bool run) {
+  guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kPreviouslyRunKey, run); });
+}
+
+bool SettingsManager::useLocation() const { return KeyValueStore::standard()->boolValue(kUseLocationKey); }
+void SettingsManager::setUseLocation(bool use) {
+  guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kUseLocationKey, use); });
+}
+
+bool SettingsManager::useMetric() const { return KeyValueStore::standard()->boolValue(kMetricPreferenceKey); }
+void SettingsManager::setUseMetric(bool metric) {
+  guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kMetricPreferenceKey, metric); });
+}

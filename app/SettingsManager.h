@@ -1,0 +1,49 @@
+// The application's user settings, each under a fixed key of the key-value store;
+// the password lives in the credential store. No copies: every read asks the store.
+#pragma once
+
+#include <optional>
+#include <string>
+
+class SettingsManager {
+ public:
+  // The one instance, made on first use under a lock.
+  static SettingsManager& defaultManager();
+
+  SettingsManager(const SettingsManager&) = delete;
+  SettingsManager& operator=(const SettingsManager&) = delete;
+
+  bool debugLoggingEnabled() const;
+  void setDebugLoggingEnabled(bool enabled);
+  long long scanToolPortNumber() const;
+  void setScanToolPortNumber(long long port);
+  std::optional<std::string> scanToolIPAddress() const;
+  void setScanToolIPAddress(const std::optional<std::string>& address);
+  std::optional<std::string> serverURL() const;
+  void setServerURL(const std::optional<std::string>& url);
+  std::optional<std::string> username() const;
+  void setUsername(const std::optional<std::string>& name);
+  std::optional<std::string> password() const;
+  void setPassword(const std::optional<std::string>& password);
+  bool previouslyRun() const;
+  void setPreviouslyRun(bool run);
+  bool useLocation() const;
+  void setUseLocation(bool use);
+  bool useMetric() const;
+  void setUseMetric(bool metric);
+
+ private:
+  SettingsManager() = default;
+};
+
+extern SettingsManager* g_defaultSettingsManager;
+
+inline constexpr const char* kDebugLoggingEnabledKey = "QuenmarshDebugLoggingEnabledKey";
+inline constexpr const char* kScanToolPortNumberKey = "QuenmarshScanToolPortNumberKey";
+inline constexpr const char* kScanToolIPAddressKey = "QuenmarshScanToolIPAddressKey";
+inline constexpr const char* kServerURLKey = "QuenmarshServerURLKey";
+inline constexpr const char* kUsernameKey = "QuenmarshUsernameKey";
+inline constexpr const char* kPasswordKey = "QuenmarshPasswordKey";
+inline constexpr const char* kPreviouslyRunKey = "QuenmarshPreviouslyRunKey";
+inline constexpr const char* kUseLocationKey = "QuenmarshScanToolUseLocationKey";
+inline constexpr const char* kMetricPreferenceKey = "QuenmarshMetricPreferenceKey";

@@ -1,0 +1,108 @@
+#include "platform/KeyValueStore.h"
+
+#include <stdexcept>
+
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+
+namespace {
+std::mutex g_standardLock;
+std::shared_ptr<KeyValueStore> g_standard;
+}  // namespace
+
+bool KeyValueStore::boolValue(const std::string& key) const {
+  auto stored = value(key);
+  return stored && stored->is_boolean() && stored->get<bool>();
+}
+
+long long KeyValueStore::integerValue(const std::string& key) const {
+  auto stored = value(key);
+  return stored && stored->is_number_integer() ? stored->get<long long>() : 0;
+}
+
+std::optional<std::string> KeyValueStore::stringValue(const std::string& key) const {
+  auto stored = value(key);
+  if (!stored || !stored->is_string()) return std::nullopt;
+  return stored->get<std::string>();
+}
+
+std::shared_ptr<KeyValueStore> KeyValueStore::standard() {
+  std::lock_guard<std::mutex> hold(g_standardLock);
+  if (!g_standard) {
+    auto folder = paths::configFolder();
+    if (folder) {
+      g_standard = std::make_shared<FileKeyValueStore>(*folder / "settings.json");
+    } else {
+      LOG_ERROR("No private config folder; settings last only for this run");
+      g_standard = std::make_shared<MemoryKeyValueStore>();
+    }
+  }
+  return g_standard;
+}
+
+void KeyValueStore::setStandard(std::shared_ptr<KeyValueStore> store) {
+  std::lock_guard<std::mutex> hold(g_standardLock);
+  g_standard = std::move(store);
+}
+
+FileKeyValueStore::FileKeyValueStore(std::filesystem::path path) : _path(std::move(path)) {
+  _values = nlohmann::json::object();
+  auto text = readTextFile(_path);
+  if (!text) return;
+  auto parsed = nlohmann::json::parse(*text, nullptr, false);
+  if (parsed.is_object()) {
+    _values = std::move(parsed);
+  } else {
+    LOG_ERROR("Settings file %s is damaged; starting from the defaults", _path.c_str());
+  }
+}
+
+std::optional<nlohmann::json> FileKeyValueStore::value(const std::string& key) const {
+  std::lock_guard<std::mutex> hold(_lock);
+  auto found = _values.find(key);
+  if (found == _values.end()) return std::nullopt;
+  return *found;
+}
+
+void FileKeyValueStore::persist(const nlohmann::json& values) {
+  if (!writeFileAtomically(_path, values.dump(2), 0600)) {
+    throw std::runtime_error("cannot write settings file " + _path.string());
+  }
+}
+
+void FileKeyValueStore::setValue(const std::string& key, const nlohmann::json& value) {
+  std::lock_guard<std::mutex> hold(_lock);
+  nlohmann::json next = _values;
+  next[key] = value;
+  persist(next);
+  _values = std::move(next);
+}
+
+void FileKeyValueStore::removeValue(const std::string& key) {
+  std::lock_guard<std::mutex> hold(_lock);
+  if (!_values.contains(key)) return;
+  nlohmann::json next = _values;
+  next.erase(key);
+  persist(next);
+  _values = std::move(next);
+}
+
+std::optional<nlohmann::json> MemoryKeyValueStore::value(const std::string& key) const {
+  std::lock_guard<std::mutex> hold(_lock);
+  auto found = _values.find(key);
+  if (found == _values.end()) return std::nullopt;
+  return *found;
+}
+
+void MemoryKeyValueStore::setValue(const std::string& key, const nlohmann::json& value) {
+  std::lock_guard<std::mutex> hold(_lock);
+  if (failWrites) throw std::runtime_error("store refuses writes");
+  _values[key] = value;
+}
+
+void MemoryKeyValueStore::removeValue(const std::string& key) {
+  std::lock_guard<std::mutex> hold(_lock);
+  if (failWrites) throw std::runtime_error("store refuses writes");
+  _values.erase(key);
+}

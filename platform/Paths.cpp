@@ -1,0 +1,45 @@
+#include "platform/Paths.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#ifndef DRIVANTA_BUILD_RESOURCE_DIR
+#define DRIVANTA_BUILD_RESOURCE_DIR "resources"
+#endif
+
+namespace paths {
+namespace {
+
+std::optional<std::filesystem::path> privateFolder(const char* variable, const char* fallbackBelowHome) {
+  std::filesystem::path base;
+  const char* value = std::getenv(variable);
+  if (value != nullptr && value[0] == '/') {
+    base = value;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') return std::nullopt;
+    base = std::filesystem::path(home) / fallbackBelowHome;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(base, error);
+  auto folder = base / "Drivanta";
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
+  return folder;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> documentsFolder() { return privateFolder("XDG_DATA_HOME", ".local/share"); }
+
+std::optional<std::filesystem::path> configFolder() { return privateFolder("XDG_CONFIG_HOME", ".config"); }
+
+std::filesystem::path resourceFolder() {
+  const char* value = std::getenv("DRIVANTA_RESOURCE_DIR");
+  if (value != nullptr && value[0] != '\0') return value;
+  return DRIVANTA_BUILD_RESOURCE_DIR;
+}
+
+}  // namespace paths

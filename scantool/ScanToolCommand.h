@@ -1,0 +1,33 @@
+// One request to the adapter: an OBD-II service and PID with an optional payload.
+// Each driver's subclass knows how the request looks on its wire.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/Bytes.h"
+
+class ScanToolCommand {
+ public:
+  virtual ~ScanToolCommand() = default;
+
+  std::uint8_t mode() const { return _mode; }
+  void setMode(std::uint8_t mode) { _mode = mode; }
+  std::uint8_t pid() const { return _pid; }
+  void setPid(std::uint8_t pid) { _pid = pid; }
+  // Stores a copy; a previous payload is dropped.
+  void setData(const OptionalBytes& data) { _data = data; }
+  const OptionalBytes& payload() const { return _data; }
+
+  // The bytes to write to the adapter; the base class has none to give.
+  virtual Bytes data();
+  // A short text for logs and tests (the wire text where it is one).
+  virtual std::string description() const;
+
+ protected:
+  std::uint8_t _mode = 0;
+  std::uint8_t _pid = 0;
+  OptionalBytes _data;
+};
+
+using ScanToolCommandPtr = std::shared_ptr<ScanToolCommand>;
