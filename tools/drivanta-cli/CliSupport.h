@@ -1,0 +1,55 @@
+// What every drivanta-cli subcommand shares: registration, argument reading, output.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// A subcommand gets its arguments (after its name) and returns the exit status.
+using Handler = std::function<int(const std::vector<std::string>& args)>;
+
+struct Registration {
+  Registration(const std::string& name, const std::string& usage, Handler handler);
+};
+
+struct Command {
+  std::string usage;
+  Handler handler;
+};
+std::map<std::string, Command>& commands();
+
+// "--name value" and "--flag" arguments, plus positional ones, in order.
+class Arguments {
+ public:
+  // valueOptions take a value; flagOptions do not. Anything else starting with "--" is an error.
+  Arguments(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
+            const std::vector<std::string>& flagOptions);
+  bool ok() const { return _error.empty(); }
+  const std::string& error() const { return _error; }
+  std::optional<std::string> value(const std::string& name) const;
+  bool flag(const std::string& name) const;
+  const std::vector<std::string>& positional() const { return _positional; }
+  // An integer option within [low, high]; sets error() when it is not one.
+  std::optional<long> integer(const std::string& name, long low, long high);
+
+ private:
+  std::map<std::string, std::string> _values;
+  std::vector<std::string> _flags;
+  std::vector<std::string> _positional;
+  std::string _error;
+};
+
+// One line on standard error, "drivanta-cli: <text>"; returns exit status 2 for usage errors.
+int fail(const std::string& text, int status = 2);
+
+// Set by SIGINT/SIGTERM; long-running commands end cleanly when it becomes true.
+bool stopRequested();
+void installStopHandlers();
+
+}  // namespace cli
+
+#define DRIVANTA_CLI_COMMAND(var, name, usage, handler) static ::cli::Registration var(name, usage, handler)
