@@ -1,0 +1,36 @@
+// A car's folder below the documents folder, and the upload files in it.
+//
+// Plain functions with no shared state: the upload workers call them from their
+// own threads while the main thread writes new upload files.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Bytes.h"
+
+namespace carfolder {
+
+// documents/carID. None (with an ERROR line) when carID is not the canonical
+// upper-case UUID form, so a damaged identifier never leads a path out of the
+// documents folder; none without a line when there is no documents folder.
+std::optional<std::filesystem::path> pathForCarID(const OptionalText& carID);
+
+// Makes the folder unless something exists at its path. True when it exists afterwards.
+bool createFolder(const OptionalText& carID);
+// Removes the folder with everything in it. True when something is still there afterwards.
+bool removeFolder(const OptionalText& carID);
+
+// "SerializedScanToolResponses-....json": the names flushes give upload files.
+bool isUploadFileName(const std::string& name);
+// The car's upload files (full paths), sorted by name; empty for a missing folder.
+std::vector<std::filesystem::path> uploadFilesForCarID(const OptionalText& carID);
+// True when the car folder holds at least one entry whose name ends in ".json".
+bool hasJsonFiles(const OptionalText& carID);
+// Deletes one upload file of the car; refuses (false, ERROR line) anything that is
+// not an upload file name. True when the file is gone afterwards.
+bool removeUploadFile(const OptionalText& carID, const std::string& fileName);
+
+}  // namespace carfolder

@@ -1,0 +1,44 @@
+// Replies held for the server, per car: in memory, in the car's
+// "ScanToolResponseArchive.ar", and flushed in batches into JSON upload files in
+// the car folder. Main thread only; the upload workers use storage/CarFolder.h.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/Bytes.h"
+#include "scantool/ScanToolResponse.h"
+
+class ScanToolResponseCacheManager {
+ public:
+  // A car's list is flushed into an upload file once it holds this many replies.
+  static constexpr std::size_t kFlushThreshold = 100;
+
+  static ScanToolResponseCacheManager& defaultCacheManager();
+
+  // Appends the reply to the car's list (loading its archive first) and flushes at 100.
+  void addScanToolResponseForCar(const ScanToolResponsePtr& response, const OptionalText& carID);
+  // Makes the car's list from its archive (an empty list when there is none).
+  void loadArchive(const OptionalText& carID);
+  // Writes the car's list to its archive, replacing the file atomically.
+  void persistArchiveForCar(const OptionalText& carID);
+  // For every car in memory: flush (emptying the list on success), then archive.
+  void persistArchive();
+  // Writes one new upload file from the car's list; true when written. Never
+  // replaces an existing file. The list itself is left alone.
+  bool flushResponsesToDisk(const OptionalText& carID);
+  // True when the car folder holds at least one ".json" entry.
+  static bool unSynchronizedFilesForCarID(const OptionalText& carID);
+  // A copy of the car's list, or none.
+  std::optional<ScanToolResponseList> responsesForCar(const OptionalText& carID) const;
+
+  // Tests only: forget every list as if the process had restarted.
+  void resetForTesting() { _responseCache.reset(); }
+
+ private:
+  ScanToolResponseCacheManager() = default;
+
+  std::optional<std::map<std::string, ScanToolResponseList>> _responseCache;
+};
