@@ -1,0 +1,364 @@
+#include "scantool/ScanTool.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "platform/Errors.h"
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
+
+namespace {
+
+std::string describeList(const std::vector<int>& list) {
+  std::string text = "(";
+  for (std::size_t i = 0; i < list.size(); ++i) text += (i ? ", " : "") + std::to_string(list[i]);
+  return text + ")";
+}
+
+double secondsSince1970() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+ScanTool::ScanTool(int deviceType) : _deviceType(deviceType) {}
+
+ScanTool::~ScanTool() { stopScanThread(); }
+
+void ScanTool::stopScanThread() {
+  if (_scanOperation.joinable()) {
+    _scanOperation.request_stop();
+    _scanOperation.join();
+  }
+  std::lock_guard<std::mutex> hold(_locationLock);
+  if (_locationManager) {
+    _locationManager->stopUpdates();
+    _locationManager->setDelegate({});
+  }
+}
+
+std::string ScanTool::stringForProtocol(int protocol) {
+  switch (protocol) {
+    case kScanToolProtocolISO9141Keywords0808: return "ISO 9141-2 Keywords 0808";
+    case kScanToolProtocolISO9141Keywords9494: return "ISO 9141-2 Keywords 9494";
+    case kScanToolProtocolKWP2000FastInit: return "KWP2000 Fast Init";
+    case kScanToolProtocolKWP2000SlowInit: return "KWP2000 Slow Init";
+    case kScanToolProtocolJ1850PWM: return "J1850 PWM";
+    case kScanToolProtocolJ1850VPW: return "J1850 VPW";
+    case kScanToolProtocolCAN11bit250KB: return "CAN 11-Bit 250Kbps";
+    case kScanToolProtocolCAN11bit500KB: return "CAN 11-Bit 500Kbps";
+    case kScanToolProtocolCAN29bit250KB: return "CAN 29-Bit 250Kbps";
+    case kScanToolProtocolCAN29bit500KB: return "CAN 29-Bit 500Kbps";
+    default: return "Unknown Protocol";
+  }
+}
+
+// --- screens -------------------------------------------------------------
+
+void ScanTool::setDelegate(const std::shared_ptr<ScanToolDelegate>& delegate) {
+  std::lock_guard<std::mutex> hold(_delegateLock);
+  _delegate = delegate;
+}
+
+std::shared_ptr<ScanToolDelegate> ScanTool::delegate() const {
+  std::lock_guard<std::mutex> hold(_delegateLock);
+  return _delegate.lock();
+}
+
+void ScanTool::setSensorScanTargets(std::optional<std::vector<int>> targets) {
+  std::lock_guard<std::mutex> hold(_lock);
+  _sensorScanTargets = std::move(targets);  // the rotation index stays; it wraps by itself
+}
+
+std::optional<std::vector<int>> ScanTool::sensorScanTargets() const {
+  std::lock_guard<std::mutex> hold(_lock);
+  return _sensorScanTargets;
+}
+
+std::vector<int> ScanTool::supportedSensors() const {
+  std::lock_guard<std::mutex> hold(_lock);
+  return _supportedSensorList;
+}
+
+bool ScanTool::isService01PIDSupported(unsigned pid) const {
+  std::lock_guard<std::mutex> hold(_lock);
+  for (int entry : _supportedSensorList) {
+    if (static_cast<unsigned>(entry) == pid) return true;
+  }
+  return false;
+}
+
+void ScanTool::startScan() {
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    _priorityCommandQueue.clear();  // requests queued before the start are dropped
+  }
+  setState(STATE_INITIALIZING);
+  {
+    std::lock_guard<std::mutex> hold(_locationLock);
+    if (!_locationManager) _locationManager = makeLocationSource();
+    if (_locationManager && _locationManager->servicesEnabled()) {
+      _locationManager->setDelegate(std::static_pointer_cast<LocationSourceDelegate>(shared_from_this()));
+      _locationManager->startUpdates();
+    }
+  }
+  if (_scanOperation.joinable()) {  // release the previous task
+    _scanOperation.request_stop();
+    _scanOperation.join();
+  }
+  _scanCancelled.store(false);
+  _scanOperation = std::jthread([this](std::stop_token stop) { runScan(stop); });
+}
+
+void ScanTool::cancelScan() {
+  LOG_INFO("ATTEMPTING SCAN CANCELLATION");
+  _scanOperation.request_stop();
+  _scanCancelled.store(true);
+  {
+    std::lock_guard<std::mutex> hold(_locationLock);
+    if (_locationManager && _locationManager->servicesEnabled()) {
+      _locationManager->stopUpdates();
+      _locationManager->setDelegate({});
+    }
+  }
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    _supportedSensorList.clear();
+  }
+  LOG_DEBUG("_scanOperation.isCancelled = %d", _scanCancelled.load() ? 1 : 0);
+}
+
+bool ScanTool::scanning() const { return !_scanCancelled.load(); }
+
+void ScanTool::getTroubleCodes() {
+  enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes, kScanToolNoPID, std::nullopt));
+}
+
+void ScanTool::getPendingTroubleCodes() {
+  enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestPendingDiagnosticTroubleCodes, kScanToolNoPID, std::nullopt));
+}
+
+void ScanTool::clearTroubleCodes() {
+  enqueueCommand(commandForGenericOBDPidData(kScanToolModeClearResetEmissionRelatedDiagnosticInfo, kScanToolNoPID, std::nullopt));
+}
+
+std::optional<Position> ScanTool::currentLocation() {
+  std::lock_guard<std::mutex> hold(_locationLock);
+  if (!_locationManager || !_locationManager->servicesEnabled()) return std::nullopt;
+  auto position = _locationManager->latest();
+  if (!position) return std::nullopt;
+  if (std::fabs(position->timestamp - secondsSince1970()) > 5.0) {
+    // Stale fix: ask for a fresh one, but still hand out what we have.
+    _locationManager->stopUpdates();
+    _locationManager->startUpdates();
+  }
+  return position;
+}
+
+void ScanTool::locationDidUpdate(const Position& newPosition, const std::optional<Position>& oldPosition) {
+  LOG_ENTRY();
+  LOG_DEBUG("Updated to %s from %s", newPosition.description().c_str(),
+            oldPosition ? oldPosition->description().c_str() : "(null)");
+}
+
+void ScanTool::locationDidFail(int code, const std::string& domain, const std::string& description) {
+  LOG_NSERROR(code, domain, description);
+}
+
+// --- drivers -------------------------------------------------------------
+
+void ScanTool::dispatchDelegate(ScanToolEvent event, ScanToolEventObject object) {
+  std::weak_ptr<ScanToolDelegate> receiver;
+  {
+    std::lock_guard<std::mutex> hold(_delegateLock);
+    receiver = _delegate;
+  }
+  if (receiver.expired()) return;
+  std::shared_ptr<ScanTool> tool = weak_from_this().lock();
+  if (!tool) return;  // the tool is being destroyed: nobody is left to tell
+  mainRunLoop().post([receiver, tool, event, object = std::move(object)] {
+    auto delegate = receiver.lock();
+    if (!delegate) return;  // went away while the event was queued
+    ScanTool& t = *tool;
+    switch (event) {
+      case ScanToolEvent::DidStart: delegate->scanDidStart(t); break;
+      case ScanToolEvent::DidPause: delegate->scanDidPause(t); break;
+      case ScanToolEvent::DidCancel: delegate->scanDidCancel(t); break;
+      case ScanToolEvent::WillSleep: delegate->scanToolWillSleep(t); break;
+      case ScanToolEvent::DidConnect: delegate->scanToolDidConnect(t); break;
+      case ScanToolEvent::DidDisconnect: delegate->scanToolDidDisconnect(t); break;
+      case ScanToolEvent::DidInitialize: delegate->scanToolDidInitialize(t); break;
+      case ScanToolEvent::DidFailToInitialize: delegate->scanToolDidFailToInitialize(t); break;
+      case ScanToolEvent::DidSendCommand: delegate->scanToolDidSendCommand(t, std::get<ScanToolCommandPtr>(object)); break;
+      case ScanToolEvent::DidReceiveResponse:
+        delegate->scanToolDidReceiveResponse(t, std::get<std::optional<ScanToolResponseList>>(object));
+        break;
+      case ScanToolEvent::DidReceiveVoltage: delegate->scanToolDidReceiveVoltage(t, std::get<std::string>(object)); break;
+      case ScanToolEvent::DidTimeoutOnCommand:
+        delegate->scanToolDidTimeoutOnCommand(t, std::get<ScanToolCommandPtr>(object));
+        break;
+      case ScanToolEvent::DidReceiveError:
+        delegate->scanToolDidReceiveError(t, std::get<std::optional<PlatformError>>(object));
+        break;
+    }
+  });
+}
+
+void ScanTool::enqueueCommand(const ScanToolCommandPtr& command) {
+  if (!command) return;
+  std::lock_guard<std::mutex> hold(_lock);
+  _priorityCommandQueue.push_back(command);
+}
+
+ScanToolCommandPtr ScanTool::dequeueCommand() {
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    if (!_priorityCommandQueue.empty()) {
+      ScanToolCommandPtr command = _priorityCommandQueue.front();
+      _priorityCommandQueue.pop_front();
+      return command;
+    }
+    if (!_sensorScanTargets || _sensorScanTargets->empty()) return nullptr;
+  }
+  return commandForNextSensor();
+}
+
+ScanToolCommandPtr ScanTool::commandForNextSensor() {
+  bool passComplete;
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    if (!_sensorScanTargets) return nullptr;
+    passComplete = _currentSensorIndex >= _sensorScanTargets->size();
+    if (passComplete) _currentSensorIndex = 0;
+  }
+  if (passComplete && _deviceType == kScanToolDeviceTypeELM327) {
+    // One voltage read per full pass, between the last target and the first.
+    waitingForVoltageCommand.store(true);
+    return commandForGetBatteryVoltage();
+  }
+  std::uint8_t pid = nextSensor();
+  if (pid > kScanToolHighestSensorPID) return nullptr;  // includes 255, an empty entry
+  return commandForGenericOBDPidData(kScanToolModeRequestCurrentPowertrainDiagnosticData, pid, std::nullopt);
+}
+
+std::uint8_t ScanTool::nextSensor() {
+  std::lock_guard<std::mutex> hold(_lock);
+  if (!_sensorScanTargets || _currentSensorIndex >= _sensorScanTargets->size()) return 255;
+  int target = (*_sensorScanTargets)[_currentSensorIndex++];
+  return target < 0 ? 255 : static_cast<std::uint8_t>(target);
+}
+
+bool ScanTool::buildSupportedSensorListForPidGroup(const Bytes& data, unsigned pidGroup) {
+  if (data.size() != 4) return false;
+  std::vector<int> listed;
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    if (pidGroup == 0) {
+      _supportedSensorList.clear();
+      _sensorScanTargets.reset();
+      LOG_DEBUG("Resetting sensor list: %d", static_cast<int>(_supportedSensorList.size()));
+    }
+    for (unsigned i = 0; i < 4; ++i) {
+      for (int bit = 7; bit >= 0; --bit) {
+        unsigned pid = pidGroup + 8 * i + static_cast<unsigned>(8 - bit);
+        bool set = (data[i] >> bit) & 1;
+        // Multiples of 0x20 only announce the next group.
+        if (set && pid % 0x20 != 0 && pid <= kScanToolHighestSensorPID) {
+          _supportedSensorList.push_back(static_cast<int>(pid));
+        }
+      }
+    }
+    listed = _supportedSensorList;
+  }
+  bool more = data[3] & 1;
+  LOG_DEBUG("Supported Sensors: %s", describeList(listed).c_str());
+  LOG_DEBUG("More PIDs: %d", more ? 1 : 0);
+  return more;
+}
+
+// --- abstract operations -------------------------------------------------
+
+void ScanTool::streamHandleEvent(Stream*, int) { throw NotImplementedError("ScanTool::streamHandleEvent"); }
+ScanToolCommandPtr ScanTool::commandForGetBatteryVoltage() { throw NotImplementedError("ScanTool::commandForGetBatteryVoltage"); }
+ScanToolCommandPtr ScanTool::commandForStartProtocolSearch() { throw NotImplementedError("ScanTool::commandForStartProtocolSearch"); }
+ScanToolCommandPtr ScanTool::commandForTestForMultipleECUs() { throw NotImplementedError("ScanTool::commandForTestForMultipleECUs"); }
+ScanToolCommandPtr ScanTool::commandForSetSerialNumber() { throw NotImplementedError("ScanTool::commandForSetSerialNumber"); }
+ScanToolCommandPtr ScanTool::commandForSetAutoSearchMode() { throw NotImplementedError("ScanTool::commandForSetAutoSearchMode"); }
+ScanToolCommandPtr ScanTool::commandForReadChipID() { throw NotImplementedError("ScanTool::commandForReadChipID"); }
+ScanToolCommandPtr ScanTool::commandForReadProtocol() { throw NotImplementedError("ScanTool::commandForReadProtocol"); }
+ScanToolCommandPtr ScanTool::commandForReadVersionNumber() { throw NotImplementedError("ScanTool::commandForReadVersionNumber"); }
+ScanToolCommandPtr ScanTool::commandForReadSerialNumber() { throw NotImplementedError("ScanTool::commandForReadSerialNumber"); }
+ScanToolCommandPtr ScanTool::commandForPing() { throw NotImplementedError("ScanTool::commandForPing"); }
+ScanToolCommandPtr ScanTool::commandForGenericOBDPidData(std::uint8_t, std::uint8_t, const OptionalBytes&) {
+  throw NotImplementedError("ScanTool::commandForGenericOBDPidData");
+}
+void ScanTool::initScanTool() { throw NotImplementedError("ScanTool::initScanTool"); }
+void ScanTool::getResponse() { throw NotImplementedError("ScanTool::getResponse"); }
+void ScanTool::sendCommandInitCommand(const ScanToolCommandPtr&, bool) {
+  throw NotImplementedError("ScanTool::sendCommandInitCommand");
+}
+void ScanTool::open() { throw NotImplementedError("ScanTool::open"); }
+void ScanTool::close() { throw NotImplementedError("ScanTool::close"); }
+
+// --- the scan loop (scan thread) -----------------------------------------
+
+bool ScanTool::scanCancelled() const { return _scanStop.stop_requested(); }
+
+void ScanTool::scanThreadSleep(std::chrono::milliseconds duration) {
+  std::unique_lock<std::mutex> hold(_sleepLock);
+  _sleepWake.wait_for(hold, _scanStop, duration, [] { return false; });
+}
+
+void ScanTool::runScan(std::stop_token stop) {
+  _scanStop = stop;
+  try {
+    runScanSteps(stop);
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+  }
+  try {
+    close();
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+  }
+  dispatchDelegate(ScanToolEvent::DidCancel);
+}
+
+void ScanTool::runScanSteps(std::stop_token stop) {
+  open();
+  if (isEAScanTool()) runScanThreadEventLoop();
+  dispatchDelegate(ScanToolEvent::DidStart);
+
+  setState(STATE_INITIALIZING);
+  initScanTool();
+
+  // Initialisation: each poll lets the driver take one reply and send the next command.
+  // A cancelled scan stops waiting at once instead of running into the time-out.
+  std::chrono::milliseconds elapsed{0};
+  int polls = 0;
+  while (scanToolState() == STATE_INITIALIZING && polls != _pacing.initPollLimit && !stop.stop_requested()) {
+    getResponse();
+    scanThreadSleep(_pacing.initPollInterval);
+    elapsed += _pacing.initPollInterval;
+    ++polls;
+  }
+  if (stop.stop_requested()) return;
+  if (elapsed >= _pacing.initPollInterval * _pacing.initPollLimit && scanToolState() == STATE_INITIALIZING) {
+    LOG_ERROR("Error initializing ScanTool, timeout");
+    dispatchDelegate(ScanToolEvent::DidFailToInitialize);
+    return;
+  }
+
+  while (!stop.stop_requested()) {
+    if (scanToolState() == STATE_IDLE) {
+      if (ScanToolCommandPtr command = dequeueCommand()) sendCommandInitCommand(command, false);
+    }
+    scanThreadSleep(_pacing.cycle);
+    if (scanToolState() != STATE_INITIALIZING) getResponse();
+    if (stop.stop_requested()) {
+      LOG_INFO("*** SCAN IS CANCELLING ***");
+      break;
+    }
+  }
+}

@@ -1,0 +1,205 @@
+// The adapter-independent scan engine: the scan thread and its loop (open,
+// initialise, poll), the one-off request queue, the rotation over the sensor PIDs,
+// the supported-PID list, position stamping, and event delivery on the main thread.
+// Drivers add the wire: command bytes, reply parsing, their own initialisation.
+//
+// Tools are shared objects made with ScanTool::make<T>() (or the factory), so that
+// events queued for the main thread keep the tool alive until they have run.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "platform/Location.h"
+#include "platform/Streams.h"
+#include "scantool/ScanToolDelegate.h"
+
+enum ScanToolState : int {
+  STATE_INITIALIZING = 0,
+  STATE_IDLE = 1,
+  STATE_AWAITING_RESPONSE = 2,
+  STATE_PROCESSING_RESPONSE = 3,
+};
+
+enum ScanToolProtocol : int {
+  kScanToolProtocolNone = 0,
+  kScanToolProtocolISO9141Keywords0808 = 1,
+  kScanToolProtocolISO9141Keywords9494 = 2,
+  kScanToolProtocolKWP2000FastInit = 4,
+  kScanToolProtocolKWP2000SlowInit = 8,
+  kScanToolProtocolJ1850PWM = 16,
+  kScanToolProtocolJ1850VPW = 32,
+  kScanToolProtocolCAN11bit250KB = 64,
+  kScanToolProtocolCAN11bit500KB = 128,
+  kScanToolProtocolCAN29bit250KB = 256,
+  kScanToolProtocolCAN29bit500KB = 512,
+};
+
+enum ScanToolDeviceType : int {
+  kScanToolDeviceTypeKestrixWifi = 0,
+  kScanToolDeviceTypeELM327 = 1,
+  kScanToolDeviceTypeGoLink = 3,
+};
+
+inline constexpr std::uint8_t kScanToolModeRequestCurrentPowertrainDiagnosticData = 0x01;
+inline constexpr std::uint8_t kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes = 0x03;
+inline constexpr std::uint8_t kScanToolModeClearResetEmissionRelatedDiagnosticInfo = 0x04;
+inline constexpr std::uint8_t kScanToolModeRequestPendingDiagnosticTroubleCodes = 0x07;
+inline constexpr std::uint8_t kScanToolNoPID = 255;
+// The highest PID that the sensor table describes; higher ones are never polled.
+inline constexpr int kScanToolHighestSensorPID = 78;
+
+// The loop's timing. The defaults are the shipped values; tests shorten them.
+struct ScanToolPacing {
+  std::chrono::milliseconds initPollInterval{500};
+  int initPollLimit = 20;
+  std::chrono::milliseconds cycle{10};
+  std::chrono::milliseconds writePause{10};
+  // How long a polled request may wait for its reply before the driver moves on.
+  std::chrono::milliseconds replyTimeLimit{5000};
+};
+
+// Which callback an event is for, and what it carries.
+enum class ScanToolEvent {
+  DidStart, DidPause, DidCancel, WillSleep, DidConnect, DidDisconnect, DidInitialize, DidFailToInitialize,
+  DidSendCommand, DidReceiveResponse, DidReceiveVoltage, DidTimeoutOnCommand, DidReceiveError,
+};
+using ScanToolEventObject = std::variant<std::monostate, ScanToolCommandPtr, std::optional<ScanToolResponseList>,
+                                         std::string, std::optional<PlatformError>>;
+
+class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_this<ScanTool> {
+ public:
+  // A new tool of the given device type (0 Kestrix, 1 ELM327, 3 GoLink), or none.
+  static std::shared_ptr<ScanTool> scanToolForDeviceType(int deviceType);
+  static std::string stringForProtocol(int protocol);
+
+  // Every tool is made here: its scan stops before any part of it is destroyed.
+  template <typename Tool, typename... Args>
+  static std::shared_ptr<Tool> make(Args&&... args) {
+    return std::shared_ptr<Tool>(new Tool(std::forward<Args>(args)...), [](Tool* tool) {
+      tool->stopScanThread();
+      delete tool;
+    });
+  }
+
+  ~ScanTool() override;
+  ScanTool(const ScanTool&) = delete;
+  ScanTool& operator=(const ScanTool&) = delete;
+
+  // Screens (main thread).
+  void setDelegate(const std::shared_ptr<ScanToolDelegate>& delegate);
+  std::shared_ptr<ScanToolDelegate> delegate() const;
+  bool useLocation() const { return _useLocation.load(); }
+  void setUseLocation(bool use) { _useLocation.store(use); }
+  // PIDs to poll in rotation; a negative entry stands for an empty one.
+  void setSensorScanTargets(std::optional<std::vector<int>> targets);
+  std::optional<std::vector<int>> sensorScanTargets() const;
+  std::vector<int> supportedSensors() const;
+  bool isService01PIDSupported(unsigned pid) const;
+  void startScan();
+  void cancelScan();
+  bool scanning() const;
+  void getTroubleCodes();
+  void getPendingTroubleCodes();
+  void clearTroubleCodes();
+  int scanToolState() const { return _state.load(); }
+  int scanToolProtocol() const { return _protocol.load(); }
+  int scanToolDeviceType() const { return _deviceType; }
+  virtual bool isWifiScanTool() const { return false; }
+  virtual bool isEAScanTool() const { return false; }
+  virtual std::string scanToolName() const = 0;
+  std::optional<Position> currentLocation();
+
+  // Drivers (scan thread).
+  void dispatchDelegate(ScanToolEvent event, ScanToolEventObject object = {});
+  void enqueueCommand(const ScanToolCommandPtr& command);
+  ScanToolCommandPtr dequeueCommand();
+  ScanToolCommandPtr commandForNextSensor();
+  std::uint8_t nextSensor();
+  bool buildSupportedSensorListForPidGroup(const Bytes& data, unsigned pidGroup);
+
+  // Abstract operations: the base class raises NotImplementedError naming each.
+  virtual void streamHandleEvent(Stream* stream, int event);
+  virtual ScanToolCommandPtr commandForGetBatteryVoltage();
+  virtual ScanToolCommandPtr commandForStartProtocolSearch();
+  virtual ScanToolCommandPtr commandForTestForMultipleECUs();
+  virtual ScanToolCommandPtr commandForSetSerialNumber();
+  virtual ScanToolCommandPtr commandForSetAutoSearchMode();
+  virtual ScanToolCommandPtr commandForReadChipID();
+  virtual ScanToolCommandPtr commandForReadProtocol();
+  virtual ScanToolCommandPtr commandForReadVersionNumber();
+  virtual ScanToolCommandPtr commandForReadSerialNumber();
+  virtual ScanToolCommandPtr commandForPing();
+  virtual ScanToolCommandPtr commandForGenericOBDPidData(std::uint8_t service, std::uint8_t pid,
+                                                        const OptionalBytes& data);
+  virtual void initScanTool();
+  virtual void getResponse();
+  virtual void sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand);
+  virtual void open();
+  virtual void close();
+
+  // Position updates from the location source only write log lines.
+  void locationDidUpdate(const Position& newPosition, const std::optional<Position>& oldPosition) override;
+  void locationDidFail(int code, const std::string& domain, const std::string& description) override;
+
+  // Tests and benchmarks run the loop faster; the shipped values are the defaults.
+  void setPacing(const ScanToolPacing& pacing) { _pacing = pacing; }
+  const ScanToolPacing& pacing() const { return _pacing; }
+
+  // Accessory tools: runs the scan thread's stream events until no stream is attached.
+  virtual void runScanThreadEventLoop() {}
+
+ protected:
+  explicit ScanTool(int deviceType);
+
+  void setState(int state) { _state.store(state); }
+  void setProtocol(int protocol) { _protocol.store(protocol); }
+  // Sleeps on the scan thread; returns early when the scan is cancelled.
+  void scanThreadSleep(std::chrono::milliseconds duration);
+  bool scanCancelled() const;
+  void stopScanThread();
+
+  std::atomic<unsigned> _currentPIDGroup{0};
+  std::atomic<bool> waitingForVoltageCommand{false};
+
+ private:
+  void runScan(std::stop_token stop);
+  void runScanSteps(std::stop_token stop);
+
+  const int _deviceType;
+  std::atomic<int> _state{STATE_INITIALIZING};
+  std::atomic<int> _protocol{kScanToolProtocolNone};
+  std::atomic<bool> _useLocation{false};
+  ScanToolPacing _pacing;
+
+  mutable std::mutex _lock;  // guards the four fields below; never held across calls out
+  std::deque<ScanToolCommandPtr> _priorityCommandQueue;
+  std::optional<std::vector<int>> _sensorScanTargets;
+  std::size_t _currentSensorIndex = 0;
+  std::vector<int> _supportedSensorList;
+
+  mutable std::mutex _delegateLock;
+  std::weak_ptr<ScanToolDelegate> _delegate;
+
+  std::mutex _locationLock;
+  std::shared_ptr<LocationSource> _locationManager;
+
+  std::jthread _scanOperation;  // the scan thread; cancelled through its stop token
+  std::atomic<bool> _scanCancelled{true};
+  std::mutex _sleepLock;
+  std::condition_variable_any _sleepWake;
+  std::stop_token _scanStop;
+};
+
+using ScanToolPtr = std::shared_ptr<ScanTool>;

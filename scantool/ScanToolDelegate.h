@@ -1,0 +1,31 @@
+// What a scan tool reports. Every callback is optional (empty by default) and runs
+// on the main thread; the first argument is always the tool.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/PlatformError.h"
+#include "scantool/ScanToolCommand.h"
+#include "scantool/ScanToolResponse.h"
+
+class ScanTool;
+
+class ScanToolDelegate {
+ public:
+  virtual ~ScanToolDelegate() = default;
+  virtual void scanDidStart(ScanTool&) {}
+  virtual void scanDidPause(ScanTool&) {}
+  virtual void scanDidCancel(ScanTool&) {}
+  virtual void scanToolWillSleep(ScanTool&) {}
+  virtual void scanToolDidConnect(ScanTool&) {}
+  virtual void scanToolDidDisconnect(ScanTool&) {}
+  virtual void scanToolDidInitialize(ScanTool&) {}
+  virtual void scanToolDidFailToInitialize(ScanTool&) {}
+  virtual void scanToolDidSendCommand(ScanTool&, const ScanToolCommandPtr&) {}
+  // None when the reply held no decodable data.
+  virtual void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>&) {}
+  virtual void scanToolDidReceiveVoltage(ScanTool&, const std::string&) {}
+  virtual void scanToolDidTimeoutOnCommand(ScanTool&, const ScanToolCommandPtr&) {}
+  virtual void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>&) {}
+};

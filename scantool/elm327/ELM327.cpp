@@ -1,0 +1,356 @@
+#include "scantool/elm327/ELM327.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "platform/Log.h"
+
+const int _elm_protocol_map[13] = {
+    kScanToolProtocolNone,          kScanToolProtocolJ1850PWM,        kScanToolProtocolJ1850VPW,
+    kScanToolProtocolISO9141Keywords0808, kScanToolProtocolKWP2000SlowInit, kScanToolProtocolKWP2000FastInit,
+    kScanToolProtocolCAN11bit500KB, kScanToolProtocolCAN29bit500KB,   kScanToolProtocolCAN11bit250KB,
+    kScanToolProtocolCAN29bit250KB, kScanToolProtocolCAN29bit250KB,   kScanToolProtocolNone,
+    kScanToolProtocolNone,
+};
+
+namespace {
+
+// How long initialisation waits for the connection before it lets the polls send the reset.
+constexpr std::chrono::milliseconds kOpenWait{1000};
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Equal ignoring letter case and blanks: "ATE0" is an echo of "AT E0".
+bool sameCommand(const char* a, std::size_t aLength, const std::string& b) {
+  std::size_t i = 0, j = 0;
+  for (;;) {
+    while (i < aLength && a[i] == ' ') ++i;
+    while (j < b.size() && b[j] == ' ') ++j;
+    if (i == aLength || j == b.size()) return i == aLength && j == b.size();
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[j]))) return false;
+    ++i;
+    ++j;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<ELM327Command> ELM327::commandForInitState(int state, unsigned pidGroup) {
+  switch (state) {
+    case ELM327_INIT_STATE_RESET: return ELM327Command::commandForReset();
+    case ELM327_INIT_STATE_ECHO_OFF: return ELM327Command::commandForEchoOff();
+    case ELM327_INIT_STATE_VERSION: return ELM327Command::commandForReadVersionID();
+    case ELM327_INIT_STATE_PID_SEARCH:
+      return ELM327Command::commandForOBD2PidData(kScanToolModeRequestCurrentPowertrainDiagnosticData, pidGroup, std::nullopt);
+    case ELM327_INIT_STATE_PROTOCOL: return ELM327Command::commandForReadProtocol();
+    default: return nullptr;
+  }
+}
+
+ScanToolCommandPtr ELM327::commandForGetBatteryVoltage() { return ELM327Command::commandForReadVoltage(); }
+ScanToolCommandPtr ELM327::commandForReadProtocol() { return ELM327Command::commandForReadProtocol(); }
+ScanToolCommandPtr ELM327::commandForReadVersionNumber() { return ELM327Command::commandForReadVersionID(); }
+ScanToolCommandPtr ELM327::commandForGenericOBDPidData(std::uint8_t service, std::uint8_t pid, const OptionalBytes& data) {
+  return ELM327Command::commandForOBD2PidData(service, pid, data);
+}
+
+void ELM327::clearBuffer() {
+  std::memset(_readBuf, 0, sizeof _readBuf);
+  _readBufLength = 0;
+}
+
+// --- initialisation -------------------------------------------------------
+
+void ELM327::initScanTool() {
+  try {
+    LOG_ENTRY();
+    LOG_INFO("Initializing ELM327");
+    clearBuffer();
+    setState(STATE_INITIALIZING);
+    _initState = ELM327_INIT_STATE_RESET;
+    _currentPIDGroup = 0;
+    _resetPending = false;
+    auto statusOf = [](const auto& stream) { return stream ? static_cast<unsigned>(stream->status()) : 0u; };
+    LOG_DEBUG("_inputStream status = %08X", statusOf(_inputStream));
+    LOG_DEBUG("_outputStream status = %08X", statusOf(_outputStream));
+
+    // Wait for the connection; give up early on a failed one or a cancelled scan.
+    auto deadline = std::chrono::steady_clock::now() + kOpenWait;
+    for (;;) {
+      unsigned in = statusOf(_inputStream), out = statusOf(_outputStream);
+      if (in == kStreamStatusOpen || out == kStreamStatusOpen) break;
+      bool failed = in == kStreamStatusError || in == kStreamStatusClosed || in == kStreamStatusNotOpen ||
+                    out == kStreamStatusError;
+      if (failed || scanCancelled()) return;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        _resetPending = true;  // a slow connection: the init polls send the reset once it is up
+        return;
+      }
+      scanThreadSleep(std::chrono::milliseconds(10));
+    }
+    LOG_INFO("Sending Reset");
+    sendCommandInitCommand(ELM327Command::commandForReset(), true);
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+  }
+}
+
+void ELM327::sendResetWhenOpen() {
+  if (!_resetPending || !_outputStream || _outputStream->status() != kStreamStatusOpen) return;
+  _resetPending = false;
+  LOG_INFO("Sending Reset");
+  sendCommandInitCommand(ELM327Command::commandForReset(), true);
+}
+
+void ELM327::sendInitCommand() { sendCommandInitCommand(commandForInitState(_initState, _currentPIDGroup), true); }
+
+void ELM327::readInitResponse() {
+  try {
+    LOG_ENTRY();
+    if (readAndFrame(true) != Framing::Complete) return;
+    if (isErrorReply()) {
+      LOG_ERROR("Error response from ELM327 (state=%d): %s", _initState, replyText().c_str());
+      _initState = ELM327_INIT_STATE_RESET;
+      setState(STATE_INITIALIZING);
+    } else {
+      handleInitReply();
+    }
+    clearBuffer();
+    if (_initState == ELM327_INIT_STATE_COMPLETE) {
+      LOG_DEBUG("Init Complete");
+      _initState = ELM327_INIT_STATE_COMPLETE_IDLE;
+      setState(STATE_IDLE);
+      dispatchDelegate(ScanToolEvent::DidInitialize);
+    } else {
+      sendInitCommand();
+    }
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+  }
+}
+
+void ELM327::handleInitReply() {
+  switch (_initState) {
+    case ELM327_INIT_STATE_RESET:
+      _initState = ELM327_INIT_STATE_ECHO_OFF;
+      dispatchDelegate(ScanToolEvent::DidConnect);
+      break;
+    case ELM327_INIT_STATE_ECHO_OFF:
+      // "OK" is the answer of an adapter whose echo was already off: that is success too.
+      _initState = ELM327_INIT_STATE_VERSION;
+      break;
+    case ELM327_INIT_STATE_VERSION:
+      _initState = ELM327_INIT_STATE_PID_SEARCH;
+      break;
+    case ELM327_INIT_STATE_PID_SEARCH: {
+      std::optional<ScanToolResponseList> records;
+      parseInto(kScanToolProtocolNone, records);
+      if (!records || records->empty()) break;  // "SEARCHING..." and the like: ask again
+      bool more = false;
+      for (const auto& record : *records) {
+        bool groupSaysMore = buildSupportedSensorListForPidGroup(record->data().value_or(Bytes{}), _currentPIDGroup);
+        LOG_DEBUG("More PIDs: %s", groupSaysMore ? "YES" : "NO");
+        more = more || groupSaysMore;
+      }
+      if (more && _currentPIDGroup + 0x20 <= 0x40) {
+        _currentPIDGroup += 0x20;
+      } else {
+        _initState = ELM327_INIT_STATE_PROTOCOL;
+        _currentPIDGroup = 0;
+      }
+      break;
+    }
+    case ELM327_INIT_STATE_PROTOCOL: {
+      const char* text = reinterpret_cast<const char*>(_readBuf);
+      std::size_t at = (_readBufLength > 0 && (text[0] == 'A' || text[0] == 'a')) ? 1 : 0;
+      int number = at < _readBufLength ? hexDigit(text[at]) : -1;
+      setProtocol(number >= 0 && number <= 12 ? _elm_protocol_map[number] : kScanToolProtocolNone);
+      if (scanToolProtocol() != kScanToolProtocolNone) _initState = ELM327_INIT_STATE_COMPLETE;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// --- replies while polling ------------------------------------------------
+
+void ELM327::parseInto(std::int32_t protocol, std::optional<ScanToolResponseList>& records) {
+  if (!_parser) _parser = ELM327ResponseParser::initWithBytesLength(_readBuf, _readBufLength);
+  else _parser->setBytes(_readBuf, _readBufLength);
+  records = _parser->parseResponse(protocol);
+}
+
+void ELM327::readDataResponse() {
+  try {
+    LOG_ENTRY();
+    if (readAndFrame(true) != Framing::Complete) {
+      setState(STATE_AWAITING_RESPONSE);
+      return;
+    }
+    setState(STATE_PROCESSING_RESPONSE);
+    _awaitedCommand = nullptr;
+    std::optional<ScanToolResponseList> records;
+    if (isErrorReply()) {
+      // The adapter did not understand this one request: report it as a reply
+      // without data and go on polling, rather than falling silent.
+      LOG_ERROR("Error response from ELM327 (state=%d): %s", _initState, replyText().c_str());
+    } else {
+      parseInto(scanToolProtocol(), records);
+      if (records && useLocation()) {
+        auto position = currentLocation();
+        for (auto& record : *records) record->updateLocation(position);
+      }
+    }
+    dispatchDelegate(ScanToolEvent::DidReceiveResponse, records);
+    setState(STATE_IDLE);
+    clearBuffer();
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+    clearBuffer();
+    setState(STATE_INITIALIZING);
+  }
+}
+
+void ELM327::readVoltageResponse() {
+  try {
+    LOG_ENTRY();
+    if (readAndFrame(false) != Framing::Complete) {
+      setState(STATE_AWAITING_RESPONSE);
+      return;
+    }
+    setState(STATE_PROCESSING_RESPONSE);
+    _awaitedCommand = nullptr;
+    if (isErrorReply()) {
+      // Some clones lack AT RV: no voltage this pass, polling goes on.
+      LOG_ERROR("Error response from ELM327 (state=%d): %s", _initState, replyText().c_str());
+    } else {
+      dispatchDelegate(ScanToolEvent::DidReceiveVoltage, replyText());
+    }
+    setState(STATE_IDLE);
+    clearBuffer();
+    waitingForVoltageCommand = false;
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+    clearBuffer();
+    setState(STATE_INITIALIZING);
+  }
+}
+
+// --- framing ---------------------------------------------------------------
+
+ELM327::Framing ELM327::readAndFrame(bool logLength) {
+  std::size_t room = sizeof _readBuf - 1 - _readBufLength;  // one byte stays for the terminator
+  ssize_t count = _inputStream->read(_readBuf + _readBufLength, room);
+  LOG_DEBUG("Read %d bytes", static_cast<int>(count));
+  if (count > 0) _readBufLength += static_cast<std::size_t>(count);
+  if (logLength) LOG_DEBUG("_readBufLength = %d", static_cast<int>(_readBufLength));
+  if (count <= 0) return Framing::NothingRead;
+  if (_readBuf[_readBufLength - 1] != '>') {
+    if (_readBufLength == sizeof _readBuf - 1) {
+      LOG_ERROR("Reply of %d bytes without prompt discarded", static_cast<int>(_readBufLength));
+      clearBuffer();
+    }
+    return Framing::Incomplete;
+  }
+
+  // Clean the reply in place: no prompt, line feeds as carriage returns, no empty
+  // lines, no NUL or junk bytes, and no echo of the command we sent.
+  std::size_t out = 0;
+  for (std::size_t i = 0; i + 1 < _readBufLength; ++i) {
+    char c = static_cast<char>(_readBuf[i]);
+    if (c == '\n') c = '\r';
+    if (c == '\r') {
+      if (out > 0 && _readBuf[out - 1] != '\r') _readBuf[out++] = '\r';
+      continue;
+    }
+    if (c < 0x20 || c > 0x7E) continue;
+    _readBuf[out++] = static_cast<std::uint8_t>(c);
+  }
+  while (out > 0 && _readBuf[out - 1] == '\r') --out;
+  const char* text = reinterpret_cast<const char*>(_readBuf);
+  const char* lineEnd = static_cast<const char*>(std::memchr(text, '\r', out));
+  std::size_t firstLine = lineEnd ? static_cast<std::size_t>(lineEnd - text) : out;
+  if (!_lastCommandText.empty() && sameCommand(text, firstLine, _lastCommandText)) {
+    std::size_t skip = lineEnd ? firstLine + 1 : firstLine;
+    std::memmove(_readBuf, _readBuf + skip, out - skip);
+    out -= skip;
+  }
+  std::memset(_readBuf + out, 0, _readBufLength - out);
+  _readBufLength = out;
+  LOG_DEBUG("Data Returned: %s", text);
+  return Framing::Complete;
+}
+
+// --- transport hooks -------------------------------------------------------
+
+void ELM327::sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) {
+  if (!command) return;
+  _lastCommandText = command->description();
+  _awaitedCommand = initCommand ? nullptr : command;
+  _sentAt = std::chrono::steady_clock::now();
+  WifiScanTool::sendCommandInitCommand(command, initCommand);
+}
+
+void ELM327::getResponse() {
+  sendResetWhenOpen();
+  WifiScanTool::getResponse();
+  giveUpOnSlowReply();
+}
+
+// A clone that never sends its prompt must not stall the scan: after the time
+// limit the request counts as unanswered and polling moves on.
+void ELM327::giveUpOnSlowReply() {
+  if (scanToolState() != STATE_AWAITING_RESPONSE || !_awaitedCommand) return;
+  if (std::chrono::steady_clock::now() - _sentAt < pacing().replyTimeLimit) return;
+  ScanToolCommandPtr command = std::move(_awaitedCommand);
+  _awaitedCommand = nullptr;
+  LOG_ERROR("No complete reply to %s in time; moving on", command->description().c_str());
+  clearBuffer();
+  waitingForVoltageCommand = false;
+  setState(STATE_IDLE);
+  dispatchDelegate(ScanToolEvent::DidTimeoutOnCommand, command);
+}
+
+void ELM327::streamHandleEvent(Stream* stream, int event) {
+  if (stream != _inputStream.get() && stream != _outputStream.get()) {
+    LOG_ERROR("Received event for unknown stream");
+    return;
+  }
+  if (!_inputStream || stream != _inputStream.get()) return;
+  switch (event) {
+    case NSStreamEventNone: LOG_INFO("NSStreamEventNone"); break;
+    case NSStreamEventOpenCompleted: LOG_INFO("NSStreamEventOpenCompleted"); break;
+    case NSStreamEventHasBytesAvailable:
+      LOG_INFO("NSStreamEventHasBytesAvailable");
+      switch (scanToolState()) {
+        case STATE_INITIALIZING: readInitResponse(); break;
+        case STATE_IDLE:
+        case STATE_AWAITING_RESPONSE:
+          if (waitingForVoltageCommand) readVoltageResponse();
+          else readDataResponse();
+          break;
+        default: LOG_ERROR("Received bytes in unknown state: %d", scanToolState()); break;
+      }
+      break;
+    case NSStreamEventHasSpaceAvailable: LOG_INFO("NSStreamEventHasSpaceAvailable"); break;
+    case NSStreamEventErrorOccurred: {
+      LOG_ERROR("NSStreamEventErrorOccurred");
+      auto error = stream->error();
+      if (error) LOG_NSERROR(error->code, error->domain, error->localizedDescription);
+      dispatchDelegate(ScanToolEvent::DidReceiveError, error);
+      break;
+    }
+    case NSStreamEventEndEncountered:
+      LOG_INFO("NSStreamEventEndEncountered");
+      // The adapter closed the connection: the user must reconnect.
+      dispatchDelegate(ScanToolEvent::DidDisconnect);
+      break;
+    default: break;
+  }
+}

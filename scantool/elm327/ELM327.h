@@ -1,0 +1,82 @@
+// The ELM327 Wi-Fi adapter: initialisation (warm start, echo off, identification,
+// supported-PID bitmaps, bus protocol), then framing every reply on the ">" prompt
+// and delivering its records or the supply-voltage text.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "scantool/WifiScanTool.h"
+#include "scantool/elm327/ELM327Command.h"
+#include "scantool/elm327/ELM327ResponseParser.h"
+
+enum ELM327InitState : int {
+  ELM327_INIT_STATE_COMPLETE_IDLE = 0,
+  ELM327_INIT_STATE_RESET = 1,
+  ELM327_INIT_STATE_ECHO_OFF = 2,
+  ELM327_INIT_STATE_VERSION = 4,
+  ELM327_INIT_STATE_PID_SEARCH = 8,
+  ELM327_INIT_STATE_PROTOCOL = 16,
+  ELM327_INIT_STATE_COMPLETE = 32,
+};
+
+// The adapter's protocol numbers 0 to C as the bus protocol codes of the scan engine.
+extern const int _elm_protocol_map[13];
+
+class ELM327 : public WifiScanTool {
+ public:
+  std::string scanToolName() const override { return "ELM327"; }
+  int initState() const { return _initState; }
+
+  static std::shared_ptr<ELM327Command> commandForInitState(int state, unsigned pidGroup);
+
+  ScanToolCommandPtr commandForGetBatteryVoltage() override;
+  ScanToolCommandPtr commandForReadProtocol() override;
+  ScanToolCommandPtr commandForReadVersionNumber() override;
+  ScanToolCommandPtr commandForGenericOBDPidData(std::uint8_t service, std::uint8_t pid,
+                                                const OptionalBytes& data) override;
+  ScanToolCommandPtr commandForStartProtocolSearch() override { return nullptr; }
+  ScanToolCommandPtr commandForTestForMultipleECUs() override { return nullptr; }
+  ScanToolCommandPtr commandForSetSerialNumber() override { return nullptr; }
+  ScanToolCommandPtr commandForSetAutoSearchMode() override { return nullptr; }
+  ScanToolCommandPtr commandForReadChipID() override { return nullptr; }
+  ScanToolCommandPtr commandForReadSerialNumber() override { return nullptr; }
+  ScanToolCommandPtr commandForPing() override { return nullptr; }
+
+  void initScanTool() override;
+  void getResponse() override;
+  void sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) override;
+  void streamHandleEvent(Stream* stream, int event) override;
+
+ protected:
+  ELM327() : WifiScanTool(kScanToolDeviceTypeELM327) {}
+  friend class ScanTool;
+
+ private:
+  enum class Framing { Incomplete, Complete, NothingRead };
+  Framing readAndFrame(bool logLength);
+  void clearBuffer();
+  bool isErrorReply() const { return _readBufLength > 0 && _readBuf[0] == '?'; }
+  std::string replyText() const { return std::string(reinterpret_cast<const char*>(_readBuf), _readBufLength); }
+  void parseInto(std::int32_t protocol, std::optional<ScanToolResponseList>& records);
+
+  void readInitResponse();
+  void readDataResponse();
+  void readVoltageResponse();
+  void handleInitReply();
+  void sendInitCommand();
+  void sendResetWhenOpen();
+  void giveUpOnSlowReply();
+
+  int _initState = 0;
+  std::unique_ptr<ELM327ResponseParser> _parser;
+  std::uint8_t _readBuf[512] = {};
+  std::size_t _readBufLength = 0;
+
+  bool _resetPending = false;      // the stream was not open yet when initialisation began
+  std::string _lastCommandText;    // to recognise an echo of it
+  ScanToolCommandPtr _awaitedCommand;
+  std::chrono::steady_clock::time_point _sentAt;
+};

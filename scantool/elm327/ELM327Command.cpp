@@ -1,0 +1,37 @@
+#include "scantool/elm327/ELM327Command.h"
+
+#include <cstdio>
+
+#include "platform/Log.h"
+#include "scantool/ScanTool.h"
+
+std::shared_ptr<ELM327Command> ELM327Command::initWithCommandString(const std::string& text) {
+  return std::make_shared<ELM327Command>(text);
+}
+
+std::shared_ptr<ELM327Command> ELM327Command::commandForReset() { return initWithCommandString("AT WS"); }
+std::shared_ptr<ELM327Command> ELM327Command::commandForEchoOff() { return initWithCommandString("AT E0"); }
+std::shared_ptr<ELM327Command> ELM327Command::commandForReadVersionID() { return initWithCommandString("AT I"); }
+std::shared_ptr<ELM327Command> ELM327Command::commandForReadProtocol() { return initWithCommandString("AT DPN"); }
+std::shared_ptr<ELM327Command> ELM327Command::commandForReadVoltage() { return initWithCommandString("AT RV"); }
+
+std::shared_ptr<ELM327Command> ELM327Command::commandForOBD2PidData(unsigned service, unsigned pid,
+                                                                    const OptionalBytes& data) {
+  char text[16];
+  if (pid > static_cast<unsigned>(kScanToolHighestSensorPID)) {
+    std::snprintf(text, sizeof text, "%02x", service & 0xFF);
+  } else {
+    std::snprintf(text, sizeof text, "%02x %02x", service & 0xFF, pid & 0xFF);
+  }
+  auto command = initWithCommandString(text);
+  command->setMode(static_cast<std::uint8_t>(service));
+  command->setPid(static_cast<std::uint8_t>(pid));
+  command->setData(data);
+  return command;
+}
+
+Bytes ELM327Command::data() {
+  _command += '\r';
+  LOG_DEBUG("Flushing command: %s", _command.c_str());
+  return Bytes(_command.begin(), _command.end());
+}

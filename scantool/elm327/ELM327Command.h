@@ -1,0 +1,33 @@
+// An ELM327 command: the text the adapter reads, ended by a carriage return on the wire.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "scantool/ScanToolCommand.h"
+
+class ELM327Command : public ScanToolCommand {
+ public:
+  explicit ELM327Command(std::string commandString) : _command(std::move(commandString)) {}
+  static std::shared_ptr<ELM327Command> initWithCommandString(const std::string& text);
+
+  static std::shared_ptr<ELM327Command> commandForReset();          // "AT WS"
+  static std::shared_ptr<ELM327Command> commandForEchoOff();        // "AT E0"
+  static std::shared_ptr<ELM327Command> commandForReadVersionID();  // "AT I"
+  static std::shared_ptr<ELM327Command> commandForReadProtocol();   // "AT DPN"
+  static std::shared_ptr<ELM327Command> commandForReadVoltage();    // "AT RV"
+  // "%02x %02x" of service and PID ("01 0c"); the service alone for a PID above 78.
+  // A payload is kept in the command but not sent.
+  static std::shared_ptr<ELM327Command> commandForOBD2PidData(unsigned service, unsigned pid, const OptionalBytes& data);
+
+  const std::string& commandString() const { return _command; }
+  void setCommandString(const std::string& text) { _command = text; }
+
+  // Appends one carriage return to the held text and returns it as ASCII bytes:
+  // call it once per command, when sending.
+  Bytes data() override;
+  std::string description() const override { return _command; }
+
+ private:
+  std::string _command;
+};
