@@ -23,6 +23,7 @@ class CarObjectCacheManager {
   // the canonical form is refused with an ERROR line.
   void addCar(const CarObjectPtr& car);
   // Removes the car with that carID, deletes its folder and writes the archive.
+  // Loads the archive first if needed.
   void removeCar(const CarObjectPtr& car);
   // Works on what is in memory (nothing before the first load).
   std::size_t indexOfCarWithID(const OptionalText& carID) const;

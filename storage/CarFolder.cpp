@@ -1,0 +1,115 @@
+#include "storage/CarFolder.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Uuid.h"
+
+namespace carfolder {
+namespace {
+
+constexpr const char* kUploadFilePrefix = "SerializedScanToolResponses-";
+constexpr const char* kJsonSuffix = ".json";
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// An identifier from a damaged file or the network may hold anything: show at most
+// a short, printable prefix of it.
+std::string printable(const std::string& text) {
+  std::string shown;
+  for (char c : text.substr(0, 40)) shown += (c >= 0x20 && c < 0x7F) ? c : '?';
+  return text.size() > 40 ? shown + "..." : shown;
+}
+
+bool somethingAt(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+}
+
+// The folder's entries, not recursively; empty when it cannot be listed. Never throws.
+std::vector<std::filesystem::directory_entry> entriesOf(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::directory_entry> entries;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    entries.push_back(*it);
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> pathForCarID(const OptionalText& carID) {
+  if (!carID || !isCanonicalUUID(*carID)) {
+    LOG_ERROR("Refusing car identifier \"%s\": not an upper-case UUID", carID ? printable(*carID).c_str() : "(null)");
+    return std::nullopt;
+  }
+  auto documents = paths::documentsFolder();
+  if (!documents) return std::nullopt;
+  return *documents / *carID;
+}
+
+bool createFolder(const OptionalText& carID) {
+  auto folder = pathForCarID(carID);
+  if (!folder) return false;
+  std::error_code error;
+  if (!somethingAt(*folder)) std::filesystem::create_directory(*folder, error);
+  return std::filesystem::is_directory(*folder, error);
+}
+
+bool removeFolder(const OptionalText& carID) {
+  auto folder = pathForCarID(carID);
+  if (!folder) return false;
+  if (somethingAt(*folder)) {
+    std::error_code error;
+    std::filesystem::remove_all(*folder, error);
+    if (error) LOG_NSERROR(error.value(), error.category().name(), error.message());
+  }
+  return somethingAt(*folder);
+}
+
+bool isUploadFileName(const std::string& name) {
+  return name.rfind(kUploadFilePrefix, 0) == 0 && endsWith(name, kJsonSuffix) &&
+         name.find('/') == std::string::npos;
+}
+
+std::vector<std::filesystem::path> uploadFilesForCarID(const OptionalText& carID) {
+  std::vector<std::filesystem::path> files;
+  auto folder = pathForCarID(carID);
+  if (!folder) return files;
+  std::error_code error;
+  for (const auto& entry : entriesOf(*folder)) {
+    if (entry.is_regular_file(error) && isUploadFileName(entry.path().filename().string())) {
+      files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool hasJsonFiles(const OptionalText& carID) {
+  auto folder = pathForCarID(carID);
+  if (!folder) return false;
+  for (const auto& entry : entriesOf(*folder)) {
+    if (endsWith(entry.path().filename().string(), kJsonSuffix)) return true;
+  }
+  return false;
+}
+
+bool removeUploadFile(const OptionalText& carID, const std::string& fileName) {
+  if (!isUploadFileName(fileName)) {
+    LOG_ERROR("Refusing to delete \"%s\": not an upload file", printable(fileName).c_str());
+    return false;
+  }
+  auto folder = pathForCarID(carID);
+  if (!folder) return false;
+  std::error_code error;
+  std::filesystem::remove(*folder / fileName, error);
+  if (error) LOG_NSERROR(error.value(), error.category().name(), error.message());
+  return !somethingAt(*folder / fileName);
+}
+
+}  // namespace carfolder

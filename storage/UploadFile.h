@@ -1,0 +1,16 @@
+// What a flush writes: the upload file's name and its JSON text.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "scantool/ScanToolResponse.h"
+
+// "SerializedScanToolResponses-2010-06-01 12:34:56 +0000.json" for the first attempt
+// at a moment, "...+0000-2.json", "-3" and so on for later ones in the same second.
+// Always UTC: names stay unique and ordered across time-zone and daylight-saving changes.
+std::string uploadFileName(std::time_t moment, int attempt);
+
+// One compact UTF-8 JSON array, one 17-member object per reply, in list order.
+// Real numbers keep full precision; bytes that are not UTF-8 become U+FFFD.
+std::string uploadJsonText(const ScanToolResponseList& responses);
