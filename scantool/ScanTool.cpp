@@ -177,7 +177,9 @@ void ScanTool::dispatchDelegate(ScanToolEvent event, ScanToolEventObject object)
   if (receiver.expired()) return;
   std::shared_ptr<ScanTool> tool = weak_from_this().lock();
   if (!tool) return;  // the tool is being destroyed: nobody is left to tell
-  mainRunLoop().post([receiver, tool, event, object = std::move(object)] {
+  // The reference moves into the queued call, so the last one never drops on the
+  // scan thread (a tool cannot join its own scan thread).
+  mainRunLoop().post([receiver, tool = std::move(tool), event, object = std::move(object)] {
     auto delegate = receiver.lock();
     if (!delegate) return;  // went away while the event was queued
     ScanTool& t = *tool;
