@@ -77,6 +77,7 @@ bool EventLoop::runOne(Clock::time_point until, bool honourQuit) {
 }
 
 bool EventLoop::runUntil(const std::function<bool()>& done, Clock::duration timeout) {
+  _owner.store(std::this_thread::get_id());
   auto until = Clock::now() + timeout;
   while (!done()) {
     if (!runOne(until, false) && Clock::now() >= until) return done();
@@ -85,6 +86,7 @@ bool EventLoop::runUntil(const std::function<bool()>& done, Clock::duration time
 }
 
 void EventLoop::run() {
+  _owner.store(std::this_thread::get_id());
   {
     std::lock_guard<std::mutex> hold(_lock);
     _quit = false;

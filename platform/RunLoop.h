@@ -5,6 +5,7 @@
 // command-line tools use EventLoop and pump it with runUntil.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -50,7 +51,7 @@ class EventLoop : public RunLoop {
   bool runUntil(const std::function<bool()>& done, Clock::duration timeout) override;
   void run() override;
   void quit() override;
-  bool isMainThread() const override { return std::this_thread::get_id() == _owner; }
+  bool isMainThread() const override { return std::this_thread::get_id() == _owner.load(); }
 
  private:
   struct Timer {
@@ -62,7 +63,7 @@ class EventLoop : public RunLoop {
   // Runs at most one ready call, waiting until `until` for one; false when none ran.
   bool runOne(Clock::time_point until, bool honourQuit);
 
-  std::thread::id _owner;
+  std::atomic<std::thread::id> _owner;  // the thread that runs the loop
   std::mutex _lock;
   std::condition_variable _wake;
   std::deque<Task> _tasks;
