@@ -1,0 +1,54 @@
+// Runs one scan on the main run loop until it ends, a time limit passes or the user
+// stops it: the part that the scan, record and dtc commands share.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "scantool/ScanTool.h"
+
+namespace cli {
+
+struct ScanTarget {
+  std::string device = "elm327";  // elm327, kestrix or golink
+  std::string host;
+  int port = 0;
+};
+
+// Reads --device, --host and --port (host and port required for the Wi-Fi devices).
+// Gives an error text instead when they are missing or wrong.
+struct ScanTargetResult {
+  std::optional<ScanTarget> target;
+  std::string error;
+};
+class Arguments;
+ScanTargetResult readScanTarget(Arguments& args);
+
+// The tool for the target, with host and port set; none for an unknown device.
+std::shared_ptr<ScanTool> makeScanTool(const ScanTarget& target);
+
+// Starts the scan and runs the main loop until the scan has ended (scanDidCancel)
+// after the delegate asked to finish, the seconds ran out, or SIGINT/SIGTERM came.
+// A scan that has not initialised within its own limit ends the same way.
+class ScanSession {
+ public:
+  ScanSession(std::shared_ptr<ScanTool> tool, std::shared_ptr<ScanToolDelegate> delegate);
+  // Returns once the scan has ended; seconds <= 0 means no limit.
+  void run(double seconds, const std::function<void()>& everyHalfSecond = {});
+  // Ends the scan at the next turn of the loop (from any delegate callback).
+  void finish() { _finishRequested = true; }
+  // The delegate tells the session the scan loop has ended (from scanDidCancel).
+  void scanEnded() { _ended = true; }
+  bool ended() const { return _ended; }
+
+ private:
+  std::shared_ptr<ScanTool> _tool;
+  std::shared_ptr<ScanToolDelegate> _delegate;
+  bool _finishRequested = false;
+  bool _ended = false;
+};
+
+}  // namespace cli

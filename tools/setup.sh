@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Sets Drivanta up on Debian 12: installs the packages that are missing, builds, and
+# then runs the demo (the live view on the simulated car) or every test.
+#
+#   tools/setup.sh run        install, build, start the simulated car and watch it live
+#   tools/setup.sh test       install, build, run every test
+#   tools/setup.sh sanitize   the same tests in a build with AddressSanitizer + UBSan
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsecret-1-dev gnome-keyring dbus libgps-dev libcpp-httplib-dev
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing() {
+  local missing=()
+  for package in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() {  # build FOLDER [cmake options]
+  local folder=$1
+  shift
+  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$folder" --parallel "$(nproc)"
+}
+
+run_tests() {  # run_tests FOLDER
+  ctest --test-dir "$1" --output-on-failure --parallel "$(nproc)" --timeout 600
+}
+
+demo() {
+  local sim_log port
+  sim_log=$(mktemp)
+  build/tools/elm327-sim/elm327-sim --port 0 --profile tools/profiles/can11-single-ecu.json >"$sim_log" 2>/dev/null &
+  local sim_pid=$!
+  trap 'kill "$sim_pid" 2>/dev/null || true; rm -f "$sim_log"' EXIT
+  for _ in $(seq 50); do
+    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$sim_log")
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  [ -n "$port" ] || { echo "the simulated adapter did not start" >&2; exit 1; }
+  echo "Simulated car on 127.0.0.1:$port; Ctrl-C ends the scan."
+  build/tools/drivanta-cli/drivanta-cli scan --host 127.0.0.1 --port "$port"
+}
+
+case "${1:-}" in
+  run) install_missing; build build; demo ;;
+  test) install_missing; build build; run_tests build ;;
+  sanitize) install_missing; build build-sanitize -DDRIVANTA_SANITIZE=ON -DDRIVANTA_BENCHMARKS=OFF; run_tests build-sanitize ;;
+  *) echo "usage: tools/setup.sh run|test|sanitize" >&2; exit 2 ;;
+esac
