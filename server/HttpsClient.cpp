@@ -1,0 +1,245 @@
+#include "server/HttpsClient.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+
+namespace {
+
+constexpr int kMaxRedirects = 10;
+constexpr long kConnectTimeoutSeconds = 30;
+// A reply that moves less than one byte a second for this long counts as lost.
+constexpr long kStallSeconds = 60;
+
+void initializeCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+PlatformError clientError(int code, const std::string& description) {
+  return PlatformError{code, kHttpsClientErrorDomain, description};
+}
+
+bool isRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// scheme://authority, lower-cased, for telling whether a redirect leaves the origin.
+std::string originOf(const std::string& url) {
+  auto schemeEnd = url.find("://");
+  if (schemeEnd == std::string::npos) return {};
+  auto end = url.find_first_of("/?#", schemeEnd + 3);
+  std::string origin = urlForLog(url.substr(0, end));
+  for (auto& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return origin;
+}
+
+// What one send of one request collects from libcurl's callbacks.
+struct Attempt {
+  HttpExchangeObserver* observer = nullptr;
+  const std::atomic<bool>* cancelled = nullptr;
+  std::string url;
+  int status = 0;
+  std::vector<HttpHeader> headers;
+  bool redirect = false;
+  bool bodyTooLarge = false;
+  std::size_t bodyBytes = 0;
+};
+
+std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* context) {
+  auto& attempt = *static_cast<Attempt*>(context);
+  std::size_t length = size * count;
+  std::string line(data, length);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new reply head: interim (1xx) and redirect heads are replaced by the next one.
+    attempt.headers.clear();
+    attempt.redirect = false;
+    auto blank = line.find(' ');
+    attempt.status = blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
+  } else if (line.empty()) {
+    if (attempt.status >= 100 && attempt.status < 200) return length;
+    HttpReplyHead head(attempt.status, attempt.headers, attempt.url);
+    if (isRedirectStatus(attempt.status) && head.valueForHeaderField("Location")) {
+      attempt.redirect = true;
+    } else {
+      attempt.observer->didReceiveResponse(head);
+    }
+  } else {
+    auto colon = line.find(':');
+    if (colon != std::string::npos) {
+      auto valueBegin = line.find_first_not_of(" \t", colon + 1);
+      attempt.headers.push_back(
+          {line.substr(0, colon), valueBegin == std::string::npos ? std::string() : line.substr(valueBegin)});
+    }
+  }
+  return length;
+}
+
+std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* context) {
+  auto& attempt = *static_cast<Attempt*>(context);
+  std::size_t length = size * count;
+  if (attempt.cancelled->load()) return 0;
+  if (attempt.redirect) return length;  // the body of a redirect is not wanted
+  attempt.bodyBytes += length;
+  if (attempt.bodyBytes > kMaxReplyBodyBytes) {
+    attempt.bodyTooLarge = true;
+    return 0;
+  }
+  attempt.observer->didReceiveData(reinterpret_cast<const std::uint8_t*>(data), length);
+  return length;
+}
+
+int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Attempt*>(context)->cancelled->load() ? 1 : 0;
+}
+
+struct CurlHandle {
+  CURL* handle = curl_easy_init();
+  curl_slist* headers = nullptr;
+  ~CurlHandle() {
+    curl_slist_free_all(headers);
+    if (handle) curl_easy_cleanup(handle);
+  }
+};
+
+// One send without following redirects. Returns the transport error, if any.
+std::optional<PlatformError> sendOnce(const HttpRequest& request, Attempt& attempt, std::string& redirectURL) {
+  CurlHandle curl;
+  if (!curl.handle) return clientError(CURLE_FAILED_INIT, "the HTTPS client could not be set up");
+  CURL* h = curl.handle;
+  char errorText[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(h, CURLOPT_URL, request.url().c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  // Debian's libcurl does not read SSL_CERT_FILE itself.
+  const char* trustStore = std::getenv("SSL_CERT_FILE");
+  if (trustStore && *trustStore) curl_easy_setopt(h, CURLOPT_CAINFO, trustStore);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeaderLine);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &attempt);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBodyData);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &attempt);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &attempt);
+
+  const std::string& method = request.httpMethod();
+  const Bytes& body = request.httpBody();
+  if (method == "GET") {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else {
+    if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method == "POST" || !body.empty()) {
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
+    }
+  }
+  bool hasContentType = false;
+  for (const auto& header : request.allHTTPHeaderFields()) {
+    hasContentType = hasContentType || headerNamesEqual(header.name, "Content-Type");
+    curl.headers = curl_slist_append(curl.headers, (header.name + ": " + header.value).c_str());
+  }
+  // No "Expect: 100-continue" round trip, and no form type that the request did not ask for.
+  curl.headers = curl_slist_append(curl.headers, "Expect:");
+  if (!hasContentType) curl.headers = curl_slist_append(curl.headers, "Content-Type:");
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, curl.headers);
+
+  CURLcode result = curl_easy_perform(h);
+  if (attempt.cancelled->load()) return clientError(kHttpsErrorCancelled, "the request was cancelled");
+  if (attempt.bodyTooLarge) return clientError(kHttpsErrorReplyTooLarge, "the server's reply is too large");
+  if (result != CURLE_OK) {
+    std::string description = *errorText ? errorText : curl_easy_strerror(result);
+    return PlatformError{static_cast<int>(result), "libcurl", description};
+  }
+  if (attempt.redirect) {
+    char* location = nullptr;
+    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+    redirectURL = location ? location : "";
+  }
+  return std::nullopt;
+}
+
+// The request that a redirect asks for: like a browser, 303 (and 301/302 after a
+// POST) becomes a GET without body; the credentials never leave their origin.
+HttpRequest redirectedRequest(const HttpRequest& request, int status, const std::string& location) {
+  HttpRequest next = request;
+  next.setURL(location);
+  bool becomesGet = status == 303 || ((status == 301 || status == 302) && request.httpMethod() == "POST");
+  if (becomesGet) {
+    next.setHTTPMethod("GET");
+    next.setHTTPBody({});
+    next.setValueForHTTPHeaderField(std::nullopt, "Content-Type");
+  }
+  if (originOf(location) != originOf(request.url())) next.setValueForHTTPHeaderField(std::nullopt, "Authorization");
+  return next;
+}
+
+std::optional<PlatformError> refusedScheme(const std::string& url) {
+  std::string safeURL = urlForLog(url);
+  LOG_ERROR("Refusing to send a request to a URL that is not https: %s", safeURL.c_str());
+  return clientError(kHttpsErrorNotHttps, "refusing to send a request to a URL that is not https: " + safeURL);
+}
+
+}  // namespace
+
+std::optional<PlatformError> performHttpsExchange(const HttpRequest& request, HttpExchangeObserver& observer,
+                                                  const std::atomic<bool>& cancelled) {
+  initializeCurlOnce();
+  HttpRequest current = request;
+  for (int redirects = 0;; ++redirects) {
+    if (!isHttpsURL(current.url())) return refusedScheme(current.url());
+    if (cancelled.load()) return clientError(kHttpsErrorCancelled, "the request was cancelled");
+    observer.willSendRequest(current);
+    Attempt attempt;
+    attempt.observer = &observer;
+    attempt.cancelled = &cancelled;
+    attempt.url = current.url();
+    std::string location;
+    if (auto error = sendOnce(current, attempt, location)) return error;
+    if (!attempt.redirect) return std::nullopt;
+    if (redirects >= kMaxRedirects) return clientError(kHttpsErrorTooManyRedirects, "too many redirects");
+    if (location.empty()) return clientError(kHttpsErrorTooManyRedirects, "a redirect without a usable location");
+    current = redirectedRequest(current, attempt.status, location);
+  }
+}
+
+namespace {
+class CollectingObserver : public HttpExchangeObserver {
+ public:
+  explicit CollectingObserver(HttpsReply& reply) : _reply(reply) {}
+  void didReceiveResponse(const HttpReplyHead& head) override { _reply.head = head; }
+  void didReceiveData(const std::uint8_t* data, std::size_t length) override {
+    _reply.body.insert(_reply.body.end(), data, data + length);
+  }
+
+ private:
+  HttpsReply& _reply;
+};
+}  // namespace
+
+HttpsReply sendHttpsRequest(const HttpRequest& request) {
+  HttpsReply reply;
+  CollectingObserver observer(reply);
+  std::atomic<bool> never{false};
+  reply.error = performHttpsExchange(request, observer, never);
+  if (reply.error) {
+    reply.head.reset();
+    reply.body.clear();
+  }
+  return reply;
+}
