@@ -71,9 +71,13 @@ bool writeNewFileAtomically(const std::filesystem::path& path, const std::string
 std::optional<Bytes> readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  try {
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  } catch (const std::ios_base::failure&) {  // a read error (a folder, EIO) raises from the stream buffer
+    return std::nullopt;
+  }
 }
 
 std::optional<std::string> readTextFile(const std::filesystem::path& path) {
