@@ -1,13 +1,32 @@
 #include "platform/CredentialStore.h"
 
+#include "platform/FileCredentialStore.h"
+#include "platform/Log.h"
+#include "platform/SecretServiceCredentialStore.h"
+
 namespace {
+
 std::mutex g_standardLock;
 std::shared_ptr<CredentialStore> g_standard;
+
+// Asks the session once; the choice holds until setStandard replaces it.
+std::shared_ptr<CredentialStore> chooseStandardStore() {
+  std::string reason;
+  if (SecretServiceCredentialStore::reachable(reason)) return std::make_shared<SecretServiceCredentialStore>();
+  if (auto path = FileCredentialStore::defaultPath()) {
+    LOG_WARNING("No Secret Service reachable (%s); credentials are kept in %s", reason.c_str(), path->c_str());
+    return std::make_shared<FileCredentialStore>(*path);
+  }
+  LOG_WARNING("No Secret Service reachable (%s) and no private data folder; credentials last only for this run",
+              reason.c_str());
+  return std::make_shared<MemoryCredentialStore>();
+}
+
 }  // namespace
 
 std::shared_ptr<CredentialStore> CredentialStore::standard() {
   std::lock_guard<std::mutex> hold(g_standardLock);
-  if (!g_standard) g_standard = std::make_shared<MemoryCredentialStore>();  // replaced by the real stores
+  if (!g_standard) g_standard = chooseStandardStore();
   return g_standard;
 }
 
