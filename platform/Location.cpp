@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <mutex>
 
+#ifdef DRIVANTA_HAVE_LIBGPS
+#include "platform/GpsdLocationSource.h"
+#endif
+
 namespace {
 std::mutex g_factoryLock;
 LocationSourceFactory g_factory = nullptr;
@@ -21,7 +25,15 @@ void setLocationSourceFactory(LocationSourceFactory factory) {
 }
 
 std::shared_ptr<LocationSource> makeLocationSource() {
-  std::lock_guard<std::mutex> hold(g_factoryLock);
-  if (g_factory) return g_factory();
-  return nullptr;  // the gpsd client takes this place
+  LocationSourceFactory factory = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(g_factoryLock);
+    factory = g_factory;
+  }
+  if (factory) return factory();
+#ifdef DRIVANTA_HAVE_LIBGPS
+  return GpsdLocationSource::connect();
+#else
+  return nullptr;
+#endif
 }
