@@ -1,0 +1,203 @@
+#include "sensors/Sensor.h"
+
+#include <cstdio>
+
+namespace {
+
+bool isInRange(std::uint32_t pid, std::uint32_t first, std::uint32_t last) { return pid >= first && pid <= last; }
+
+// Measurement 1 of these PIDs shows whole numbers; the others show three decimals.
+bool showsWholeNumberForMeasurement1(std::uint32_t pid) {
+  return isInRange(pid, 0x04, 0x13) || isInRange(pid, 0x1F, 0x23) || isInRange(pid, 0x2C, 0x33) ||
+         isInRange(pid, 0x3C, 0x3F) || isInRange(pid, 0x43, 0x4E);
+}
+
+// Truncated toward zero, as the dashboard shows it.
+std::string wholeNumberText(float value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+  return text;
+}
+
+std::string threeDecimalsText(float value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%0.3f", static_cast<double>(value));
+  return text;
+}
+
+std::string nameOrEmpty(const char* name) { return name != nullptr ? name : ""; }
+
+OptionalText unitText(const sensor_descriptor_t& measurement, bool metric) {
+  const char* unit = !metric && measurement.imperialUnit != nullptr ? measurement.imperialUnit : measurement.metricUnit;
+  if (unit == nullptr) return std::nullopt;
+  return std::string(unit);
+}
+
+// Imperial falls back to the metric bound when the row has no imperial one.
+std::int32_t boundFor(std::int32_t metricBound, std::int32_t imperialBound, bool metric) {
+  return metric || imperialBound == kSensorNoRange ? metricBound : imperialBound;
+}
+
+OptionalText plainLabel(std::int32_t bound) {
+  if (bound == kSensorNoRange) return std::nullopt;
+  char text[16];
+  std::snprintf(text, sizeof text, "%0.1d", bound);
+  return std::string(text);
+}
+
+// Large upper bounds are shown in whole thousands: 16384 becomes "16.0k".
+OptionalText thousandsLabel(std::int32_t bound) {
+  if (bound == kSensorNoRange || bound <= 1000) return plainLabel(bound);
+  char text[16];
+  std::snprintf(text, sizeof text, "%0.1fk", static_cast<double>(bound / 1000));
+  return std::string(text);
+}
+
+}  // namespace
+
+std::unique_ptr<Sensor> Sensor::sensorForPID(std::uint32_t pid) {
+  const multi_sensor_t* descriptor = sensorDescriptorForPID(pid);
+  if (descriptor == nullptr) return nullptr;
+  return std::make_unique<Sensor>(*descriptor);
+}
+
+Sensor::Sensor(const multi_sensor_t& descriptor) : _sensorDescriptor(&descriptor) {}
+
+void Sensor::setCurrentResponse(ScanToolResponsePtr response) {
+  if (!response || response->pid() != pid()) return;
+  _currentResponse = std::move(response);
+  addValueHistoryForCurrentResponse();
+}
+
+const OptionalBytes& Sensor::data() const {
+  static const OptionalBytes kNoData;
+  return _currentResponse ? _currentResponse->data() : kNoData;
+}
+
+bool Sensor::isMultiValue() const {
+  std::uint32_t id = pid();
+  return isInRange(id, 0x14, 0x1B) || isInRange(id, 0x24, 0x2B) || isInRange(id, 0x34, 0x3B);
+}
+
+bool Sensor::isAlphaValue() const {
+  switch (pid()) {
+    case 0x03:
+    case 0x12:
+    case 0x13:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string Sensor::descriptionStringForMeasurement1() const { return nameOrEmpty(measurement1().description); }
+
+std::string Sensor::shortDescriptionStringForMeasurement1() const {
+  return nameOrEmpty(measurement1().shortDescription);
+}
+
+OptionalText Sensor::descriptionStringForMeasurement2() const {
+  if (!isMultiValue()) return std::nullopt;
+  return nameOrEmpty(measurement2().description);
+}
+
+OptionalText Sensor::shortDescriptionStringForMeasurement2() const {
+  if (!isMultiValue()) return std::nullopt;
+  return nameOrEmpty(measurement2().shortDescription);
+}
+
+std::optional<float> Sensor::numberFor(const sensor_descriptor_t& measurement, bool metric) const {
+  const OptionalBytes& bytes = data();
+  if (!bytes || measurement.calcFunction == nullptr) return std::nullopt;
+  std::optional<float> value = measurement.calcFunction(bytes->data(), bytes->size());
+  if (value && !metric && measurement.convertFunction != nullptr) return measurement.convertFunction(*value);
+  return value;
+}
+
+SensorValue Sensor::valueForMeasurement1(bool metric) const {
+  const OptionalBytes& bytes = data();
+  if (!bytes) return {};
+  if (isAlphaValue()) {
+    OptionalText text = calculateStringForData(*bytes);
+    if (!text) return {};
+    return std::move(*text);
+  }
+  std::optional<float> number = numberFor(measurement1(), metric);
+  if (!number) return {};
+  return *number;
+}
+
+std::optional<float> Sensor::valueForMeasurement2(bool metric) const {
+  if (!isMultiValue()) return std::nullopt;
+  return numberFor(measurement2(), metric);
+}
+
+std::string Sensor::valueStringForMeasurement1(bool metric) const {
+  SensorValue value = valueForMeasurement1(metric);
+  if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
+  const float* number = std::get_if<float>(&value);
+  float shown = number != nullptr ? *number : 0.0f;  // no value shows as zero
+  return showsWholeNumberForMeasurement1(pid()) ? wholeNumberText(shown) : threeDecimalsText(shown);
+}
+
+OptionalText Sensor::valueStringForMeasurement2(bool metric) const {
+  if (!isMultiValue()) return std::nullopt;
+  return wholeNumberText(valueForMeasurement2(metric).value_or(0.0f));
+}
+
+OptionalText Sensor::unitStringForMeasurement1(bool metric) const { return unitText(measurement1(), metric); }
+
+OptionalText Sensor::unitStringForMeasurement2(bool metric) const {
+  if (!isMultiValue()) return std::nullopt;
+  return unitText(measurement2(), metric);
+}
+
+std::int32_t Sensor::minValueForMeasurement1(bool metric) const {
+  if (isAlphaValue()) return kSensorNoRange;
+  return boundFor(measurement1().minMetricValue, measurement1().minImperialValue, metric);
+}
+
+std::int32_t Sensor::maxValueForMeasurement1(bool metric) const {
+  if (isAlphaValue()) return kSensorNoRange;
+  return boundFor(measurement1().maxMetricValue, measurement1().maxImperialValue, metric);
+}
+
+std::int32_t Sensor::minValueForMeasurement2(bool metric) const {
+  if (isAlphaValue() || !isMultiValue()) return kSensorNoRange;
+  return boundFor(measurement2().minMetricValue, measurement2().minImperialValue, metric);
+}
+
+std::int32_t Sensor::maxValueForMeasurement2(bool metric) const {
+  if (isAlphaValue() || !isMultiValue()) return kSensorNoRange;
+  return boundFor(measurement2().maxMetricValue, measurement2().maxImperialValue, metric);
+}
+
+OptionalText Sensor::minValueStringForMeasurement1(bool metric) const {
+  return plainLabel(minValueForMeasurement1(metric));
+}
+
+OptionalText Sensor::maxValueStringForMeasurement1(bool metric) const {
+  return thousandsLabel(maxValueForMeasurement1(metric));
+}
+
+OptionalText Sensor::minValueStringForMeasurement2(bool metric) const {
+  return plainLabel(minValueForMeasurement2(metric));
+}
+
+OptionalText Sensor::maxValueStringForMeasurement2(bool metric) const {
+  return plainLabel(maxValueForMeasurement2(metric));
+}
+
+// Real monitor-status replies carry four bytes; anything shorter is not trusted.
+std::optional<std::uint8_t> Sensor::monitorStatusByte() const {
+  const OptionalBytes& bytes = data();
+  if (pid() != 0x01 || !bytes || bytes->size() <= 3) return std::nullopt;
+  return (*bytes)[0];
+}
+
+unsigned Sensor::troubleCodeCount() const { return monitorStatusByte().value_or(0) & 0x7Fu; }
+
+bool Sensor::isMILActive() const { return (monitorStatusByte().value_or(0) & 0x80u) != 0; }
