@@ -14,10 +14,10 @@ std::shared_ptr<CredentialStore> chooseStandardStore() {
   std::string reason;
   if (SecretServiceCredentialStore::reachable(reason)) return std::make_shared<SecretServiceCredentialStore>();
   if (auto path = FileCredentialStore::defaultPath()) {
-    LOG_WARNING("No Secret Service reachable (%s); credentials are kept in %s", reason.c_str(), path->c_str());
+    LOG_WARNING("No usable Secret Service (%s); credentials are kept in %s", reason.c_str(), path->c_str());
     return std::make_shared<FileCredentialStore>(*path);
   }
-  LOG_WARNING("No Secret Service reachable (%s) and no private data folder; credentials last only for this run",
+  LOG_WARNING("No usable Secret Service (%s) and no private data folder; credentials last only for this run",
               reason.c_str());
   return std::make_shared<MemoryCredentialStore>();
 }

@@ -79,7 +79,7 @@ TEST(CredentialStoreStandard, WithoutSecretServiceFallsBackToThePrivateFileWithO
   EXPECT_EQ(CredentialStore::standard()->secret("password"), "fallback-secret");
 
   EXPECT_EQ(log.count("[WARNING]"), 1u);
-  EXPECT_EQ(log.count("No Secret Service reachable"), 1u);
+  EXPECT_EQ(log.count("No usable Secret Service"), 1u);
   for (const auto& line : log.lines()) EXPECT_EQ(line.find("fallback-secret"), std::string::npos) << line;
   auto file = *FileCredentialStore::defaultPath();
   EXPECT_EQ(modeOf(file), 0600u);
