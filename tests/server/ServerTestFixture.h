@@ -1,0 +1,33 @@
+// A private home, a local HTTPS server and settings that point at it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "storage/CarObject.h"
+#include "tests/support/HttpsTestServer.h"
+#include "tests/support/TestSupport.h"
+
+inline constexpr const char* kTestUser = "driver";
+inline constexpr const char* kTestPassword = "pw-for-tests-only";
+
+class ServerTest : public ::testing::Test {
+ protected:
+  ServerTest();
+  void TearDown() override;
+
+  // A car on the phone (in the store, with its folder); existsOnServer as asked.
+  CarObjectPtr addCar(const std::string& name, bool existsOnServer);
+  // Writes an upload file with the text into the car's folder and returns its path.
+  std::filesystem::path addUploadFile(const CarObject& car, const std::string& text);
+  std::filesystem::path carFolder(const CarObject& car) const;
+  // Points the settings at a port with nothing listening.
+  void switchNetworkOff();
+
+  TemporaryHome home;
+  HttpsTestServer server;
+  int uploadFilesMade = 0;
+};
