@@ -1,0 +1,106 @@
+#include "tools/simcar/SimulatedCar.h"
+
+#include <algorithm>
+
+#include "tools/simcar/PidValues.h"
+
+namespace simcar {
+namespace {
+// Before the first clear the car has a history; these are its figures then.
+constexpr int kWarmupsBeforeClear = 40;
+constexpr double kDistanceWithMilBeforeClearKm = 57;
+constexpr double kMinutesWithMilBeforeClear = 74;
+}  // namespace
+
+SimulatedCar::SimulatedCar(CarProfile profile, std::uint64_t seed)
+    : _profile(std::move(profile)), _engine(_profile.engine, seed) {
+  for (const auto& ecu : _profile.ecus) _memory.push_back({ecu.storedCodes, ecu.pendingCodes});
+}
+
+bool SimulatedCar::supportsGroup(const EcuProfile& ecu, std::uint8_t group) const {
+  return group == 0 || (!ecu.pids.empty() && *ecu.pids.rbegin() > group);
+}
+
+ByteList SimulatedCar::bitmap(const EcuProfile& ecu, std::uint8_t group) const {
+  ByteList bits(4, 0);
+  for (int offset = 1; offset <= 0x20; ++offset) {
+    int pid = group + offset;
+    bool supported = offset == 0x20 ? pid <= 0xE0 && supportsGroup(ecu, static_cast<std::uint8_t>(pid))
+                                    : ecu.pids.count(static_cast<std::uint8_t>(pid)) > 0;
+    if (supported) bits[static_cast<std::size_t>((offset - 1) / 8)] |= static_cast<std::uint8_t>(0x80 >> ((offset - 1) % 8));
+  }
+  return bits;
+}
+
+std::vector<EcuAnswer> SimulatedCar::currentData(std::uint8_t pid, double seconds) const {
+  std::vector<EcuAnswer> answers;
+  EngineState engine = _engine.stateAt(seconds);
+  double distanceNow = engine.distanceKm;
+  double minutesNow = engine.runSeconds / 60;
+  for (std::size_t i = 0; i < _profile.ecus.size(); ++i) {
+    const EcuProfile& ecu = _profile.ecus[i];
+    if (pid % 0x20 == 0) {
+      if (supportsGroup(ecu, pid)) answers.push_back({ecu.address, bitmap(ecu, pid)});
+      continue;
+    }
+    if (!ecu.pids.count(pid)) continue;
+    auto fixed = ecu.fixed.find(pid);
+    if (fixed != ecu.fixed.end()) {
+      answers.push_back({ecu.address, fixed->second});
+      continue;
+    }
+    DiagnosticState diagnostics;
+    diagnostics.storedCodeCount = static_cast<int>(_memory[i].stored.size());
+    diagnostics.milOn = !_memory[i].stored.empty();
+    if (_cleared) {
+      EngineState atClear = _engine.stateAt(_clearedAt);
+      diagnostics.distanceSinceClearKm = distanceNow - atClear.distanceKm;
+      diagnostics.minutesSinceClear = minutesNow - atClear.runSeconds / 60;
+    } else {
+      diagnostics.distanceSinceClearKm = _profile.engine.distanceSinceClearKm + distanceNow;
+      diagnostics.minutesSinceClear = _profile.engine.distanceSinceClearKm * 1.2 + minutesNow;  // about 50 km/h
+      diagnostics.warmupsSinceClear = kWarmupsBeforeClear;
+      if (diagnostics.milOn) {
+        diagnostics.distanceWithMilKm = kDistanceWithMilBeforeClearKm + distanceNow;
+        diagnostics.minutesWithMil = kMinutesWithMilBeforeClear + minutesNow;
+      }
+    }
+    if (auto data = encodePid(pid, engine, diagnostics)) answers.push_back({ecu.address, *data});
+  }
+  return answers;
+}
+
+std::vector<EcuAnswer> SimulatedCar::vehicleInformation(std::uint8_t infoType) const {
+  if (!_profile.vin || _profile.ecus.empty()) return {};
+  std::uint32_t address = _profile.ecus.front().address;  // the engine unit knows the VIN
+  if (infoType == 0x00) return {{address, {0x40, 0x00, 0x00, 0x00}}};
+  if (infoType != 0x02) return {};
+  ByteList data{0x01};
+  data.insert(data.end(), _profile.vin->begin(), _profile.vin->end());
+  return {{address, data}};
+}
+
+std::vector<EcuCodes> SimulatedCar::troubleCodes(CodeKind kind) const {
+  std::vector<EcuCodes> result;
+  for (std::size_t i = 0; i < _profile.ecus.size(); ++i) {
+    const auto& codes = kind == CodeKind::Stored    ? _memory[i].stored
+                        : kind == CodeKind::Pending ? _memory[i].pending
+                                                    : _profile.ecus[i].permanentCodes;
+    result.push_back({_profile.ecus[i].address, codes});
+  }
+  return result;
+}
+
+std::vector<std::uint32_t> SimulatedCar::clearTroubleCodes(double seconds) {
+  std::vector<std::uint32_t> answering;
+  for (std::size_t i = 0; i < _profile.ecus.size(); ++i) {
+    _memory[i].stored.clear();
+    _memory[i].pending.clear();
+    answering.push_back(_profile.ecus[i].address);
+  }
+  _cleared = true;
+  _clearedAt = seconds;
+  return answering;
+}
+
+}  // namespace simcar
