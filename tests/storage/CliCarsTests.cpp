@@ -13,7 +13,7 @@ namespace {
 class CliCarsTest : public testing::Test {
  protected:
   ProgramResult cli(const std::vector<std::string>& args) {
-    return runProgram(toolsFolder() / "drivanta-cli" / "drivanta-cli", args, home.root());
+    return runProgram(DRIVANTA_CLI_PROGRAM, args, home.root());
   }
   nlohmann::json listed() {
     auto result = cli({"cars", "--json"});
