@@ -1,0 +1,47 @@
+#include "server/QMBulkCarCreator.h"
+
+#include "platform/Log.h"
+#include "server/QMServerTransaction.h"
+
+using Delegate = QMBulkCarCreatorDelegate;
+
+std::shared_ptr<QMBulkCarCreator> QMBulkCarCreator::initWithCarsUsernamePasswordServer(std::vector<CarObjectPtr> cars,
+                                                                                       OptionalText username,
+                                                                                       OptionalText password,
+                                                                                       OptionalText server) {
+  return std::shared_ptr<QMBulkCarCreator>(
+      new QMBulkCarCreator(std::move(cars), std::move(username), std::move(password), std::move(server)));
+}
+
+void QMBulkCarCreator::startCreation() {
+  // The cars' texts belong to the main thread, so the body is written here.
+  if (!cars().empty() && !_request) {
+    _request = std::make_unique<QMServerRequest>(username(), password());
+    _request->setRequestCreateCars(cars());
+  }
+  startTask();
+}
+
+void QMBulkCarCreator::uploadThread() {
+  if (cars().empty()) {
+    post([](Delegate& d, QMBulkCarCreator& c) { d.creationDidFail(c); });
+    return;
+  }
+  try {
+    post([](Delegate& d, QMBulkCarCreator& c) { d.creationDidStart(c); });
+    if (isCancelled()) {
+      post([](Delegate& d, QMBulkCarCreator& c) { d.creationDidCancel(c); });
+      return;
+    }
+    auto response = QMServerTransaction::sendSynchronousRequest(_request.get());
+    if (!response || response->isError()) {
+      post([](Delegate& d, QMBulkCarCreator& c) { d.carCreatorDidFailForCars(c, c.cars()); });
+    } else {
+      post([](Delegate& d, QMBulkCarCreator& c) { d.carCreatorDidFinishCars(c, c.cars()); });
+    }
+    post([](Delegate& d, QMBulkCarCreator& c) { d.creationDidFinish(c); });
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+    post([](Delegate& d, QMBulkCarCreator& c) { d.creationDidFail(c); });
+  }
+}

@@ -1,0 +1,24 @@
+// What every delegate of the bulk workers does to the cars and their files, so
+// that the car list, the background sync and the command-line sync agree.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "storage/CarObject.h"
+
+namespace uploadrules {
+
+// responseUploader:didStartCarUpload:totalResponses:
+void carUploadDidStart(CarObject& car, std::uint32_t totalResponses);
+// responseUploader:didFinishCarUpload:atPath: — counts the file and deletes it
+// (only an upload file inside that car's folder; a failed deletion is ignored).
+void carFileWasAccepted(CarObject& car, const std::filesystem::path& path);
+// responseUploader:didFinishCar: — synchronised when no upload file is left.
+void carUploadDidFinish(CarObject& car);
+// carCreator:didFinishCars:
+void carsWereCreated(const std::vector<CarObjectPtr>& cars);
+
+}  // namespace uploadrules
