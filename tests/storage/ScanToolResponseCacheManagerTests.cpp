@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
+#include <thread>
 #include <fstream>
 
 #include "platform/Files.h"
@@ -121,6 +123,27 @@ TEST_F(ReplyCacheTest, FlushesInTheSameSecondNeverReplaceAWaitingFile) {
     flushed += nlohmann::json::parse(*readTextFile(folder(car1) / name), nullptr, false).is_array();
   }
   EXPECT_EQ(flushed, 2);
+}
+
+TEST_F(ReplyCacheTest, AnUploadWorkerReadingMeanwhileOnlySeesWholeFiles) {
+  std::atomic<bool> done{false};
+  std::atomic<int> wholeReads{0}, brokenReads{0};
+  std::thread worker([&] {
+    while (!done) {
+      for (const auto& file : carfolder::uploadFilesForCarID(car1)) {
+        auto text = readTextFile(file);
+        if (!text) continue;  // deleted meanwhile
+        bool whole = nlohmann::json::parse(*text, nullptr, false).size() == 100;
+        (whole ? wholeReads : brokenReads)++;
+        if (whole) carfolder::removeUploadFile(car1, file.filename().string());
+      }
+    }
+  });
+  for (int batch = 0; batch < 30; ++batch) addReplies(car1, 100);
+  done = true;
+  worker.join();
+  EXPECT_EQ(brokenReads, 0);
+  EXPECT_EQ(wholeReads + static_cast<int>(jsonFilesIn(folder(car1)).size()), 30);
 }
 
 TEST_F(ReplyCacheTest, FailedFlushKeepsTheRepliesAndTheNextReplyTriesAgain) {
