@@ -45,7 +45,7 @@ run_tests() {  # run_tests FOLDER
 demo() {
   local sim_log port
   sim_log=$(mktemp)
-  build/tools/elm327-sim/elm327-sim --port 0 --profile tools/profiles/can11-single-ecu.json >"$sim_log" 2>/dev/null &
+  build/tools/elm327-sim/elm327-sim --port 0 >"$sim_log" 2>/dev/null &
   local sim_pid=$!
   trap 'kill "$sim_pid" 2>/dev/null || true; rm -f "$sim_log"' EXIT
   for _ in $(seq 50); do

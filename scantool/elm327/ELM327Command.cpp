@@ -35,3 +35,7 @@ Bytes ELM327Command::data() {
   LOG_DEBUG("Flushing command: %s", _command.c_str());
   return Bytes(_command.begin(), _command.end());
 }
+
+std::string ELM327Command::description() const {
+  return _command.substr(0, _command.find_last_not_of('\r') + 1);
+}

@@ -26,7 +26,8 @@ class ELM327Command : public ScanToolCommand {
   // Appends one carriage return to the held text and returns it as ASCII bytes:
   // call it once per command, when sending.
   Bytes data() override;
-  std::string description() const override { return _command; }
+  // The text without the carriage returns that sending appended.
+  std::string description() const override;
 
  private:
   std::string _command;

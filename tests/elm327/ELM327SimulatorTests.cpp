@@ -1,0 +1,316 @@
+// The real ELM327 driver against the project's adapter simulator over loopback TCP.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/Files.h"
+#include "scantool/elm327/ELM327.h"
+#include "tests/scantool/RecordingDelegate.h"
+#include "tests/support/Elm327Simulator.h"
+#include "tests/support/TestSupport.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The simulator answers at once, so initialisation may poll faster than the shipped 0.5 s.
+ScanToolPacing fastPacing() {
+  ScanToolPacing pacing;
+  pacing.initPollInterval = 50ms;
+  pacing.replyTimeLimit = 1000ms;
+  return pacing;
+}
+
+struct SimulatedScan {
+  explicit SimulatedScan(std::vector<std::string> simulatorArguments, bool shippedPacing = false)
+      : trace(home.root() / "trace.txt") {
+    simulatorArguments.push_back("--trace");
+    simulatorArguments.push_back(trace.string());
+    simulator = std::make_unique<Elm327Simulator>(simulatorArguments);
+    tool = std::static_pointer_cast<ELM327>(ScanTool::scanToolForDeviceType(kScanToolDeviceTypeELM327));
+    tool->setHost(simulator->host());
+    tool->setPort(simulator->port());
+    if (!shippedPacing) tool->setPacing(fastPacing());
+    tool->setDelegate(delegate);
+  }
+  ~SimulatedScan() {
+    if (tool->scanning()) tool->cancelScan();
+    pumpUntil([&] { return delegate->has("didCancel"); }, 5s);
+  }
+  bool waitFor(const std::string& event, std::chrono::milliseconds timeout = 15s) {
+    return pumpUntil([&] { return delegate->has(event); }, timeout);
+  }
+  bool waitForResponses(std::size_t count) {
+    return pumpUntil([&] { return delegate->responses.size() >= count; });
+  }
+  // Commands the simulator received, in order.
+  std::vector<std::string> wire() const {
+    std::vector<std::string> lines;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  std::vector<std::string> wireAfter(const std::string& command) const {
+    auto all = wire();
+    auto found = std::find(all.begin(), all.end(), command);
+    return found == all.end() ? std::vector<std::string>{} : std::vector<std::string>(found + 1, all.end());
+  }
+
+  TemporaryHome home;
+  std::filesystem::path trace;
+  std::unique_ptr<Elm327Simulator> simulator;
+  std::shared_ptr<ELM327> tool;
+  std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+};
+
+std::vector<int> pids(std::initializer_list<int> list) { return list; }
+
+}  // namespace
+
+TEST(ELM327Simulator, InitialisesEveryCarProfile) {
+  struct Case {
+    std::string profile;
+    int protocol;
+    std::vector<int> mustSupport;
+  };
+  const Case cases[] = {
+      {"can11-500k", kScanToolProtocolCAN11bit500KB, pids({0x01, 0x0C, 0x0D, 0x21, 0x42, 0x4E})},
+      {"can29-500k", kScanToolProtocolCAN29bit500KB, pids({0x0C, 0x0D})},
+      {"iso9141-kline", kScanToolProtocolISO9141Keywords0808, pids({0x0C, 0x0D, 0x1C})},
+      {"can11-two-ecus", kScanToolProtocolCAN11bit500KB, pids({0x0C, 0x0D})},
+  };
+  for (const auto& c : cases) {
+    SimulatedScan scan({"--profile", Elm327Simulator::profile(c.profile).string()});
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didInitialize")) << c.profile;
+    EXPECT_EQ(scan.delegate->events.front(), "didStart");
+    EXPECT_TRUE(scan.delegate->has("didConnect")) << c.profile;
+    EXPECT_EQ(scan.tool->scanToolProtocol(), c.protocol) << c.profile;
+    EXPECT_EQ(scan.tool->initState(), 0);
+    EXPECT_EQ(scan.tool->scanToolState(), STATE_IDLE);
+    for (int pid : c.mustSupport) EXPECT_TRUE(scan.tool->isService01PIDSupported(static_cast<unsigned>(pid))) << c.profile << " " << pid;
+    for (int pid : scan.tool->supportedSensors()) {
+      EXPECT_LE(pid, 0x4E);
+      EXPECT_NE(pid % 0x20, 0);
+    }
+    EXPECT_TRUE(scan.delegate->allOnMainThread);
+    auto wire = scan.wire();
+    // Warm start, echo off, identification, the bitmaps (01 00 asked again after "SEARCHING..."), protocol.
+    ASSERT_GE(wire.size(), 5u);
+    EXPECT_EQ(wire[0], "AT WS");
+    EXPECT_EQ(wire[1], "AT E0");
+    EXPECT_EQ(wire[2], "AT I");
+    EXPECT_EQ(wire.back(), "AT DPN");
+    EXPECT_GE(std::count(wire.begin(), wire.end(), "01 00"), 2) << "first answer was SEARCHING...";
+  }
+}
+
+TEST(ELM327Simulator, ThreeBitmapGroupsThenProtocol) {
+  SimulatedScan scan({});
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  auto wire = scan.wire();
+  std::vector<std::string> bitmaps;
+  for (const auto& command : wire) {
+    if (command.rfind("01 ", 0) == 0 && (bitmaps.empty() || bitmaps.back() != command)) bitmaps.push_back(command);
+  }
+  EXPECT_EQ(bitmaps, (std::vector<std::string>{"01 00", "01 20", "01 40"}));
+  auto supported = scan.tool->supportedSensors();
+  EXPECT_EQ(std::count(supported.begin(), supported.end(), 0x51), 0) << "above the table";
+  EXPECT_EQ(std::count(supported.begin(), supported.end(), 0x4E), 1);
+}
+
+TEST(ELM327Simulator, TwoControlUnitsGiveTwoRecordsPerReply) {
+  SimulatedScan scan({"--profile", Elm327Simulator::profile("can11-two-ecus").string()});
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->count("response") >= 2; }));
+  EXPECT_GE(scan.delegate->responses.size(), 2 * scan.delegate->count("response") - 2);
+}
+
+TEST(ELM327Simulator, CommandOrderOnTheWireWithTheVoltageReadBetweenPasses) {
+  SimulatedScan scan({});
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D});
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->voltages.size() >= 2; }));
+  auto polled = scan.wireAfter("AT DPN");
+  polled.resize(6);
+  EXPECT_EQ(polled, (std::vector<std::string>{"01 0c", "01 0d", "AT RV", "01 0c", "01 0d", "AT RV"}));
+  EXPECT_EQ(scan.delegate->voltages.front().back(), 'V');
+  for (const auto& record : scan.delegate->responses) {
+    EXPECT_EQ(record->mode(), 1u);
+    EXPECT_TRUE(record->pid() == 0x0C || record->pid() == 0x0D) << "the voltage is text, never a record";
+  }
+}
+
+TEST(ELM327Simulator, NoDataKeepsPollingAndTroubleCodesGoFirst) {
+  SimulatedScan scan({});
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0A, 0x0C});  // 0x0A is not supported: "NO DATA"
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->count("noData") >= 2 && scan.delegate->responses.size() >= 2; }));
+
+  scan.delegate->responses.clear();
+  scan.tool->getTroubleCodes();
+  scan.tool->getPendingTroubleCodes();
+  ASSERT_TRUE(pumpUntil([&] {
+    int services = 0;
+    for (const auto& r : scan.delegate->responses) services |= (r->mode() == 3 ? 1 : 0) | (r->mode() == 7 ? 2 : 0);
+    return services == 3;
+  }));
+  for (const auto& record : scan.delegate->responses) {
+    if (record->mode() == 3) {
+      EXPECT_EQ(record->data(), (Bytes{0x01, 0x33, 0x03, 0x00, 0x04, 0x20}));  // P0133 P0300 P0420
+    } else if (record->mode() == 7) {
+      EXPECT_EQ(record->data(), (Bytes{0x01, 0x71}));  // P0171
+    }
+  }
+  auto polled = scan.wireAfter("AT DPN");
+  auto stored = std::find(polled.begin(), polled.end(), "03");
+  ASSERT_NE(stored, polled.end());
+  EXPECT_EQ(*(stored + 1), "07") << "one-off requests go in the order queued, before further polls";
+
+  scan.tool->clearTroubleCodes();
+  ASSERT_TRUE(pumpUntil([&] {
+    return std::any_of(scan.delegate->responses.begin(), scan.delegate->responses.end(),
+                       [](const auto& r) { return r->mode() == 4; });
+  }));
+  scan.delegate->responses.clear();
+  scan.tool->getTroubleCodes();
+  ASSERT_TRUE(pumpUntil([&] {
+    return std::any_of(scan.delegate->responses.begin(), scan.delegate->responses.end(),
+                       [](const auto& r) { return r->mode() == 3; });
+  }));
+  for (const auto& record : scan.delegate->responses) {
+    if (record->mode() == 3) {
+      EXPECT_FALSE(record->data()) << "no codes after clearing";
+    }
+  }
+}
+
+// What quirky adapters do, each on its switch; the scan must initialise and poll through all of it.
+TEST(ELM327Simulator, QuirkyAdaptersStillScan) {
+  const std::vector<std::vector<std::string>> quirks = {
+      {"--echo-off"},
+      {"--sticky-echo"},
+      {"--linefeeds"},
+      {"--mixed-line-ends"},
+      {"--split", "3"},
+      {"--garbage"},
+      {"--dpn-digit"},
+      {"--latency-ms", "30"},
+      {"--answer", "ATRV=?"},
+      {"--pending-on", "0C"},
+      {"--profile", Elm327Simulator::profile("iso9141-kline").string(), "--linefeeds"},
+  };
+  for (const auto& quirk : quirks) {
+    std::string name;
+    for (const auto& part : quirk) name += part + " ";
+    SimulatedScan scan(quirk);
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didInitialize")) << name;
+    scan.tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D});
+    ASSERT_TRUE(pumpUntil([&] {
+      return std::count_if(scan.delegate->responses.begin(), scan.delegate->responses.end(),
+                           [](const auto& r) { return r->mode() == 1; }) >= 6;
+    })) << name;
+    for (const auto& record : scan.delegate->responses) {
+      if (record->mode() == 0x3F) continue;  // "7F 01 78": still working, then the answer
+      EXPECT_EQ(record->mode(), 1u) << name;
+      EXPECT_TRUE(record->pid() == 0x0C || record->pid() == 0x0D) << name << record->pid();
+      EXPECT_EQ(record->data()->size(), record->pid() == 0x0C ? 2u : 1u) << name;
+    }
+    // A reply in pieces is delivered once: never more records than requests.
+    auto polls = scan.wireAfter("AT DPN");
+    EXPECT_LE(scan.delegate->count("response"), polls.size()) << name;
+  }
+}
+
+TEST(ELM327Simulator, MultiFrameTroubleCodesBecomeOneRecord) {
+  SimulatedScan scan({"--multiframe"});
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->getTroubleCodes();
+  ASSERT_TRUE(pumpUntil([&] { return !scan.delegate->responses.empty(); }));
+  auto record = scan.delegate->responses.front();
+  EXPECT_EQ(record->mode(), 3u);
+  EXPECT_EQ(record->data(), (Bytes{0x01, 0x33, 0x03, 0x00, 0x04, 0x20}));
+  EXPECT_EQ(scan.delegate->responses.size(), 1u);
+}
+
+TEST(ELM327Simulator, AnErrorReplyWhilePollingDoesNotSilenceTheScan) {
+  SimulatedScan scan({"--error-on", "0D"});
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D});
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->count("noData") >= 3 && scan.delegate->responses.size() >= 3; }));
+  EXPECT_EQ(scan.tool->scanToolState() == STATE_INITIALIZING, false);
+}
+
+TEST(ELM327Simulator, AReplyThatNeverEndsIsDiscardedAndTheScanGoesOn) {
+  SimulatedScan scan({"--endless"});
+  LogCapture log;
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->responses.size() >= 2; }));
+  EXPECT_TRUE(scan.delegate->has("timeout:01 0c"));
+  EXPECT_TRUE(log.contains("without prompt discarded"));
+}
+
+TEST(ELM327Simulator, ADroppedConnectionIsReported) {
+  SimulatedScan scan({"--drop-after", "12"});
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+  ASSERT_TRUE(scan.waitFor("didDisconnect"));
+  scan.tool->cancelScan();
+  ASSERT_TRUE(scan.waitFor("didCancel"));
+}
+
+TEST(ELM327Simulator, NoAdapterOnThePortFailsToInitialiseThenCancels) {
+  TemporaryHome home;
+  int closedPort;
+  {
+    Elm327Simulator gone;
+    closedPort = gone.port();
+  }
+  auto tool = std::static_pointer_cast<ELM327>(ScanTool::scanToolForDeviceType(kScanToolDeviceTypeELM327));
+  tool->setHost("127.0.0.1");
+  tool->setPort(closedPort);
+  ScanToolPacing pacing = fastPacing();
+  pacing.initPollInterval = 10ms;
+  tool->setPacing(pacing);
+  auto delegate = std::make_shared<RecordingDelegate>();
+  tool->setDelegate(delegate);
+  tool->startScan();
+  ASSERT_TRUE(pumpUntil([&] { return delegate->has("didCancel"); }));
+  auto failed = std::find(delegate->events.begin(), delegate->events.end(), "didFailToInitialize");
+  ASSERT_NE(failed, delegate->events.end());
+  EXPECT_EQ(delegate->events.back(), "didCancel");
+  EXPECT_FALSE(delegate->has("didConnect"));
+  tool->cancelScan();
+}
+
+TEST(ELM327Simulator, CancelDuringPolling) {
+  SimulatedScan scan({});
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+  ASSERT_TRUE(scan.waitForResponses(3));
+  scan.tool->cancelScan();
+  ASSERT_TRUE(scan.waitFor("didCancel", 2s));
+  EXPECT_EQ(scan.tool->scanToolState(), STATE_INITIALIZING);
+  EXPECT_TRUE(scan.tool->supportedSensors().empty());
+}
+
+TEST(ELM327Simulator, ShippedPacingInitialisesWithinItsLimit) {
+  SimulatedScan scan({}, /*shippedPacing=*/true);
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize", 12s));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D});
+  ASSERT_TRUE(scan.waitForResponses(4));
+  ASSERT_FALSE(scan.delegate->voltages.empty());
+}
