@@ -20,6 +20,8 @@ class CommandReader {
 
   void feed(const char* bytes, std::size_t count);
   bool hasCommand() const { return !_ready.empty(); }
+  // Anything received and not yet answered, even half a command.
+  bool hasInput() const { return !_ready.empty() || !_partial.text.empty() || _partial.overflow; }
   ReceivedCommand next();
 
  private:

@@ -27,7 +27,8 @@ void onStopSignal(int) { g_stop = 1; }
 constexpr int kPollSliceMs = 100;           // how often waits look at the stop flag
 constexpr int kSplitGapMs = 5;
 constexpr int kEndlessGapMs = 10;
-constexpr int kEndlessMaxLines = 12000;     // about two minutes, then the reply is given up
+constexpr int kEndlessRepeatsPerBurst = 8;
+constexpr auto kEndlessLimit = std::chrono::minutes(2);  // then the reply is given up
 constexpr std::size_t kReadChunk = 512;
 constexpr int kSendTimeoutSeconds = 5;
 const std::string kJunk("\x00\xFC\x00", 3);
@@ -65,6 +66,7 @@ class Session {
 
   // Waits ms milliseconds; with interruptible, returns Input as soon as the client sends a byte.
   Waited wait(int ms, bool interruptible) {
+    if (interruptible && _reader.hasInput()) return Waited::Input;  // the next command came with this one
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!g_stop) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
@@ -111,16 +113,18 @@ class Session {
 
   bool stopped() {
     _log.note("request aborted by new input: STOPPED");
-    return send(framed({"STOPPED"}) + prompt());
+    std::string text = framed({"STOPPED"});
+    text += prompt();
+    return send(text);
   }
 
   bool streamEndless(const std::vector<std::string>& lines) {
     _log.note("endless reply begins");
-    for (int sent = 0; sent < kEndlessMaxLines;) {
-      for (const auto& line : lines) {
-        if (!send(framed({line}))) return false;
-        ++sent;
-      }
+    auto deadline = std::chrono::steady_clock::now() + kEndlessLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::string burst;
+      for (int i = 0; i < kEndlessRepeatsPerBurst; ++i) burst += framed(lines);
+      if (!send(burst)) return false;
       Waited waited = wait(kEndlessGapMs, true);
       if (waited == Waited::Closed) return false;
       if (waited == Waited::Input) break;
@@ -131,6 +135,15 @@ class Session {
 
   // Answers one command; false when the connection is to be closed.
   bool answer(const ReceivedCommand& command) {
+    if (!respond(command)) return false;
+    if (_options.dropAfter > 0 && _answered >= _options.dropAfter) {
+      _log.note("dropping the connection after " + std::to_string(_answered) + " commands");
+      return false;
+    }
+    return true;
+  }
+
+  bool respond(const ReceivedCommand& command) {
     _log.command(command.text);
     _lineIndex = 0;
     if (_adapter.echo() && !send(framed({command.text}))) return false;
@@ -140,8 +153,8 @@ class Session {
     ++_answered;
 
     if (_options.garbage && (reply.isReset || _answered % 3 == 0) && !send(kJunk)) return false;
-    if (!reply.searchLines.empty()) {
-      if (!send(framed(reply.searchLines))) return false;
+    if (!reply.searchLines.empty() && !send(framed(reply.searchLines))) return false;
+    if (!reply.searchLines.empty() && _options.searchMs > 0) {
       Waited waited = wait(_options.searchMs, true);
       if (waited == Waited::Closed) return false;
       if (waited == Waited::Input) return stopped();
@@ -155,13 +168,10 @@ class Session {
       _endlessDone = true;
       return streamEndless(reply.lines);
     }
-    if (!send(framed(reply.lines) + prompt())) return false;
     if (normaliseCommand(command.text) == "ATDPN") _protocolReported = true;
-    if (_options.dropAfter > 0 && _answered >= _options.dropAfter) {
-      _log.note("dropping the connection after " + std::to_string(_answered) + " commands");
-      return false;
-    }
-    return true;
+    std::string text = framed(reply.lines);
+    text += prompt();  // after the lines: the line ends alternate with --mixed-line-ends
+    return send(text);
   }
 
   int _fd;

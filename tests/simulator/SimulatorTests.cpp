@@ -1,0 +1,275 @@
+// elm327-sim as a client on the wire sees it: the faithful adapter with each car profile.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "tests/simulator/SimulatorClient.h"
+#include "tests/support/Elm327Simulator.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct Exchange {
+  std::string command;
+  std::string reply;
+};
+
+void expectExchanges(SimulatorClient& client, const std::vector<Exchange>& exchanges) {
+  for (const auto& [command, reply] : exchanges) EXPECT_EQ(client.exchange(command), reply) << "command " << command;
+}
+
+std::vector<std::string> splitLines(const std::string& reply) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : reply) {
+    if (c == '\r' || c == '\n') {
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+    } else if (c != '>') {
+      line.push_back(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::vector<unsigned> hexBytes(const std::string& line) {
+  std::vector<unsigned> bytes;
+  std::istringstream words(line);
+  std::string word;
+  while (words >> word) bytes.push_back(static_cast<unsigned>(std::stoul(word, nullptr, 16)));
+  return bytes;
+}
+
+std::vector<std::string> profileArguments(const std::string& profile) {
+  return {"--profile", Elm327Simulator::profile(profile).string(), "--step-ms", "100"};
+}
+
+}  // namespace
+
+TEST(Simulator, InitialisesLikeARealAdapter) {
+  Elm327Simulator sim(profileArguments("can11-500k"));
+  SimulatorClient client(sim.port());
+  expectExchanges(client, {
+                              {"AT WS", "AT WS\r\r\rELM327 v1.5\r\r>"},
+                              {"AT E0", "AT E0\rOK\r\r>"},
+                              {"AT I", "ELM327 v1.5\r\r>"},
+                              {"01 00", "SEARCHING...\r41 00 BE 3F B8 13 \r\r>"},
+                              {"01 00", "41 00 BE 3F B8 13 \r\r>"},
+                              {"01 20", "41 20 80 03 A0 11 \r\r>"},
+                              {"01 40", "41 40 7E DC 80 10 \r\r>"},
+                              {"01 60", "NO DATA\r\r>"},
+                              {"AT DPN", "A6\r\r>"},
+                              {"AT DP", "AUTO, ISO 15765-4 (CAN 11/500)\r\r>"},
+                              {"01 1d", "NO DATA\r\r>"},
+                              {"22 f1 90", "NO DATA\r\r>"},
+                              {"AT XYZ", "?\r\r>"},
+                              {"01 0g", "?\r\r>"},
+                              {"at z", "\r\rELM327 v1.5\r\r>"},  // echo was still off when this came; the reset turns it on
+                              {"ate0", "ate0\rOK\r\r>"},
+                              {"atsp6", "OK\r\r>"},
+                              {"0100", "41 00 BE 3F B8 13 \r\r>"},  // a chosen protocol needs no search
+                              {"atdpn", "6\r\r>"},
+                          });
+  std::string volts = client.exchange("AT RV");
+  ASSERT_EQ(volts.size(), std::string("13.9V\r\r>").size()) << volts;
+  double value = std::stod(volts);
+  EXPECT_GE(value, 12.4);
+  EXPECT_LE(value, 14.4);
+}
+
+TEST(Simulator, ARepeatedCarriageReturnRepeatsAndAnOverlongLineIsRefused) {
+  Elm327Simulator sim(profileArguments("can11-500k"));
+  SimulatorClient client(sim.port());
+  expectExchanges(client, {{"ATE0", "ATE0\rOK\r\r>"}, {"01 00", "SEARCHING...\r41 00 BE 3F B8 13 \r\r>"},
+                           {"", "41 00 BE 3F B8 13 \r\r>"}, {std::string(300, '1'), "?\r\r>"},
+                           {"01\n 00", "41 00 BE 3F B8 13 \r\r>"}});
+}
+
+// Every PID a control unit claims in its bitmaps answers with data from that unit, and no
+// other PID does: a driver that trusts the bitmaps never polls into silence.
+TEST(Simulator, BitmapsAgreeWithTheAnswersInEveryProfile) {
+  for (const std::string profile : {"can11-500k", "can11-two-ecus", "iso9141-kline", "can29-500k"}) {
+    SCOPED_TRACE(profile);
+    Elm327Simulator sim(profileArguments(profile));
+    SimulatorClient client(sim.port());
+    client.exchange("AT E0");
+    client.exchange("AT H1");
+    // With headers on: the sender, then (CAN) the frame length, the message, (K-line) a checksum.
+    auto messages = [&](const std::string& reply) {
+      std::map<std::string, std::vector<unsigned>> bySender;
+      for (const auto& line : splitLines(reply)) {
+        if (line.find("SEARCHING") != std::string::npos || line.find("BUS INIT") != std::string::npos) continue;
+        if (line == "NO DATA") continue;
+        std::istringstream words(line);
+        std::vector<std::string> tokens;
+        for (std::string word; words >> word;) tokens.push_back(word);
+        std::size_t senderTokens = profile == "can29-500k" ? 4 : profile == "iso9141-kline" ? 3 : 1;
+        std::string sender;
+        for (std::size_t i = 0; i < senderTokens; ++i) sender += tokens.at(i);
+        std::vector<unsigned> bytes;
+        for (std::size_t i = senderTokens; i < tokens.size(); ++i) bytes.push_back(static_cast<unsigned>(std::stoul(tokens[i], nullptr, 16)));
+        if (profile == "iso9141-kline") bytes.pop_back();
+        else bytes.erase(bytes.begin());
+        bySender[sender] = bytes;
+      }
+      return bySender;
+    };
+    std::map<std::string, std::set<unsigned>> claimed;
+    for (unsigned group = 0; group <= 0x40; group += 0x20) {
+      char request[8];
+      std::snprintf(request, sizeof request, "01 %02x", group);
+      for (const auto& [sender, bytes] : messages(client.exchange(request))) {
+        ASSERT_EQ(bytes.size(), 6u);
+        EXPECT_EQ(bytes[0], 0x41u);
+        EXPECT_EQ(bytes[1], group);
+        for (unsigned bit = 0; bit < 32; ++bit)
+          if (bytes[2 + bit / 8] & (0x80u >> (bit % 8))) claimed[sender].insert(group + bit + 1);
+      }
+    }
+    ASSERT_FALSE(claimed.empty());
+    for (unsigned pid = 0x01; pid < 0x60; ++pid) {
+      if (pid % 0x20 == 0) continue;
+      char request[8];
+      std::snprintf(request, sizeof request, "01 %02x", pid);
+      auto answers = messages(client.exchange(request));
+      for (const auto& [sender, pids] : claimed) {
+        bool answered = answers.count(sender) > 0;
+        EXPECT_EQ(answered, pids.count(pid) > 0) << "PID " << std::hex << pid << " from " << sender;
+        if (answered) {
+          EXPECT_EQ(answers[sender].at(0), 0x41u);
+          EXPECT_EQ(answers[sender].at(1), pid);
+          EXPECT_GT(answers[sender].size(), 2u);
+        }
+      }
+    }
+  }
+}
+
+TEST(Simulator, CanTroubleCodesCountedMultiFrameAndCleared) {
+  Elm327Simulator sim(profileArguments("can11-500k"));
+  SimulatorClient client(sim.port());
+  expectExchanges(client, {
+                              {"AT E0", "AT E0\rOK\r\r>"},
+                              {"03", "SEARCHING...\r008\r0: 43 03 01 33 03 00 \r1: 04 20 00 00 00 00 00 \r\r>"},
+                              {"07", "47 01 01 71 \r\r>"},
+                              {"0A", "4A 00 \r\r>"},
+                              {"AT H1", "OK\r\r>"},
+                              {"03", "7E8 10 08 43 03 01 33 03 00 \r7E8 21 04 20 00 00 00 00 00 \r\r>"},
+                              {"AT H0", "OK\r\r>"},
+                          });
+  EXPECT_EQ(hexBytes(splitLines(client.exchange("01 01")).at(0)).at(2), 0x83u);  // lamp on, three codes
+  expectExchanges(client, {{"04", "44 \r\r>"}, {"03", "43 00 \r\r>"}, {"07", "47 00 \r\r>"}});
+  EXPECT_EQ(hexBytes(splitLines(client.exchange("01 01")).at(0)).at(2), 0x00u);
+}
+
+TEST(Simulator, KLineCarInitialisesItsBusAndPadsCodesToThreePerLine) {
+  Elm327Simulator sim(profileArguments("iso9141-kline"));
+  SimulatorClient client(sim.port());
+  expectExchanges(client, {
+                              {"AT E0", "AT E0\rOK\r\r>"},
+                              {"01 00", "BUS INIT: ...OK\r41 00 BE 1F B8 10 \r\r>"},
+                              {"01 00", "41 00 BE 1F B8 10 \r\r>"},
+                              {"AT DPN", "A3\r\r>"},
+                              {"03", "43 01 33 03 00 04 20 \r43 01 71 00 00 00 00 \r\r>"},
+                              {"07", "47 04 42 00 00 00 00 \r\r>"},
+                              {"09 02",
+                               "49 02 01 00 00 00 57 \r49 02 02 44 52 56 4E \r49 02 03 54 30 53 49 \r"
+                               "49 02 04 4D 30 30 30 \r49 02 05 30 30 30 33 \r\r>"},
+                              {"AT H1", "OK\r\r>"},
+                              {"01 0d", "48 6B 10 41 0D 00 11 \r\r>"},
+                              {"AT H0", "OK\r\r>"},
+                              {"04", "44 \r\r>"},
+                              {"03", "43 00 00 00 00 00 00 \r\r>"},
+                          });
+}
+
+TEST(Simulator, SeveralControlUnitsAnswerEachOnItsOwnLine) {
+  Elm327Simulator sim(profileArguments("can11-two-ecus"));
+  SimulatorClient client(sim.port());
+  expectExchanges(client, {
+                              {"AT E0", "AT E0\rOK\r\r>"},
+                              {"01 00", "SEARCHING...\r41 00 BE 3F B8 13 \r41 00 98 18 80 10 \r\r>"},
+                              {"03", "43 01 03 01 \r43 02 07 00 07 15 \r\r>"},
+                              {"AT H1", "OK\r\r>"},
+                              {"07", "7E8 04 47 01 01 28 \r7E9 02 47 00 \r\r>"},
+                              {"01 1f", "7E8 04 41 1F 00 00 \r\r>"},  // the gearbox does not know the run time
+                              {"AT S0", "OK\r\r>"},
+                              {"01 00", "7E8064100BE3FB813\r7E906410098188010\r\r>"},
+                          });
+}
+
+TEST(Simulator, LongRepliesAndHeadersOnTwentyNineBitCan) {
+  Elm327Simulator sim(profileArguments("can29-500k"));
+  SimulatorClient client(sim.port());
+  expectExchanges(client, {
+                              {"AT E0", "AT E0\rOK\r\r>"},
+                              {"AT H1", "OK\r\r>"},
+                              {"01 00", "SEARCHING...\r18 DA F1 10 06 41 00 98 3B 80 13 \r\r>"},
+                              {"03", "18 DA F1 10 04 43 01 20 02 \r\r>"},
+                              {"AT DPN", "A7\r\r>"},
+                              {"09 02", "NO DATA\r\r>"},  // this profile has no VIN
+                          });
+}
+
+TEST(Simulator, VinComesAsCountLineAndNumberedFrames) {
+  Elm327Simulator sim(profileArguments("can11-500k"));
+  SimulatorClient client(sim.port());
+  client.exchange("AT E0");
+  EXPECT_EQ(client.exchange("09 02"),
+            "SEARCHING...\r014\r0: 49 02 01 57 44 52 \r1: 56 4E 54 30 53 49 4D \r2: 30 30 30 30 30 30 31 \r\r>");
+}
+
+TEST(Simulator, ServesTheNextClientAfterADisconnectAndKeepsItsState) {
+  Elm327Simulator sim(profileArguments("can11-500k"));
+  {
+    SimulatorClient first(sim.port());
+    EXPECT_EQ(first.exchange("AT E0"), "AT E0\rOK\r\r>");
+    first.exchange("04");
+  }
+  SimulatorClient second(sim.port());
+  EXPECT_EQ(second.exchange("03"), "43 00 \r\r>");  // the adapter and the car kept running
+  EXPECT_EQ(second.exchange("AT WS"), "\r\rELM327 v1.5\r\r>");
+}
+
+TEST(Simulator, TraceFileListsTheReceivedCommandsInOrder) {
+  TemporaryHome home;
+  auto trace = home.root() / "trace.txt";
+  Elm327Simulator sim({"--trace", trace.string()});
+  SimulatorClient client(sim.port());
+  for (const char* command : {"AT WS", "AT E0", "AT I", "01 00", "01 0c", "AT RV"}) client.exchange(command);
+  client.send(std::string("01\x01") + "0d\r");
+  client.readReply();
+  std::ifstream in(trace);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"AT WS", "AT E0", "AT I", "01 00", "01 0c", "AT RV", "01\\x010d"}));
+}
+
+TEST(Simulator, TheSameSeedGivesTheSameDriveAndAnotherSeedAnother) {
+  auto drive = [](const std::string& seed) {
+    Elm327Simulator sim({"--seed", seed, "--step-ms", "700"});
+    SimulatorClient client(sim.port());
+    client.exchange("AT E0");
+    std::string replies;
+    for (int i = 0; i < 40; ++i)
+      for (const char* request : {"01 0c", "01 0d", "01 10", "01 11", "AT RV"}) replies += client.exchange(request);
+    return replies;
+  };
+  std::string first = drive("7");
+  EXPECT_EQ(first, drive("7"));
+  EXPECT_NE(first, drive("8"));
+}
+
+TEST(Simulator, RefusesToComeUpOnANonLoopbackAddressOrWithBadOptions) {
+  EXPECT_THROW(Elm327Simulator({"--bind", "0.0.0.0"}), std::runtime_error);
+  EXPECT_THROW(Elm327Simulator({"--split", "0"}), std::runtime_error);
+  EXPECT_THROW(Elm327Simulator({"--error-on", "0CC"}), std::runtime_error);
+  EXPECT_THROW(Elm327Simulator({"--profile", "no-such-car"}), std::runtime_error);
+  EXPECT_THROW(Elm327Simulator({"--frobnicate"}), std::runtime_error);
+  Elm327Simulator sim({"--bind", "127.0.0.1"});
+  EXPECT_GT(sim.port(), 0);
+}
