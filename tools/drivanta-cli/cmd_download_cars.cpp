@@ -1,0 +1,79 @@
+// drivanta-cli download-cars: the account's car list as the server keeps it.
+#include <cstdio>
+#include <memory>
+
+#include "app/SettingsManager.h"
+#include "server/QMServerTransaction.h"
+#include "tools/drivanta-cli/CliSupport.h"
+#include "tools/drivanta-cli/ServerOption.h"
+
+namespace {
+
+class CarListWatcher : public QMServerTransactionDelegate {
+ public:
+  bool done = false;
+  std::shared_ptr<QMServerResponse> response;
+  std::optional<std::string> failure;
+  void transactionDidFinishResponse(QMServerTransaction&, const std::shared_ptr<QMServerResponse>& r) override {
+    response = r;
+    done = true;
+  }
+  void transactionDidFailWithError(QMServerTransaction&, const PlatformError& e) override {
+    failure = e.localizedDescription;
+    done = true;
+  }
+};
+
+std::string textMember(const nlohmann::json& car, const char* name) {
+  auto found = car.find(name);
+  return found != car.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+int printCars(const std::shared_ptr<QMServerResponse>& response) {
+  const nlohmann::json* reply = response && response->jsonObject() ? &*response->jsonObject() : nullptr;
+  if (reply && reply->is_object() && reply->contains("error")) {
+    const auto& error = (*reply)["error"];
+    return cli::fail(error.is_string() ? error.get<std::string>() : error.dump(), 1);
+  }
+  std::size_t shown = 0;
+  if (reply && reply->is_object() && reply->contains("cars") && (*reply)["cars"].is_object()) {
+    const auto& list = (*reply)["cars"];
+    if (list.contains("car") && list["car"].is_array()) {
+      for (const auto& car : list["car"]) {
+        if (!car.is_object()) continue;
+        std::printf("%s\t%s\t%s\t%s\n", textMember(car, "name").c_str(), textMember(car, "year").c_str(),
+                    textMember(car, "make").c_str(), textMember(car, "model").c_str());
+        ++shown;
+      }
+    }
+  }
+  if (shown == 0) return cli::fail("Error while retrieving cars for your account", 1);
+  return 0;
+}
+
+int downloadCars(const std::vector<std::string>& args) {
+  cli::Arguments options(args, {"--server"}, {});
+  if (!options.ok()) return cli::fail(options.error());
+  if (!options.positional().empty()) return cli::fail("download-cars takes no argument " + options.positional()[0]);
+  if (auto error = cli::serverOptionError(options.value("--server"))) return cli::fail(*error);
+  cli::ServerOverride server(options.value("--server"));
+
+  auto& settings = SettingsManager::defaultManager();
+  auto request = std::make_unique<QMServerRequest>(settings.username(), settings.password());
+  request->setRequestGetCarList();
+  auto watcher = std::make_shared<CarListWatcher>();
+  auto transaction = QMServerTransaction::initWithRequestDelegate(std::move(request), watcher);
+  cli::runUntilDone([&] { return watcher->done; },
+                    [&] {
+                      transaction->cancel();
+                      watcher->failure = "stopped";
+                      watcher->done = true;
+                    });
+  if (watcher->failure) return cli::fail("cannot reach the server: " + *watcher->failure, 1);
+  return printCars(watcher->response);
+}
+
+}  // namespace
+
+DRIVANTA_CLI_COMMAND(g_downloadCarsCommand, "download-cars",
+                     "download-cars [--server URL]  (the account's car list on the server)", downloadCars);
