@@ -4,7 +4,7 @@
 
 #include "platform/Log.h"
 #include "server/HttpsClient.h"
-#include "server/NetworkActivity.h"
+#include "platform/ActivityIndicator.h"
 
 // Hears the response's responseIsReady for the transaction; goes away with it.
 class QMServerTransaction::ResponseListener : public QMServerResponseDelegate {
@@ -71,13 +71,13 @@ void QMServerTransaction::cancel() {
 void QMServerTransaction::indicatorOn() {
   if (_indicatorOn) return;
   _indicatorOn = true;
-  networkActivityBegan();
+  NetworkActivityIndicator::begin();
 }
 
 void QMServerTransaction::indicatorOff() {
   if (!_indicatorOn) return;
   _indicatorOn = false;
-  networkActivityEnded();
+  NetworkActivityIndicator::end();
 }
 
 void QMServerTransaction::connectionWillSendRequest(const HttpRequest& request) {
@@ -138,9 +138,9 @@ void QMServerTransaction::connectionDidFailWithError(const PlatformError& error)
 
 std::shared_ptr<QMServerResponse> QMServerTransaction::sendSynchronousRequest(const QMServerRequest* request) {
   if (!request) throw std::invalid_argument("request");
-  networkActivityBegan();
+  NetworkActivityIndicator::begin();
   HttpsReply reply = sendHttpsRequest(*request);
-  networkActivityEnded();
+  NetworkActivityIndicator::end();
   if (!reply.head) return nullptr;
   auto response = QMServerResponse::initWithHTTPResponse(reply.head);
   response->parseResponseSynchronous(reply.body);

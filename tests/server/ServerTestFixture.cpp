@@ -5,7 +5,7 @@
 #include "app/SettingsManager.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
-#include "server/NetworkActivity.h"
+#include "platform/ActivityIndicator.h"
 #include "storage/CarObjectCacheManager.h"
 #include "storage/ScanToolResponseCacheManager.h"
 
@@ -21,7 +21,7 @@ ServerTest::ServerTest() {
 void ServerTest::TearDown() {
   // Whatever a test left running has to settle before the server and home go.
   pumpFor(std::chrono::milliseconds(20));
-  EXPECT_EQ(networkActivityCount(), 0) << "the activity indicator was left on";
+  EXPECT_FALSE(NetworkActivityIndicator::isVisible()) << "the activity indicator was left on";
   CarObjectCacheManager::defaultCacheManager().resetForTesting();
   ScanToolResponseCacheManager::defaultCacheManager().resetForTesting();
 }

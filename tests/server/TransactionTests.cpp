@@ -4,7 +4,7 @@
 
 #include "app/SettingsManager.h"
 #include "server/HttpsClient.h"
-#include "server/NetworkActivity.h"
+#include "platform/ActivityIndicator.h"
 #include "server/QMServerTransaction.h"
 #include "tests/server/ServerTestFixture.h"
 
@@ -104,7 +104,7 @@ TEST_F(TransactionTest, ReplyOrdersByStatus) {
       EXPECT_EQ(d->response->isError(), c.error);
       EXPECT_EQ(d->response->jsonObject().has_value(), c.hasJson);
     }
-    EXPECT_EQ(networkActivityCount(), 0);
+    EXPECT_FALSE(NetworkActivityIndicator::isVisible());
   }
 }
 
@@ -133,9 +133,9 @@ TEST_F(TransactionTest, CancelStopsEverythingAndTurnsTheIndicatorOff) {
   ASSERT_TRUE(pumpUntil([&] { return !d->steps.empty(); }));
   // The main loop is not pumped here: the reply head must not slip in before the cancel.
   ASSERT_TRUE(server.waitForRequests(1));
-  EXPECT_EQ(networkActivityCount(), 1);
+  EXPECT_TRUE(NetworkActivityIndicator::isVisible());
   transaction->cancel();
-  EXPECT_EQ(networkActivityCount(), 0);
+  EXPECT_FALSE(NetworkActivityIndicator::isVisible());
   pumpFor(800ms);  // longer than the reply takes
   EXPECT_EQ(d->steps, (Steps{"willSend"}));
 }
@@ -189,7 +189,7 @@ TEST_F(TransactionTest, BlockingFormReturnsNoneWhenTheConnectionFails) {
   QMServerRequest offline(kTestUser, kTestPassword);
   offline.setRequestGetCarList();
   EXPECT_EQ(QMServerTransaction::sendSynchronousRequest(&offline), nullptr);
-  EXPECT_EQ(networkActivityCount(), 0);
+  EXPECT_FALSE(NetworkActivityIndicator::isVisible());
   EXPECT_THROW(QMServerTransaction::sendSynchronousRequest(nullptr), std::invalid_argument);
 }
 
