@@ -10,6 +10,7 @@
 #include "platform/Bytes.h"
 #include "platform/Log.h"
 #include "scantool/ScanTool.h"
+#include "sensors/SensorJson.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ScanSession.h"
 
@@ -48,7 +49,8 @@ std::optional<std::vector<int>> parsePids(const std::string& text, std::string& 
 
 class ScanPrinter : public ScanToolDelegate {
  public:
-  ScanPrinter(bool json, std::optional<std::vector<int>> pids) : _json(json), _pids(std::move(pids)) {}
+  ScanPrinter(bool json, bool metric, std::optional<std::vector<int>> pids)
+      : _json(json), _metric(metric), _pids(std::move(pids)) {}
   cli::ScanSession* session = nullptr;
   int exitStatus = 0;
 
@@ -84,6 +86,7 @@ class ScanPrinter : public ScanToolDelegate {
       if (record->mode() == 1) line["pid"] = hexPid(static_cast<int>(record->pid()));
       line["data"] = hexString(record->data().value_or(Bytes{}));
       line["raw"] = hexString(record->rawData().value_or(Bytes{}));
+      if (record->mode() == 1) line["measurements"] = measurementsJson(*record, _metric);
       printJson(line);
     }
   }
@@ -111,7 +114,13 @@ class ScanPrinter : public ScanToolDelegate {
     std::printf("Protocol: %s   Voltage: %s   Replies/s: %.1f\n", _protocol.empty() ? "(initialising)" : _protocol.c_str(),
                 _voltage.empty() ? "-" : _voltage.c_str(), secondsRunning > 0 ? _replies / secondsRunning : 0.0);
     for (const auto& [pid, record] : _latest) {
-      std::printf("  %s  %-24s\n", hexPid(pid).c_str(), hexString(record->data().value_or(Bytes{})).c_str());
+      for (const auto& measurement : measurementsJson(*record, _metric)) {
+        auto text = [&](const char* member) {
+          return measurement[member].is_string() ? measurement[member].get<std::string>() : std::string();
+        };
+        std::printf("  %s  %-40s %12s %s\n", hexPid(pid).c_str(), text("name").c_str(), text("text").c_str(),
+                    text("unit").c_str());
+      }
     }
     if (!terminal) std::printf("\n");
     std::fflush(stdout);
@@ -126,6 +135,7 @@ class ScanPrinter : public ScanToolDelegate {
   }
 
   bool _json;
+  bool _metric;
   std::optional<std::vector<int>> _pids;
   std::string _protocol;
   std::string _voltage;
@@ -134,7 +144,7 @@ class ScanPrinter : public ScanToolDelegate {
 };
 
 int runScanCommand(const std::vector<std::string>& argv) {
-  cli::Arguments args(argv, {"--device", "--host", "--port", "--pids", "--seconds"}, {"--json", "--verbose"});
+  cli::Arguments args(argv, {"--device", "--host", "--port", "--pids", "--seconds"}, {"--json", "--imperial", "--verbose"});
   if (!args.ok()) return cli::fail(args.error());
   auto target = cli::readScanTarget(args);
   if (!target.target) return cli::fail(target.error);
@@ -157,7 +167,7 @@ int runScanCommand(const std::vector<std::string>& argv) {
   auto tool = cli::makeScanTool(*target.target);
   if (!tool) return cli::fail("no driver for --device " + target.target->device);
   cli::installStopHandlers();
-  auto printer = std::make_shared<ScanPrinter>(args.flag("--json"), pids);
+  auto printer = std::make_shared<ScanPrinter>(args.flag("--json"), !args.flag("--imperial"), pids);
   cli::ScanSession session(tool, printer);
   printer->session = &session;
   auto started = std::chrono::steady_clock::now();
@@ -168,7 +178,7 @@ int runScanCommand(const std::vector<std::string>& argv) {
 }
 
 DRIVANTA_CLI_COMMAND(g_scan, "scan",
-                     "scan --host H --port P [--device elm327|kestrix|golink] [--pids 0C,0D,...] [--seconds N] [--json] [--verbose]",
+                     "scan --host H --port P [--device elm327|kestrix|golink] [--pids 0C,0D,...] [--seconds N] [--json] [--imperial] [--verbose]",
                      runScanCommand);
 
 }  // namespace
