@@ -153,6 +153,7 @@ HttpsTestServer::HttpsTestServer() {
     if (reply.contentType.empty()) response.headers.erase("Content-Type");
   };
   auto& server = _impl->server;
+  server.set_tcp_nodelay(true);  // no delayed-ACK stalls between head and body
   const char* everything = ".*";
   server.Get(everything, [handle](const httplib::Request& q, httplib::Response& r) { handle(q, r, nullptr); });
   server.Post(everything, [handle](const httplib::Request& q, httplib::Response& r, const httplib::ContentReader& c) {
@@ -228,9 +229,15 @@ ScriptedReply HttpsTestServer::nextReply(const RecordedRequest& head) {
   return script ? script(head) : ScriptedReply::json(200, "{}");
 }
 
+void HttpsTestServer::setKeepsBodies(bool keep) {
+  std::lock_guard<std::mutex> hold(_lock);
+  _keepsBodies = keep;
+}
+
 void HttpsTestServer::record(RecordedRequest request) {
   {
     std::lock_guard<std::mutex> hold(_lock);
+    if (!_keepsBodies) std::string().swap(request.body);
     _requests.push_back(std::move(request));
   }
   _arrived.notify_all();

@@ -83,6 +83,8 @@ class HttpsTestServer {
   void setScript(Script script);
   std::vector<RecordedRequest> requests() const;
   std::size_t requestCount() const;
+  // Benchmarks: record requests without their bodies, so the server's memory stays flat.
+  void setKeepsBodies(bool keep);
   // Waits (without running the main loop) until that many requests have arrived.
   bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
@@ -108,6 +110,7 @@ class HttpsTestServer {
   std::condition_variable _stopped;
   mutable std::condition_variable _arrived;
   bool _stopping = false;
+  bool _keepsBodies = true;
   std::deque<ScriptedReply> _queue;
   Script _script;
   std::vector<RecordedRequest> _requests;
