@@ -1,0 +1,39 @@
+#include "app/DrivantaAppDelegate.h"
+
+#include "app/BuiltInServer.h"
+#include "app/ConsoleLog.h"
+#include "app/SettingsManager.h"
+#include "platform/RatingPrompt.h"
+#include "scantool/EAController.h"
+#include "storage/CarObjectCacheManager.h"
+#include "storage/ScanToolResponseCacheManager.h"
+
+namespace {
+constexpr const char* kDefaultScanToolIPAddress = "192.168.0.10";
+constexpr long long kDefaultScanToolPortNumber = 35000;
+}  // namespace
+
+void DrivantaAppDelegate::applicationDidFinishLaunching() {
+  SettingsManager& settings = SettingsManager::defaultManager();
+  settings.setServerURL(builtInAPIBaseURL());
+  settings.setUseLocation(true);
+  auto address = settings.scanToolIPAddress();
+  if (!address || address->empty()) {
+    settings.setScanToolIPAddress(std::string(kDefaultScanToolIPAddress));
+    settings.setScanToolPortNumber(kDefaultScanToolPortNumber);
+  }
+  if (settings.debugLoggingEnabled()) {
+    ConsoleLog::removeConsoleLogFile(kDebugLogFilename);
+    ConsoleLog::redirectConsoleLogToDocumentFolder(kDebugLogFilename);
+  }
+  RatingPrompt::applicationLaunched();
+  EAController& accessories = EAController::sharedController();
+  accessories.registerForNotifications();
+  accessories.loadConnectedAccessories();
+  if (showWindow) showWindow();
+}
+
+void DrivantaAppDelegate::applicationWillTerminate() {
+  CarObjectCacheManager::defaultCacheManager().persistArchive();
+  ScanToolResponseCacheManager::defaultCacheManager().persistArchive();
+}

@@ -1,0 +1,16 @@
+// What happens once when the application has finished launching, and when it ends.
+#pragma once
+
+#include <functional>
+
+class DrivantaAppDelegate {
+ public:
+  // Settings defaults, the log file, the rating prompt, the accessory controller,
+  // then the window (when the screens have set showWindow).
+  void applicationDidFinishLaunching();
+  // Persists the car archive and the reply cache.
+  void applicationWillTerminate();
+
+  // Builds the window over "AppBackground.png" with the car list as root screen.
+  std::function<void()> showWindow;
+};

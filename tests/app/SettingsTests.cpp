@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/SettingsManager.h"
+#include "platform/KeyValueStore.h"
+#include "tests/support/TestSupport.h"
+
+TEST(SettingsManager, FreshInstallReadsDefaults) {
+  TemporaryHome home;
+  SettingsManager& settings = SettingsManager::defaultManager();
+  EXPECT_FALSE(settings.debugLoggingEnabled());
+  EXPECT_EQ(settings.scanToolPortNumber(), 0);
+  EXPECT_EQ(settings.scanToolIPAddress(), std::nullopt);
+  EXPECT_EQ(settings.serverURL(), std::nullopt);
+  EXPECT_EQ(settings.username(), std::nullopt);
+  EXPECT_EQ(settings.password(), std::nullopt);
+  EXPECT_FALSE(settings.previouslyRun());
+  EXPECT_FALSE(settings.useLocation());
+  EXPECT_FALSE(settings.useMetric());
+}
+
+TEST(SettingsManager, ValuesLiveUnderTheirKeysAndSurviveAReopenedStore) {
+  TemporaryHome home;
+  SettingsManager& settings = SettingsManager::defaultManager();
+  settings.setDebugLoggingEnabled(true);
+  settings.setScanToolPortNumber(35000);
+  settings.setScanToolIPAddress(std::string(""));
+  settings.setServerURL(std::string("https://example.invalid/api"));
+  settings.setUsername(std::string("driver"));
+  settings.setPreviouslyRun(true);
+  settings.setUseLocation(true);
+  settings.setUseMetric(true);
+
+  KeyValueStore::setStandard(nullptr);  // as after a restart: read the file again
+  auto store = KeyValueStore::standard();
+  EXPECT_TRUE(store->boolValue("QuenmarshDebugLoggingEnabledKey"));
+  EXPECT_EQ(store->integerValue("QuenmarshScanToolPortNumberKey"), 35000);
+  EXPECT_EQ(store->stringValue("QuenmarshScanToolIPAddressKey"), "") << "the empty text, not none";
+  EXPECT_EQ(store->stringValue("QuenmarshServerURLKey"), "https://example.invalid/api");
+  EXPECT_EQ(store->stringValue("QuenmarshUsernameKey"), "driver");
+  EXPECT_TRUE(store->boolValue("QuenmarshPreviouslyRunKey"));
+  EXPECT_TRUE(store->boolValue("QuenmarshScanToolUseLocationKey"));
+  EXPECT_TRUE(store->boolValue("QuenmarshMetricPreferenceKey"));
+  EXPECT_TRUE(settings.useMetric());
+
+  settings.setUsername(std::nullopt);
+  EXPECT_FALSE(store->value("QuenmarshUsernameKey")) << "writing none removes the key";
+}
+
+TEST(SettingsManager, AFailingStoreKeepsTheOldValueAndLogsTheException) {
+  TemporaryHome home;
+  auto store = std::make_shared<MemoryKeyValueStore>();
+  KeyValueStore::setStandard(store);
+  SettingsManager& settings = SettingsManager::defaultManager();
+  settings.setScanToolPortNumber(35000);
+  store->failWrites = true;
+  LogCapture log;
+  settings.setScanToolPortNumber(1);
+  settings.setScanToolIPAddress(std::nullopt);
+  EXPECT_EQ(settings.scanToolPortNumber(), 35000);
+  EXPECT_EQ(log.count("[EXCEPTION]"), 2u);
+}
+
+TEST(SettingsManager, OneInstanceEvenWhenTwoThreadsAskFirst) {
+  SettingsManager* seen[2] = {nullptr, nullptr};
+  std::thread a([&] { seen[0] = &SettingsManager::defaultManager(); });
+  std::thread b([&] { seen[1] = &SettingsManager::defaultManager(); });
+  a.join();
+  b.join();
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], g_defaultSettingsManager);
+}
