@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "tools/elm327-sim/ReplyFormatter.h"
+
 namespace elmsim {
 namespace {
 
@@ -76,14 +78,16 @@ Reply Elm327Adapter::handleAt(const std::string& c) {
   auto ok = [&] { reply.lines = {"OK"}; };
   auto flag = [&](const char* name, bool& setting) {
     std::string base(name);
-    if (c == base + "0" || c == base + "1") {
-      setting = c.back() == '1';
-      ok();
-      return true;
-    }
-    return false;
+    if (c != base + "0" && c != base + "1") return false;
+    setting = c.back() == '1';
+    return true;
   };
-  bool ignored = false;
+  bool acceptedOnly = false;  // settings the simulation does not act on
+  bool setsFlag = flag("L", _linefeeds) || flag("S", _spaces) || flag("H", _headers) || flag("CAF", _autoFormat) ||
+                  flag("M", acceptedOnly) || flag("D", acceptedOnly) || flag("AT", acceptedOnly);
+  bool acceptedCommand = c == "AT2" || c == "AL" || c == "NL" || c == "AR" ||
+                         (startsWith(c, "ST") && c.size() == 4 && isHex(c.substr(2))) ||
+                         (startsWith(c, "SH") && (c.size() == 5 || c.size() == 8 || c.size() == 10) && isHex(c.substr(2)));
   if (c == "Z" || c == "WS") {
     reset();
     reply.isReset = true;
@@ -94,10 +98,7 @@ Reply Elm327Adapter::handleAt(const std::string& c) {
   } else if (c == "E0" || c == "E1") {
     if (c == "E1" || !_options.stickyEcho) _echo = c == "E1";
     ok();
-  } else if (flag("L", _linefeeds) || flag("S", _spaces) || flag("H", _headers) || flag("CAF", _autoFormat) ||
-             flag("M", ignored) || flag("D", ignored) || flag("AT", ignored)) {
-  } else if (c == "AT2" || c == "AL" || c == "NL" || c == "AR" || (startsWith(c, "ST") && c.size() == 4 && isHex(c.substr(2))) ||
-             (startsWith(c, "SH") && (c.size() == 5 || c.size() == 8 || c.size() == 10) && isHex(c.substr(2)))) {
+  } else if (setsFlag || acceptedCommand) {
     ok();
   } else if (c == "I") {
     reply.lines = {_options.versionText};

@@ -9,7 +9,6 @@
 
 #include "tools/elm327-sim/ModelClock.h"
 #include "tools/elm327-sim/Options.h"
-#include "tools/elm327-sim/ReplyFormatter.h"
 #include "tools/simcar/SimulatedCar.h"
 
 namespace elmsim {

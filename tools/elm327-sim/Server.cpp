@@ -212,8 +212,6 @@ void installStopHandlers() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-bool stopRequested() { return g_stop != 0; }
-
 Server::Server(const SimOptions& options, Elm327Adapter& adapter, CommandLog& log)
     : _options(options), _adapter(adapter), _log(log) {}
 

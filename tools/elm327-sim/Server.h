@@ -10,7 +10,6 @@ namespace elmsim {
 
 // SIGINT and SIGTERM end the server cleanly; SIGPIPE is ignored.
 void installStopHandlers();
-bool stopRequested();
 
 class Server {
  public:

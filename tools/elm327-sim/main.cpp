@@ -1,6 +1,4 @@
 // elm327-sim: an ELM327 Wi-Fi adapter with a simulated car behind it, for tests and demos.
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>
