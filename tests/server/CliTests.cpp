@@ -1,0 +1,157 @@
+// drivanta-cli account, sync and download-cars, run as a user runs them, against
+// a temporary home and the local HTTPS server.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/Files.h"
+#include "storage/CarObjectCacheManager.h"
+#include "tests/server/ServerTestFixture.h"
+
+extern char** environ;
+
+namespace {
+
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs drivanta-cli with the input on its standard input; killed after 60 s.
+CliRun drivantaCli(const std::vector<std::string>& args, const std::string& input, const std::filesystem::path& folder) {
+  auto in = folder / "stdin", out = folder / "stdout", err = folder / "stderr";
+  writeFileAtomically(in, input);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> all{DRIVANTA_CLI_PROGRAM};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  CliRun run;
+  if (posix_spawn(&pid, DRIVANTA_CLI_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) return run;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = readTextFile(out).value_or("");
+  run.err = readTextFile(err).value_or("");
+  return run;
+}
+
+class CliTest : public ServerTest {
+ protected:
+  // The program must never reach the user's real keyring: no session bus for it.
+  CliTest() {
+    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) _bus = bus;
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+  ~CliTest() override {
+    if (_bus) ::setenv("DBUS_SESSION_BUS_ADDRESS", _bus->c_str(), 1);
+  }
+  std::optional<std::string> _bus;
+
+  CliRun cli(const std::vector<std::string>& args, const std::string& input = "") {
+    return drivantaCli(args, input, home.root());
+  }
+  std::string serverOption() const { return server.baseURL(); }
+};
+
+TEST_F(CliTest, SyncWithoutAnAccountSendsNothing) {
+  addCar("Golf", true);
+  CarObjectCacheManager::defaultCacheManager().persistArchive();
+  auto run = cli({"sync", "--server", serverOption()});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("You must configure a Quenmarsh account in order to upload your saved data."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(CliTest, AccountThenSyncCreatesUploadsAndReportsWhatIsLeft) {
+  auto known = addCar("Golf", true);
+  auto fresh = addCar("Polo", false);
+  addUploadFile(*known, "[1]");
+  addUploadFile(*known, "[2]");
+  auto refusedFile = addUploadFile(*fresh, "[3]");
+  CarObjectCacheManager::defaultCacheManager().persistArchive();
+
+  auto stored = cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\r\n");
+  ASSERT_EQ(stored.status, 0) << stored.err;
+  EXPECT_EQ(stored.err.find("cli-pass-123"), std::string::npos);
+
+  // Creation, then Golf's two files, then Polo's file, which the server refuses.
+  server.enqueue(ScriptedReply::json(201, "{}"));
+  server.enqueue(ScriptedReply::json(201, "{}"));
+  server.enqueue(ScriptedReply::json(201, "{}"));
+  server.enqueue(ScriptedReply::json(500, "{}"));
+  auto run = cli({"sync", "--server", serverOption()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("Uploading Golf 1/2"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Uploading Golf 2/2"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("synchronised 1 of 2 cars; left: Polo (1 upload file waiting)"), std::string::npos) << run.out;
+  EXPECT_TRUE(std::filesystem::exists(refusedFile));
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0].target, "/api/v2/cars/");
+  EXPECT_EQ(requests[1].header("Authorization"), "Basic Y2xpLXVzZXI6Y2xpLXBhc3MtMTIz");
+  for (const std::string& text : {run.out, run.err}) EXPECT_EQ(text.find("cli-pass-123"), std::string::npos);
+
+  // The archive now knows Polo is on the server; a second run sends the file and ends clean.
+  auto again = cli({"sync", "--server", serverOption()});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("synchronised 2 of 2 cars"), std::string::npos) << again.out;
+  EXPECT_FALSE(std::filesystem::exists(refusedFile));
+}
+
+TEST_F(CliTest, DownloadCarsAndAccountCreation) {
+  ASSERT_EQ(cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\n").status, 0);
+  server.enqueue(ScriptedReply::json(
+      200, R"({"cars":{"car":[{"name":"Golf","year":"2009","make":"VW","model":"Golf"},{"name":"Up"}]}})"));
+  auto list = cli({"download-cars", "--server", serverOption()});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, "Golf\t2009\tVW\tGolf\nUp\t\t\t\n");
+  EXPECT_EQ(server.requests().at(0).target, "/api/v2/cars/");
+
+  server.enqueue(ScriptedReply::json(200, R"({"error":"Account suspended"})"));
+  auto refused = cli({"download-cars", "--server", serverOption()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Account suspended"), std::string::npos);
+
+  server.enqueue(ScriptedReply::json(409, R"({"error":"taken"})"));
+  auto taken = cli({"account", "create", "--user", "someone", "--email", "s@example.org", "--server", serverOption()},
+                   "new-pass\n");
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_NE(taken.err.find("user name already in use"), std::string::npos) << taken.err;
+  auto sent = server.requests().back();
+  EXPECT_EQ(sent.target, "/api/v2/accounts/");
+  EXPECT_FALSE(sent.header("Authorization"));
+
+  server.enqueue(ScriptedReply::empty(201));
+  auto created = cli({"account", "create", "--user", "other", "--email", "o@example.org", "--server", serverOption()},
+                     "new-pass\n");
+  EXPECT_EQ(created.status, 0) << created.err;
+
+  auto plain = cli({"download-cars", "--server", "http://127.0.0.1:1/api"});
+  EXPECT_EQ(plain.status, 2);
+  EXPECT_NE(plain.err.find("https"), std::string::npos);
+}
+
+}  // namespace
