@@ -41,7 +41,8 @@ std::int32_t boundFor(std::int32_t metricBound, std::int32_t imperialBound, bool
 OptionalText plainLabel(std::int32_t bound) {
   if (bound == kSensorNoRange) return std::nullopt;
   char text[16];
-  std::snprintf(text, sizeof text, "%0.1d", bound);
+  // "%0.1d" of the scale design: with a precision the '0' flag has no effect, so "%.1d".
+  std::snprintf(text, sizeof text, "%.1d", bound);
   return std::string(text);
 }
 
