@@ -74,5 +74,5 @@ void pumpFor(std::chrono::milliseconds duration) {
 
 std::filesystem::path toolsFolder() {
   const char* value = std::getenv("DRIVANTA_TOOLS_DIR");
-  return value ? value : "tools";
+  return value && value[0] != '\0' ? value : DRIVANTA_BUILD_TOOLS_DIR;
 }
