@@ -7,9 +7,12 @@
 //                                                (every file starts as "Generic")
 //   list sensor = circuit fault | circuit voltage low | ...
 //                                                a named list of fault kinds
-//   family                                       codes made from one rule:
+//   family misfire per cylinder                  codes made from one rule (the title is for readers):
 //     text {item}: {kind}                        summary template
-//     kinds @sensor | stuck                      kinds: texts and named lists, "@sensor:4" (first four),
+//     kinds @sensor | stuck                      kinds: texts and named lists joined by "|";
+//                                                "@sensor:4" is the first four, "@sensor:2-3"
+//                                                the second and third
+| stuck                      kinds: texts and named lists, "@sensor:4" (first four),
 //                                                "@sensor:2-3" (second and third), joined by "|"
 //     count hex                                  digits count in hexadecimal (default decimal)
 //     apart 100                                  an item's kinds lie 100 codes apart, items
