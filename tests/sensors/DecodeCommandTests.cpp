@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/storage/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Uuid.h"
-#include "tests/storage/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/Files.h"
 #include "storage/CarFolder.h"
 #include "storage/ScanToolResponseCacheManager.h"
-#include "tests/storage/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

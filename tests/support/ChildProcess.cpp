@@ -1,4 +1,4 @@
-#include "tests/storage/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <spawn.h>

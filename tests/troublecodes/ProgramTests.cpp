@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/Paths.h"
-#include "tests/storage/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/troublecodes/FixtureDatabase.h"
 
