@@ -12,8 +12,6 @@
 //     kinds @sensor | stuck                      kinds: texts and named lists joined by "|";
 //                                                "@sensor:4" is the first four, "@sensor:2-3"
 //                                                the second and third
-| stuck                      kinds: texts and named lists, "@sensor:4" (first four),
-//                                                "@sensor:2-3" (second and third), joined by "|"
 //     count hex                                  digits count in hexadecimal (default decimal)
 //     apart 100                                  an item's kinds lie 100 codes apart, items
 //                                                one code apart (default: kinds side by side)
