@@ -19,7 +19,8 @@ constexpr int kSummaryColumn = 4;
 std::string columnText(sqlite3_stmt* statement, int column) {
   const unsigned char* text = sqlite3_column_text(statement, column);
   if (text == nullptr) return {};  // NULL, or out of memory
-  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+  auto length = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+  return std::string(reinterpret_cast<const char*>(text), length);
 }
 
 std::vector<TroubleCodeEntry> fallbackEntries(const std::string& code) {
