@@ -65,7 +65,13 @@ std::size_t LogCapture::count(const std::string& fragment) const {
 }
 
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  return mainRunLoop().runUntil(done, timeout);
+  // In short slices, so that a condition no posted call changes (a file, a child's
+  // output) is looked at again soon.
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!mainRunLoop().runUntil(done, std::chrono::milliseconds(10))) {
+    if (std::chrono::steady_clock::now() >= deadline) return done();
+  }
+  return true;
 }
 
 void pumpFor(std::chrono::milliseconds duration) {

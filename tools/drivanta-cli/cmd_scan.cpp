@@ -69,6 +69,7 @@ class ScanPrinter : public ScanToolDelegate {
       printJson({{"event", "initialized"}, {"protocol", tool.scanToolProtocol()}, {"protocolName", _protocol}, {"supported", list}});
     }
     tool.setSensorScanTargets(_pids ? *_pids : supported);  // by default, every supported PID
+    _initialized = true;
   }
   void scanToolDidFailToInitialize(ScanTool&) override {
     fail("the adapter did not finish initialising within 10 seconds");
@@ -97,9 +98,11 @@ class ScanPrinter : public ScanToolDelegate {
   void scanToolDidTimeoutOnCommand(ScanTool&, const ScanToolCommandPtr& command) override {
     if (_json) printJson({{"event", "timeout"}, {"command", command->description()}});
   }
-  void scanToolDidDisconnect(ScanTool&) override { fail("the adapter closed the connection", 1); }
+  // Before initialisation these mean the adapter could not be reached: the scan failed.
+  void scanToolDidDisconnect(ScanTool&) override { fail("the adapter closed the connection", _initialized ? 1 : 2); }
   void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>& error) override {
-    fail(error ? error->localizedDescription : "connection error", 1);
+    fail("cannot talk to the adapter: " + (error ? error->localizedDescription : std::string("connection error")),
+         _initialized ? 1 : 2);
   }
   void scanDidCancel(ScanTool&) override {
     if (_json) printJson({{"event", "cancelled"}});
@@ -136,6 +139,7 @@ class ScanPrinter : public ScanToolDelegate {
 
   bool _json;
   bool _metric;
+  bool _initialized = false;
   std::optional<std::vector<int>> _pids;
   std::string _protocol;
   std::string _voltage;

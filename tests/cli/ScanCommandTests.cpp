@@ -1,0 +1,109 @@
+// drivanta-cli scan as a user runs it, against the adapter simulator.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Elm327Simulator.h"
+#include "tests/support/TestSupport.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::filesystem::path cli() { return toolsFolder() / "drivanta-cli" / "drivanta-cli"; }
+
+std::vector<nlohmann::json> jsonLines(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+}  // namespace
+
+TEST(ScanCommand, JsonEventsFromConnectToCancel) {
+  TemporaryHome home;
+  Elm327Simulator simulator;
+  auto result = runProgram(cli(),
+                           {"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port()), "--pids", "0C,05",
+                            "--seconds", "6", "--json"},
+                           home.root());
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto lines = jsonLines(result.out);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines.front(), nlohmann::json({{"event", "connected"}}));
+  EXPECT_EQ(lines[1]["event"], "initialized");
+  EXPECT_EQ(lines[1]["protocol"], 128);
+  EXPECT_EQ(lines[1]["protocolName"], "CAN 11-Bit 500Kbps");
+  EXPECT_EQ(lines[1]["supported"][0], "01");
+  EXPECT_EQ(lines.back(), nlohmann::json({{"event", "cancelled"}}));
+  int rpm = 0, coolant = 0, voltages = 0;
+  for (const auto& line : lines) {
+    if (line["event"] == "voltage") ++voltages;
+    if (line["event"] != "reply") continue;
+    EXPECT_EQ(line["service"], 1);
+    std::string raw = line["raw"];
+    EXPECT_EQ(raw.substr(0, 4), "41" + line["pid"].get<std::string>());
+    EXPECT_EQ(raw.substr(4), line["data"].get<std::string>());
+    if (line["pid"] == "0C") {
+      ++rpm;
+      EXPECT_EQ(line["measurements"][0]["name"], "Engine RPM");
+    }
+    if (line["pid"] == "05") {
+      ++coolant;
+      EXPECT_EQ(line["measurements"][0]["unit"], "˚C");
+    }
+  }
+  EXPECT_GT(rpm, 0);
+  EXPECT_GT(coolant, 0);
+  EXPECT_GT(voltages, 0);
+}
+
+TEST(ScanCommand, CtrlCEndsTheScanCleanly) {
+  TemporaryHome home;
+  Elm327Simulator simulator;
+  ChildProcess scan(cli(), {"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port()), "--json"},
+                    home.root());
+  ASSERT_TRUE(pumpUntil([&] { return scan.standardOutput().find("\"reply\"") != std::string::npos; }, 20s));
+  scan.signal(SIGINT);
+  ASSERT_EQ(scan.wait(5s), 0);
+  auto lines = jsonLines(scan.standardOutput());
+  EXPECT_EQ(lines.back(), nlohmann::json({{"event", "cancelled"}}));
+}
+
+TEST(ScanCommand, NoAdapterOrBadArgumentsFailClearly) {
+  TemporaryHome home;
+  int closedPort;
+  {
+    Elm327Simulator gone;
+    closedPort = gone.port();
+  }
+  auto closed = runProgram(cli(), {"scan", "--host", "127.0.0.1", "--port", std::to_string(closedPort), "--json"},
+                           home.root());
+  EXPECT_EQ(closed.status, 2);
+  auto lines = jsonLines(closed.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2]["event"], "failed");
+  EXPECT_EQ(lines.back()["event"], "cancelled");
+
+  const std::vector<std::vector<std::string>> bad = {
+      {"scan"},
+      {"scan", "--host", "127.0.0.1"},
+      {"scan", "--host", "127.0.0.1", "--port", "70000"},
+      {"scan", "--host", "127.0.0.1", "--port", "35000", "--pids", "0C,ZZ"},
+      {"scan", "--host", "127.0.0.1", "--port", "35000", "--pids", "50"},
+      {"scan", "--host", "127.0.0.1", "--port", "35000", "--seconds", "soon"},
+      {"scan", "--host", "127.0.0.1", "--port", "35000", "--colour"},
+      {"scan", "--host", "no-such-host.invalid", "--port", "35000", "--device", "bluetooth"},
+  };
+  for (const auto& args : bad) {
+    auto result = runProgram(cli(), args, home.root());
+    EXPECT_EQ(result.status, 2) << args.back();
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
+}
