@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "platform/Notifications.h"
 #include "platform/accessory/AccessoryManager.h"
@@ -225,4 +226,14 @@ TEST(EAController, FollowsConnectionsAndPostsGoLinkNotifications) {
   ASSERT_TRUE(pumpUntil([&] { return disconnected.load() == 2; }));
   center.removeObserver(a);
   center.removeObserver(b);
+}
+
+TEST(GoLinkScan, SimulatedToolForTheCommandLine) {
+  ::setenv("DRIVANTA_TOOLS_DIR", toolsFolder().c_str(), 0);  // where the default car's profile is
+  Scan scan(golinksim::makeSimulatedGoLinkTool());
+  ASSERT_TRUE(scan.tool);
+  EXPECT_EQ(scan.tool->scanToolDeviceType(), kScanToolDeviceTypeGoLink);
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  EXPECT_FALSE(scan.tool->supportedSensors().empty());
 }

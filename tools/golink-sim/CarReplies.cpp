@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <system_error>
 
 namespace simreplies {
@@ -9,7 +10,10 @@ namespace {
 
 constexpr char kDefaultProfile[] = "can11-500k";
 
+// <tools>/profiles: the tools folder is DRIVANTA_TOOLS_DIR when set (tests), else the
+// folder above the running program's own.
 std::filesystem::path profilesFolder() {
+  if (const char* tools = std::getenv("DRIVANTA_TOOLS_DIR"); tools && *tools) return std::filesystem::path(tools) / "profiles";
   std::error_code error;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::path("profiles") : self.parent_path().parent_path() / "profiles";

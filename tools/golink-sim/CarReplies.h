@@ -25,8 +25,8 @@ inline constexpr std::uint8_t kNoPid = 0xFF;
 // no control unit answers. Service 04 clears the car's codes.
 std::vector<CarMessage> answerRequest(simcar::SimulatedCar& car, std::uint8_t service, std::uint8_t pid, double seconds);
 
-// A profile file, or a bare name looked up as <tools>/profiles/NAME.json next to the
-// running program; empty: the default car.
+// A profile file, or a bare name looked up as <tools>/profiles/NAME.json (the tools
+// folder: DRIVANTA_TOOLS_DIR, else the one above the running program's); empty: the default car.
 simcar::CarProfile loadProfile(const std::string& fileOrName);  // throws simcar::ProfileError
 
 }  // namespace simreplies
