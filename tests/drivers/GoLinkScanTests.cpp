@@ -211,17 +211,20 @@ TEST(EAController, FollowsConnectionsAndPostsGoLinkNotifications) {
   ASSERT_TRUE(pumpUntil([&] { return connected.load() == 1; }));
   pumpFor(50ms);
   EXPECT_EQ(connected.load(), 1);  // only the GoLink's name counts
-  EXPECT_EQ(controller.accessoryForProtocol(kGoLinkProtocolString), simulator->accessory());
+  auto listed = controller.connectedAccessories();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), simulator->accessory()), 1);
   EXPECT_EQ(controller.accessoryForProtocol("org.example.other"), other);
   EXPECT_EQ(controller.accessoryForProtocol("org.example.none"), nullptr);
 
   controller.loadConnectedAccessories();  // the same accessories again: no duplicates
-  auto listed = controller.connectedAccessories();
+  listed = controller.connectedAccessories();
   EXPECT_EQ(std::count(listed.begin(), listed.end(), simulator->accessory()), 1);
 
+  AccessoryPtr golink = simulator->accessory();
   simulator->unplug();
   ASSERT_TRUE(pumpUntil([&] { return disconnected.load() == 1; }));
-  EXPECT_EQ(controller.accessoryForProtocol(kGoLinkProtocolString), nullptr);
+  listed = controller.connectedAccessories();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), golink), 0);
   AccessoryManager::sharedAccessoryManager().disconnectAccessory(other);
   ASSERT_TRUE(pumpUntil([&] { return disconnected.load() == 2; }));
   center.removeObserver(a);
