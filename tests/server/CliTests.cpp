@@ -1,60 +1,14 @@
 // drivanta-cli account, sync and download-cars, run as a user runs them, against
 // a temporary home and the local HTTPS server.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 #include "platform/Files.h"
 #include "storage/CarObjectCacheManager.h"
 #include "tests/server/ServerTestFixture.h"
-
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 namespace {
-
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs drivanta-cli with the input on its standard input; killed after 60 s.
-CliRun drivantaCli(const std::vector<std::string>& args, const std::string& input, const std::filesystem::path& folder) {
-  auto in = folder / "stdin", out = folder / "stdout", err = folder / "stderr";
-  writeFileAtomically(in, input);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> all{DRIVANTA_CLI_PROGRAM};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : all) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  CliRun run;
-  if (posix_spawn(&pid, DRIVANTA_CLI_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) return run;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = readTextFile(out).value_or("");
-  run.err = readTextFile(err).value_or("");
-  return run;
-}
 
 class CliTest : public ServerTest {
  protected:
@@ -68,8 +22,8 @@ class CliTest : public ServerTest {
   }
   std::optional<std::string> _bus;
 
-  CliRun cli(const std::vector<std::string>& args, const std::string& input = "") {
-    return drivantaCli(args, input, home.root());
+  ProgramResult cli(const std::vector<std::string>& args, const std::string& input = "") {
+    return runProgram(DRIVANTA_CLI_PROGRAM, args, home.root(), input);
   }
   std::string serverOption() const { return server.baseURL(); }
 };

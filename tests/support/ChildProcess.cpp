@@ -18,13 +18,15 @@ int counter = 0;
 }
 
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                           const std::filesystem::path& outputFolder) {
+                           const std::filesystem::path& outputFolder, const std::string& standardInput) {
   ++counter;
+  _in = outputFolder / ("child-" + std::to_string(counter) + ".in");
+  if (!writeFileAtomically(_in, standardInput)) throw std::runtime_error("cannot write " + _in.string());
   _out = outputFolder / ("child-" + std::to_string(counter) + ".out");
   _err = outputFolder / ("child-" + std::to_string(counter) + ".err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, _in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, _out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, _err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> argvText{program.string()};
@@ -69,8 +71,8 @@ std::string ChildProcess::standardOutput() const { return readTextFile(_out).val
 std::string ChildProcess::standardError() const { return readTextFile(_err).value_or(""); }
 
 ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& outputFolder) {
-  ChildProcess child(program, args, outputFolder);
-  auto status = child.wait(std::chrono::seconds(30));
+                         const std::filesystem::path& outputFolder, const std::string& standardInput) {
+  ChildProcess child(program, args, outputFolder, standardInput);
+  auto status = child.wait(std::chrono::seconds(60));
   return {status.value_or(-1), child.standardOutput(), child.standardError()};
 }

@@ -11,9 +11,10 @@
 
 class ChildProcess {
  public:
-  // Starts program with args; standard output and error go to files in outputFolder.
+  // Starts program with args; standard output and error go to files in outputFolder,
+  // standard input reads the given text (nothing by default).
   ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-               const std::filesystem::path& outputFolder);
+               const std::filesystem::path& outputFolder, const std::string& standardInput = "");
   ~ChildProcess();  // a child still running is killed
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -27,13 +28,13 @@ class ChildProcess {
  private:
   pid_t _pid = -1;
   std::optional<int> _status;
-  std::filesystem::path _out, _err;
+  std::filesystem::path _in, _out, _err;
 };
 
 struct ProgramResult {
   int status = -1;
   std::string out, err;
 };
-// Runs program to its end (killed after 30 s).
+// Runs program to its end (killed after 60 s).
 ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& outputFolder);
+                         const std::filesystem::path& outputFolder, const std::string& standardInput = "");

@@ -1,0 +1,98 @@
+// drivanta-cli dtc and explain against the adapter simulator and the generated database.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Elm327Simulator.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::filesystem::path cli() { return toolsFolder() / "drivanta-cli" / "drivanta-cli"; }
+
+std::vector<std::string> codesIn(const std::string& jsonLines) {
+  std::vector<std::string> codes;
+  std::istringstream in(jsonLines);
+  for (std::string line; std::getline(in, line);) {
+    auto object = nlohmann::json::parse(line);
+    EXPECT_FALSE(object["entries"].empty());
+    EXPECT_NE(object["entries"][0]["manufacturer"], "Unknown") << line;
+    codes.push_back(object["code"]);
+  }
+  return codes;
+}
+
+struct DtcRun {
+  explicit DtcRun(std::vector<std::string> simulatorArguments = {}) : simulator(simulatorArguments) {}
+  ProgramResult dtc(std::vector<std::string> args, const std::string& input = "") {
+    std::vector<std::string> all = {"dtc", "--host", "127.0.0.1", "--port", std::to_string(simulator.port())};
+    all.insert(all.end(), args.begin(), args.end());
+    return runProgram(cli(), all, home.root(), input);
+  }
+  TemporaryHome home;
+  Elm327Simulator simulator;
+};
+
+}  // namespace
+
+TEST(DtcCommand, StoredAndPendingCodesExplained) {
+  struct Case {
+    std::vector<std::string> simulatorArguments;
+    std::vector<std::string> stored, pending;
+  };
+  const Case cases[] = {
+      {{}, {"P0133", "P0300", "P0420"}, {"P0171"}},
+      {{"--multiframe"}, {"P0133", "P0300", "P0420"}, {"P0171"}},
+      {{"--profile", Elm327Simulator::profile("iso9141-kline").string()}, {"P0133", "P0300", "P0420", "P0171"}, {"P0442"}},
+  };
+  for (const auto& c : cases) {
+    DtcRun run(c.simulatorArguments);
+    auto stored = run.dtc({"--json"});
+    ASSERT_EQ(stored.status, 0) << stored.err;
+    EXPECT_EQ(codesIn(stored.out), c.stored);
+    auto pending = run.dtc({"--pending", "--json"});
+    ASSERT_EQ(pending.status, 0) << pending.err;
+    EXPECT_EQ(codesIn(pending.out), c.pending);
+  }
+  DtcRun text;
+  auto plain = text.dtc({});
+  EXPECT_NE(plain.out.find("3 stored trouble codes:"), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("P0300\n  Generic: "), std::string::npos) << plain.out;
+}
+
+TEST(DtcCommand, ClearingNeedsAYesAndTheCarConfirms) {
+  DtcRun run;
+  auto refused = run.dtc({"--clear"}, "no\n");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Clearing your check engine light is a potentially dangerous action"), std::string::npos);
+  EXPECT_EQ(codesIn(run.dtc({"--json"}).out).size(), 3u) << "nothing was sent";
+
+  auto cleared = run.dtc({"--clear"}, "yes\n");
+  EXPECT_EQ(cleared.status, 0) << cleared.err;
+  EXPECT_EQ(cleared.out, "Trouble Codes cleared successfully!\n");
+  auto after = run.dtc({});
+  EXPECT_EQ(after.out, "No stored trouble codes.\n");
+
+  auto again = run.dtc({"--clear", "--yes", "--json"});
+  EXPECT_EQ(again.out, "{\"event\":\"cleared\",\"confirmed\":true}\n");
+}
+
+TEST(DtcCommand, BadArgumentsAndNoAdapter) {
+  TemporaryHome home;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"dtc"}, {"dtc", "--host", "127.0.0.1", "--port", "1", "--pending", "--clear"}, {"dtc", "--port", "1"}}) {
+    auto result = runProgram(cli(), args, home.root());
+    EXPECT_EQ(result.status, 2) << result.err;
+  }
+  int closedPort;
+  {
+    Elm327Simulator gone;
+    closedPort = gone.port();
+  }
+  auto unreachable = runProgram(cli(), {"dtc", "--host", "127.0.0.1", "--port", std::to_string(closedPort)}, home.root());
+  EXPECT_EQ(unreachable.status, 2);
+  EXPECT_NE(unreachable.err.find("cannot talk to the adapter"), std::string::npos);
+}
