@@ -252,11 +252,15 @@ std::uint8_t ScanTool::nextSensor() {
 }
 
 bool ScanTool::buildSupportedSensorListForPidGroup(const Bytes& data, unsigned pidGroup) {
+  return buildSupportedSensorListForPidGroup(data, pidGroup, pidGroup == 0);
+}
+
+bool ScanTool::buildSupportedSensorListForPidGroup(const Bytes& data, unsigned pidGroup, bool startNewList) {
   if (data.size() != 4) return false;
   std::vector<int> listed;
   {
     std::lock_guard<std::mutex> hold(_lock);
-    if (pidGroup == 0) {
+    if (startNewList) {
       _supportedSensorList.clear();
       _sensorScanTargets.reset();
       LOG_DEBUG("Resetting sensor list: %d", static_cast<int>(_supportedSensorList.size()));
@@ -329,8 +333,10 @@ void ScanTool::runScan(std::stop_token stop) {
 
 void ScanTool::runScanSteps(std::stop_token stop) {
   open();
-  if (isEAScanTool()) runScanThreadEventLoop();
+  // An accessory driver does all its work in stream events, inside this loop; the
+  // scan has started once the adapter is open, so say so before the loop runs.
   dispatchDelegate(ScanToolEvent::DidStart);
+  if (isEAScanTool()) runScanThreadEventLoop();
 
   setState(STATE_INITIALIZING);
   initScanTool();

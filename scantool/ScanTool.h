@@ -127,7 +127,10 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   ScanToolCommandPtr dequeueCommand();
   ScanToolCommandPtr commandForNextSensor();
   std::uint8_t nextSensor();
+  // Group 0x00 starts the list anew, unless a driver adds the answer of a further
+  // control unit to the same request (startNewList false).
   bool buildSupportedSensorListForPidGroup(const Bytes& data, unsigned pidGroup);
+  bool buildSupportedSensorListForPidGroup(const Bytes& data, unsigned pidGroup, bool startNewList);
 
   // Abstract operations: the base class raises NotImplementedError naming each.
   virtual void streamHandleEvent(Stream* stream, int event);

@@ -152,8 +152,12 @@ void ELM327::handleInitReply() {
       parseInto(kScanToolProtocolNone, records);
       if (!records || records->empty()) break;  // "SEARCHING..." and the like: ask again
       bool more = false;
+      bool firstRecord = true;
       for (const auto& record : *records) {
-        bool groupSaysMore = buildSupportedSensorListForPidGroup(record->data().value_or(Bytes{}), _currentPIDGroup);
+        // Every control unit's answer adds to the list: only the first starts it anew.
+        bool groupSaysMore = buildSupportedSensorListForPidGroup(record->data().value_or(Bytes{}), _currentPIDGroup,
+                                                                 _currentPIDGroup == 0 && firstRecord);
+        firstRecord = false;
         LOG_DEBUG("More PIDs: %s", groupSaysMore ? "YES" : "NO");
         more = more || groupSaysMore;
       }
@@ -194,7 +198,7 @@ void ELM327::readDataResponse() {
       return;
     }
     setState(STATE_PROCESSING_RESPONSE);
-    _awaitedCommand = nullptr;
+    _awaited.clear();
     std::optional<ScanToolResponseList> records;
     if (isErrorReply()) {
       // The adapter did not understand this one request: report it as a reply
@@ -225,7 +229,7 @@ void ELM327::readVoltageResponse() {
       return;
     }
     setState(STATE_PROCESSING_RESPONSE);
-    _awaitedCommand = nullptr;
+    _awaited.clear();
     if (isErrorReply()) {
       // Some clones lack AT RV: no voltage this pass, polling goes on.
       LOG_ERROR("Error response from ELM327 (state=%d): %s", _initState, replyText().c_str());
@@ -292,8 +296,8 @@ ELM327::Framing ELM327::readAndFrame(bool logLength) {
 void ELM327::sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) {
   if (!command) return;
   _lastCommandText = command->description();
-  _awaitedCommand = initCommand ? nullptr : command;
-  _sentAt = std::chrono::steady_clock::now();
+  if (initCommand) _awaited.clear();
+  else _awaited.start(command);
   WifiScanTool::sendCommandInitCommand(command, initCommand);
 }
 
@@ -306,10 +310,8 @@ void ELM327::getResponse() {
 // A clone that never sends its prompt must not stall the scan: after the time
 // limit the request counts as unanswered and polling moves on.
 void ELM327::giveUpOnSlowReply() {
-  if (scanToolState() != STATE_AWAITING_RESPONSE || !_awaitedCommand) return;
-  if (std::chrono::steady_clock::now() - _sentAt < pacing().replyTimeLimit) return;
-  ScanToolCommandPtr command = std::move(_awaitedCommand);
-  _awaitedCommand = nullptr;
+  if (scanToolState() != STATE_AWAITING_RESPONSE || !_awaited.overdue(pacing().replyTimeLimit)) return;
+  ScanToolCommandPtr command = _awaited.take();
   LOG_ERROR("No complete reply to %s in time; moving on", command->description().c_str());
   clearBuffer();
   waitingForVoltageCommand = false;

@@ -3,11 +3,11 @@
 // and delivering its records or the supply-voltage text.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "scantool/AwaitedCommand.h"
 #include "scantool/WifiScanTool.h"
 #include "scantool/elm327/ELM327Command.h"
 #include "scantool/elm327/ELM327ResponseParser.h"
@@ -77,6 +77,5 @@ class ELM327 : public WifiScanTool {
 
   bool _resetPending = false;      // the stream was not open yet when initialisation began
   std::string _lastCommandText;    // to recognise an echo of it
-  ScanToolCommandPtr _awaitedCommand;
-  std::chrono::steady_clock::time_point _sentAt;
+  AwaitedCommand _awaited;  // the polled request whose reply is due
 };

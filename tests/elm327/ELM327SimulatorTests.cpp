@@ -124,6 +124,10 @@ TEST(ELM327Simulator, TwoControlUnitsGiveTwoRecordsPerReply) {
   SimulatedScan scan({"--profile", Elm327Simulator::profile("can11-two-ecus").string()});
   scan.tool->startScan();
   ASSERT_TRUE(scan.waitFor("didInitialize"));
+  // The supported list is the union of both units' bitmaps, in order of arrival.
+  auto supported = scan.tool->supportedSensors();
+  EXPECT_EQ(std::count(supported.begin(), supported.end(), 0x0C), 2) << "reported by both units";
+  EXPECT_EQ(std::count(supported.begin(), supported.end(), 0x46), 1) << "the engine unit's own";
   scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
   ASSERT_TRUE(pumpUntil([&] { return scan.delegate->count("response") >= 2; }));
   EXPECT_GE(scan.delegate->responses.size(), 2 * scan.delegate->count("response") - 2);

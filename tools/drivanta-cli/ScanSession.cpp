@@ -2,6 +2,7 @@
 
 #include "platform/RunLoop.h"
 #include "scantool/WifiScanTool.h"
+#include "tools/golink-sim/GoLinkSimulator.h"
 #include "tools/drivanta-cli/CliSupport.h"
 
 namespace cli {
@@ -24,9 +25,9 @@ ScanTargetResult readScanTarget(Arguments& args) {
 }
 
 std::shared_ptr<ScanTool> makeScanTool(const ScanTarget& target) {
-  int type = target.device == "kestrix" ? kScanToolDeviceTypeKestrixWifi
-             : target.device == "golink" ? kScanToolDeviceTypeGoLink
-                                         : kScanToolDeviceTypeELM327;
+  // No accessory can be plugged into this machine: GoLink scans the simulated one.
+  if (target.device == "golink") return golinksim::makeSimulatedGoLinkTool();
+  int type = target.device == "kestrix" ? kScanToolDeviceTypeKestrixWifi : kScanToolDeviceTypeELM327;
   auto tool = ScanTool::scanToolForDeviceType(type);
   if (auto wifi = std::dynamic_pointer_cast<WifiScanTool>(tool)) {
     wifi->setHost(target.host);
