@@ -107,3 +107,32 @@ TEST(ScanCommand, NoAdapterOrBadArgumentsFailClearly) {
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   }
 }
+
+TEST(ScanCommand, TheOtherAdapterFamiliesScanToo) {
+  TemporaryHome home;
+  ChildProcess kestrix(toolsFolder() / "kestrix-sim" / "kestrix-sim", {"--port", "0"}, home.root());
+  std::string port;
+  ASSERT_TRUE(pumpUntil([&] {
+    auto out = kestrix.standardOutput();
+    auto at = out.find("listening on 127.0.0.1:");
+    if (at == std::string::npos || out.find('\n', at) == std::string::npos) return false;
+    port = out.substr(at + 23, out.find('\n', at) - at - 23);
+    return true;
+  }, 10s));
+  const std::vector<std::vector<std::string>> runs = {
+      {"scan", "--device", "golink", "--pids", "0C", "--seconds", "8", "--json"},
+      {"scan", "--device", "kestrix", "--host", "127.0.0.1", "--port", port, "--pids", "0C", "--seconds", "8", "--json"},
+  };
+  for (const auto& args : runs) {
+    auto result = runProgram(cli(), args, home.root());
+    ASSERT_EQ(result.status, 0) << args[2] << ": " << result.err;
+    auto lines = jsonLines(result.out);
+    ASSERT_GE(lines.size(), 3u) << args[2];
+    EXPECT_EQ(lines[1]["event"], "initialized") << args[2];
+    bool sawRpm = std::any_of(lines.begin(), lines.end(), [](const auto& line) {
+      return line["event"] == "reply" && line["measurements"][0]["name"] == "Engine RPM";
+    });
+    EXPECT_TRUE(sawRpm) << args[2];
+    EXPECT_EQ(lines.back()["event"], "cancelled");
+  }
+}
