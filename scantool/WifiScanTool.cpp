@@ -33,12 +33,25 @@ void WifiScanTool::close() {
   }
 }
 
+void WifiScanTool::sendFirstCommandWhenOpen(const ScanToolCommandPtr& command) {
+  _firstCommand = command;
+  if (!_outputStream || _outputStream->status() != kStreamStatusOpen) return;
+  _firstCommand = nullptr;
+  sendCommandInitCommand(command, true);
+}
+
 void WifiScanTool::getResponse() {
+  if (_firstCommand) sendFirstCommandWhenOpen(_firstCommand);
   if (!_inputStream) return;
   if (_inputStream->hasBytesAvailable()) {
     streamHandleEvent(_inputStream.get(), NSStreamEventHasBytesAvailable);
-    return;
+  } else {
+    reportStreamEnd();
   }
+  giveUpOnSlowReply();
+}
+
+void WifiScanTool::reportStreamEnd() {
   // A connection the adapter dropped or that failed is reported once, so the user
   // learns of it instead of watching a scan that has silently stopped.
   StreamStatus status = _inputStream->status();
@@ -48,8 +61,19 @@ void WifiScanTool::getResponse() {
   }
 }
 
+void WifiScanTool::giveUpOnSlowReply() {
+  if (scanToolState() != STATE_AWAITING_RESPONSE || !_awaited.overdue(pacing().replyTimeLimit)) return;
+  ScanToolCommandPtr command = _awaited.take();
+  LOG_ERROR("No complete reply to %s in time; moving on", command->description().c_str());
+  discardPartialReply();
+  setState(STATE_IDLE);
+  dispatchDelegate(ScanToolEvent::DidTimeoutOnCommand, command);
+}
+
 void WifiScanTool::sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) {
   if (!_outputStream || !command) return;
+  if (initCommand) _awaited.clear();
+  else _awaited.start(command);
   Bytes bytes = command->data();
   _outputStream->write(bytes.data(), bytes.size());  // one write; a short write is not retried
   setState(initCommand ? STATE_INITIALIZING : STATE_AWAITING_RESPONSE);

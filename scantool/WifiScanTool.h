@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "scantool/AwaitedCommand.h"
 #include "scantool/ScanTool.h"
 
 class WifiScanTool : public ScanTool {
@@ -27,11 +28,27 @@ class WifiScanTool : public ScanTool {
  protected:
   explicit WifiScanTool(int deviceType) : ScanTool(deviceType) {}
 
+  // Sends the first command of an initialisation now, or at the first poll that
+  // finds the connection up.
+  void sendFirstCommandWhenOpen(const ScanToolCommandPtr& command);
+  // The adapter finished its reply to the awaited request.
+  void replyArrived() { _awaited.clear(); }
+  // A request whose reply is overdue has been given up: drop what is held of it.
+  virtual void discardPartialReply() {}
+
   std::string _host;
   int _port = 0;
   std::shared_ptr<InputStream> _inputStream;
   std::shared_ptr<OutputStream> _outputStream;
 
  private:
+  // An adapter that stops answering must not stall the scan: after the time limit
+  // the request counts as unanswered and polling moves on.
+  void giveUpOnSlowReply();
+  // A connection the adapter dropped, or that failed, is reported once.
+  void reportStreamEnd();
+
   bool _reportedStreamEnd = false;
+  ScanToolCommandPtr _firstCommand;  // waiting for the connection
+  AwaitedCommand _awaited;           // the polled request whose reply is due
 };

@@ -74,7 +74,6 @@ void ELM327::initScanTool() {
     setState(STATE_INITIALIZING);
     _initState = ELM327_INIT_STATE_RESET;
     _currentPIDGroup = 0;
-    _resetPending = false;
     auto statusOf = [](const auto& stream) { return stream ? static_cast<unsigned>(stream->status()) : 0u; };
     LOG_DEBUG("_inputStream status = %08X", statusOf(_inputStream));
     LOG_DEBUG("_outputStream status = %08X", statusOf(_outputStream));
@@ -87,24 +86,14 @@ void ELM327::initScanTool() {
       bool failed = in == kStreamStatusError || in == kStreamStatusClosed || in == kStreamStatusNotOpen ||
                     out == kStreamStatusError;
       if (failed || scanCancelled()) return;
-      if (std::chrono::steady_clock::now() >= deadline) {
-        _resetPending = true;  // a slow connection: the init polls send the reset once it is up
-        return;
-      }
+      if (std::chrono::steady_clock::now() >= deadline) break;  // a slow connection: a later poll sends it
       scanThreadSleep(std::chrono::milliseconds(10));
     }
     LOG_INFO("Sending Reset");
-    sendCommandInitCommand(ELM327Command::commandForReset(), true);
+    sendFirstCommandWhenOpen(ELM327Command::commandForReset());
   } catch (const std::exception& error) {
     LOG_EXCEPTION(error);
   }
-}
-
-void ELM327::sendResetWhenOpen() {
-  if (!_resetPending || !_outputStream || _outputStream->status() != kStreamStatusOpen) return;
-  _resetPending = false;
-  LOG_INFO("Sending Reset");
-  sendCommandInitCommand(ELM327Command::commandForReset(), true);
 }
 
 void ELM327::sendInitCommand() { sendCommandInitCommand(commandForInitState(_initState, _currentPIDGroup), true); }
@@ -198,7 +187,7 @@ void ELM327::readDataResponse() {
       return;
     }
     setState(STATE_PROCESSING_RESPONSE);
-    _awaited.clear();
+    replyArrived();
     std::optional<ScanToolResponseList> records;
     if (isErrorReply()) {
       // The adapter did not understand this one request: report it as a reply
@@ -229,7 +218,7 @@ void ELM327::readVoltageResponse() {
       return;
     }
     setState(STATE_PROCESSING_RESPONSE);
-    _awaited.clear();
+    replyArrived();
     if (isErrorReply()) {
       // Some clones lack AT RV: no voltage this pass, polling goes on.
       LOG_ERROR("Error response from ELM327 (state=%d): %s", _initState, replyText().c_str());
@@ -296,27 +285,12 @@ ELM327::Framing ELM327::readAndFrame(bool logLength) {
 void ELM327::sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) {
   if (!command) return;
   _lastCommandText = command->description();
-  if (initCommand) _awaited.clear();
-  else _awaited.start(command);
   WifiScanTool::sendCommandInitCommand(command, initCommand);
 }
 
-void ELM327::getResponse() {
-  sendResetWhenOpen();
-  WifiScanTool::getResponse();
-  giveUpOnSlowReply();
-}
-
-// A clone that never sends its prompt must not stall the scan: after the time
-// limit the request counts as unanswered and polling moves on.
-void ELM327::giveUpOnSlowReply() {
-  if (scanToolState() != STATE_AWAITING_RESPONSE || !_awaited.overdue(pacing().replyTimeLimit)) return;
-  ScanToolCommandPtr command = _awaited.take();
-  LOG_ERROR("No complete reply to %s in time; moving on", command->description().c_str());
+void ELM327::discardPartialReply() {
   clearBuffer();
   waitingForVoltageCommand = false;
-  setState(STATE_IDLE);
-  dispatchDelegate(ScanToolEvent::DidTimeoutOnCommand, command);
 }
 
 void ELM327::streamHandleEvent(Stream* stream, int event) {

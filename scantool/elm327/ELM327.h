@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "scantool/AwaitedCommand.h"
 #include "scantool/WifiScanTool.h"
 #include "scantool/elm327/ELM327Command.h"
 #include "scantool/elm327/ELM327ResponseParser.h"
@@ -46,7 +45,6 @@ class ELM327 : public WifiScanTool {
   ScanToolCommandPtr commandForPing() override { return nullptr; }
 
   void initScanTool() override;
-  void getResponse() override;
   void sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) override;
   void streamHandleEvent(Stream* stream, int event) override;
 
@@ -67,15 +65,12 @@ class ELM327 : public WifiScanTool {
   void readVoltageResponse();
   void handleInitReply();
   void sendInitCommand();
-  void sendResetWhenOpen();
-  void giveUpOnSlowReply();
+  void discardPartialReply() override;
 
   int _initState = 0;
   std::unique_ptr<ELM327ResponseParser> _parser;
   std::uint8_t _readBuf[512] = {};
   std::size_t _readBufLength = 0;
 
-  bool _resetPending = false;      // the stream was not open yet when initialisation began
-  std::string _lastCommandText;    // to recognise an echo of it
-  AwaitedCommand _awaited;  // the polled request whose reply is due
+  std::string _lastCommandText;  // to recognise an echo of it
 };

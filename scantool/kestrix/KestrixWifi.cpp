@@ -33,20 +33,11 @@ void KestrixWifi::initScanTool() {
     _initState = 0;
     _currentPIDGroup = 0;
     _readBufIndex = 0;
-    _awaited.clear();
-    _pingPending = true;
-    sendPingWhenOpen();
+    LOG_INFO("Sending Ping");
+    sendFirstCommandWhenOpen(commandForPing());
   } catch (const std::exception& error) {
     LOG_EXCEPTION(error);
   }
-}
-
-// The connection is made without waiting: the ping goes out once it is up.
-void KestrixWifi::sendPingWhenOpen() {
-  if (!_pingPending || !_outputStream || _outputStream->status() != kStreamStatusOpen) return;
-  _pingPending = false;
-  LOG_INFO("Sending Ping");
-  sendCommandInitCommand(commandForPing(), true);
 }
 
 void KestrixWifi::readInitResponse() {
@@ -132,7 +123,7 @@ void KestrixWifi::readDataResponse() {
     std::size_t length = readFrame();
     if (length == 0) return;
     setState(STATE_PROCESSING_RESPONSE);
-    _awaited.clear();
+    replyArrived();
     if (_readBuf[0] == kKestrixOBDRequest) {
       std::optional<ScanToolResponseList> records = parseFrame(length);
       if (records && useLocation()) {
@@ -177,29 +168,7 @@ void KestrixWifi::dropFrame(std::size_t length) {
 
 // --- transport hooks -------------------------------------------------------
 
-void KestrixWifi::sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) {
-  if (!command) return;
-  if (initCommand) _awaited.clear();
-  else _awaited.start(command);
-  WifiScanTool::sendCommandInitCommand(command, initCommand);
-}
-
-void KestrixWifi::getResponse() {
-  sendPingWhenOpen();
-  WifiScanTool::getResponse();
-  giveUpOnSlowReply();
-}
-
-// An adapter that stops answering must not stall the scan: after the time limit
-// the request counts as unanswered and polling moves on.
-void KestrixWifi::giveUpOnSlowReply() {
-  if (scanToolState() != STATE_AWAITING_RESPONSE || !_awaited.overdue(pacing().replyTimeLimit)) return;
-  ScanToolCommandPtr command = _awaited.take();
-  LOG_ERROR("No complete reply to %s in time; moving on", command->description().c_str());
-  _readBufIndex = 0;
-  setState(STATE_IDLE);
-  dispatchDelegate(ScanToolEvent::DidTimeoutOnCommand, command);
-}
+void KestrixWifi::discardPartialReply() { _readBufIndex = 0; }
 
 void KestrixWifi::streamHandleEvent(Stream* stream, int event) {
   if (!_inputStream || stream != _inputStream.get()) return;

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "scantool/AwaitedCommand.h"
 #include "scantool/WifiScanTool.h"
 #include "scantool/kestrix/KestrixWifiCommand.h"
 #include "scantool/kestrix/KestrixWifiResponseParser.h"
@@ -44,8 +43,6 @@ class KestrixWifi : public WifiScanTool {
   ScanToolCommandPtr commandForGetBatteryVoltage() override;
 
   void initScanTool() override;
-  void getResponse() override;
-  void sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) override;
   void streamHandleEvent(Stream* stream, int event) override;
 
  protected:
@@ -62,13 +59,10 @@ class KestrixWifi : public WifiScanTool {
   void readDataResponse();
   void handleInitReply(std::size_t length);
   void handleSupportedPIDReply(std::size_t length);
-  void sendPingWhenOpen();
-  void giveUpOnSlowReply();
+  void discardPartialReply() override;
 
   int _initState = 0;
   std::unique_ptr<KestrixWifiResponseParser> _parser;
   std::uint8_t _readBuf[512] = {};
   std::size_t _readBufIndex = 0;
-  bool _pingPending = false;  // the connection was not up yet when initialisation began
-  AwaitedCommand _awaited;
 };
