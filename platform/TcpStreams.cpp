@@ -122,10 +122,12 @@ class TcpConnection {
   std::optional<PlatformError> _error;
 };
 
-class TcpInputStream : public InputStream {
+// What both sides share: opening the connection, and closing their own side once.
+template <typename Side>
+class TcpStream : public Side {
  public:
-  explicit TcpInputStream(std::shared_ptr<TcpConnection> connection) : _connection(std::move(connection)) {}
-  ~TcpInputStream() override { close(); }
+  explicit TcpStream(std::shared_ptr<TcpConnection> connection) : _connection(std::move(connection)) {}
+  ~TcpStream() override { close(); }
   void open() override { _connection->open(); }
   void close() override {
     if (_closed) return;
@@ -134,35 +136,27 @@ class TcpInputStream : public InputStream {
   }
   StreamStatus status() override { return _closed ? kStreamStatusClosed : _connection->status(); }
   std::optional<PlatformError> error() const override { return _connection->error(); }
-  bool hasBytesAvailable() override { return !_closed && _connection->hasBytesAvailable(); }
-  ssize_t read(std::uint8_t* buffer, std::size_t capacity) override {
-    return _closed ? -1 : _connection->read(buffer, capacity);
-  }
 
- private:
+ protected:
   std::shared_ptr<TcpConnection> _connection;
   bool _closed = false;
 };
 
-class TcpOutputStream : public OutputStream {
+class TcpInputStream : public TcpStream<InputStream> {
  public:
-  explicit TcpOutputStream(std::shared_ptr<TcpConnection> connection) : _connection(std::move(connection)) {}
-  ~TcpOutputStream() override { close(); }
-  void open() override { _connection->open(); }
-  void close() override {
-    if (_closed) return;
-    _closed = true;
-    _connection->closeSide();
+  using TcpStream::TcpStream;
+  bool hasBytesAvailable() override { return !_closed && _connection->hasBytesAvailable(); }
+  ssize_t read(std::uint8_t* buffer, std::size_t capacity) override {
+    return _closed ? -1 : _connection->read(buffer, capacity);
   }
-  StreamStatus status() override { return _closed ? kStreamStatusClosed : _connection->status(); }
-  std::optional<PlatformError> error() const override { return _connection->error(); }
+};
+
+class TcpOutputStream : public TcpStream<OutputStream> {
+ public:
+  using TcpStream::TcpStream;
   ssize_t write(const std::uint8_t* bytes, std::size_t length) override {
     return _closed ? -1 : _connection->write(bytes, length);
   }
-
- private:
-  std::shared_ptr<TcpConnection> _connection;
-  bool _closed = false;
 };
 
 }  // namespace
