@@ -1,5 +1,6 @@
 #include "server/QMServerRequest.h"
 
+#include "app/BuiltInServer.h"
 #include "app/SettingsManager.h"
 #include "platform/Files.h"
 #include "server/Base64Text.h"
@@ -21,14 +22,12 @@ Bytes jsonBytes(const nlohmann::ordered_json& value) {
 }
 }  // namespace
 
-std::string QMServerRequest::builtInServerURL() { return DRIVANTA_API_BASE_URL; }
-
 QMServerRequest::QMServerRequest(std::unique_ptr<RESTAPIMethod> method, const OptionalText& username,
                                  const OptionalText& password)
     : _apiMethod(std::move(method)) {
   setCredentialsPassword(username, password);
   auto configured = SettingsManager::defaultManager().serverURL();
-  _baseURL = configured && !configured->empty() ? *configured : builtInServerURL();
+  _baseURL = configured && !configured->empty() ? *configured : builtInAPIBaseURL();
   setURL(_baseURL);
 }
 

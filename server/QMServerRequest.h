@@ -43,9 +43,6 @@ class QMServerRequest : public HttpRequest {
   const OptionalText& username() const { return _username; }
   const OptionalText& password() const { return _password; }
 
-  // The server used when the settings name none.
-  static std::string builtInServerURL();
-
  private:
   void setKind(std::unique_ptr<RESTAPIMethod> method, const std::string& httpMethod, const OptionalText& contentType,
                Bytes body);

@@ -1,6 +1,8 @@
 // What goes over the wire for each request kind, and how replies are judged.
 #include <gtest/gtest.h>
 
+#include "app/BuiltInServer.h"
+
 #include "app/SettingsManager.h"
 #include "platform/Files.h"
 #include "server/QMServerRequest.h"
@@ -89,10 +91,10 @@ TEST_F(RequestTest, CarCreationDeletionAndUploadRequests) {
 
 TEST_F(RequestTest, BaseURLComesFromTheSettingsOrTheBuiltInDefault) {
   SettingsManager::defaultManager().setServerURL("");
-  EXPECT_EQ(QMServerRequest(std::nullopt, std::nullopt).url(), QMServerRequest::builtInServerURL());
+  EXPECT_EQ(QMServerRequest(std::nullopt, std::nullopt).url(), builtInAPIBaseURL());
   SettingsManager::defaultManager().setServerURL(std::nullopt);
-  EXPECT_EQ(QMServerRequest(std::nullopt, std::nullopt).baseURL(), QMServerRequest::builtInServerURL());
-  EXPECT_EQ(QMServerRequest::builtInServerURL().rfind("https://", 0), 0u);
+  EXPECT_EQ(QMServerRequest(std::nullopt, std::nullopt).baseURL(), builtInAPIBaseURL());
+  EXPECT_EQ(builtInAPIBaseURL().rfind("https://", 0), 0u);
 }
 
 // One reply as the server sends it and how both parses must judge it.
