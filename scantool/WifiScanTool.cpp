@@ -79,3 +79,33 @@ void WifiScanTool::sendCommandInitCommand(const ScanToolCommandPtr& command, boo
   setState(initCommand ? STATE_INITIALIZING : STATE_AWAITING_RESPONSE);
   scanThreadSleep(pacing().writePause);
 }
+
+void WifiScanTool::streamHandleEvent(Stream* stream, int event) {
+  if (stream == nullptr || (stream != _inputStream.get() && stream != _outputStream.get())) {
+    LOG_ERROR("Received event for unknown stream");
+    return;
+  }
+  if (stream != _inputStream.get()) return;
+  switch (event) {
+    case NSStreamEventNone: LOG_INFO("NSStreamEventNone"); break;
+    case NSStreamEventOpenCompleted: LOG_INFO("NSStreamEventOpenCompleted"); break;
+    case NSStreamEventHasBytesAvailable:
+      LOG_INFO("NSStreamEventHasBytesAvailable");
+      readAvailableBytes();
+      break;
+    case NSStreamEventHasSpaceAvailable: LOG_INFO("NSStreamEventHasSpaceAvailable"); break;
+    case NSStreamEventErrorOccurred: {
+      LOG_ERROR("NSStreamEventErrorOccurred");
+      auto error = stream->error();
+      if (error) LOG_NSERROR(error->code, error->domain, error->localizedDescription);
+      dispatchDelegate(ScanToolEvent::DidReceiveError, error);
+      break;
+    }
+    case NSStreamEventEndEncountered:
+      LOG_INFO("NSStreamEventEndEncountered");
+      // The adapter closed the connection: the user must reconnect.
+      dispatchDelegate(ScanToolEvent::DidDisconnect);
+      break;
+    default: break;
+  }
+}

@@ -20,6 +20,8 @@ class WifiScanTool : public ScanTool {
   void close() override;
   void getResponse() override;
   void sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) override;
+  // The input stream's events: logged, errors and the end reported, bytes handed to the driver.
+  void streamHandleEvent(Stream* stream, int event) override;
 
   // Looks the host up and makes a connected pair; both none when the host cannot be made.
   static void getIOStreamsToHostNamedPort(const std::string& host, int port, std::shared_ptr<InputStream>* inputStream,
@@ -35,6 +37,8 @@ class WifiScanTool : public ScanTool {
   void replyArrived() { _awaited.clear(); }
   // A request whose reply is overdue has been given up: drop what is held of it.
   virtual void discardPartialReply() {}
+  // The adapter sent bytes: the driver reads them as its state asks.
+  virtual void readAvailableBytes() = 0;
 
   std::string _host;
   int _port = 0;

@@ -293,40 +293,14 @@ void ELM327::discardPartialReply() {
   waitingForVoltageCommand = false;
 }
 
-void ELM327::streamHandleEvent(Stream* stream, int event) {
-  if (stream != _inputStream.get() && stream != _outputStream.get()) {
-    LOG_ERROR("Received event for unknown stream");
-    return;
-  }
-  if (!_inputStream || stream != _inputStream.get()) return;
-  switch (event) {
-    case NSStreamEventNone: LOG_INFO("NSStreamEventNone"); break;
-    case NSStreamEventOpenCompleted: LOG_INFO("NSStreamEventOpenCompleted"); break;
-    case NSStreamEventHasBytesAvailable:
-      LOG_INFO("NSStreamEventHasBytesAvailable");
-      switch (scanToolState()) {
-        case STATE_INITIALIZING: readInitResponse(); break;
-        case STATE_IDLE:
-        case STATE_AWAITING_RESPONSE:
-          if (waitingForVoltageCommand) readVoltageResponse();
-          else readDataResponse();
-          break;
-        default: LOG_ERROR("Received bytes in unknown state: %d", scanToolState()); break;
-      }
+void ELM327::readAvailableBytes() {
+  switch (scanToolState()) {
+    case STATE_INITIALIZING: readInitResponse(); break;
+    case STATE_IDLE:
+    case STATE_AWAITING_RESPONSE:
+      if (waitingForVoltageCommand) readVoltageResponse();
+      else readDataResponse();
       break;
-    case NSStreamEventHasSpaceAvailable: LOG_INFO("NSStreamEventHasSpaceAvailable"); break;
-    case NSStreamEventErrorOccurred: {
-      LOG_ERROR("NSStreamEventErrorOccurred");
-      auto error = stream->error();
-      if (error) LOG_NSERROR(error->code, error->domain, error->localizedDescription);
-      dispatchDelegate(ScanToolEvent::DidReceiveError, error);
-      break;
-    }
-    case NSStreamEventEndEncountered:
-      LOG_INFO("NSStreamEventEndEncountered");
-      // The adapter closed the connection: the user must reconnect.
-      dispatchDelegate(ScanToolEvent::DidDisconnect);
-      break;
-    default: break;
+    default: LOG_ERROR("Received bytes in unknown state: %d", scanToolState()); break;
   }
 }

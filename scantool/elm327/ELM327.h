@@ -46,7 +46,6 @@ class ELM327 : public WifiScanTool {
 
   void initScanTool() override;
   void sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) override;
-  void streamHandleEvent(Stream* stream, int event) override;
 
  protected:
   ELM327() : WifiScanTool(kScanToolDeviceTypeELM327) {}
@@ -66,6 +65,7 @@ class ELM327 : public WifiScanTool {
   void handleInitReply();
   void sendInitCommand();
   void discardPartialReply() override;
+  void readAvailableBytes() override;
 
   int _initState = 0;
   std::unique_ptr<ELM327ResponseParser> _parser;

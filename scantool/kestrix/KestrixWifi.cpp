@@ -170,32 +170,11 @@ void KestrixWifi::dropFrame(std::size_t length) {
 
 void KestrixWifi::discardPartialReply() { _readBufIndex = 0; }
 
-void KestrixWifi::streamHandleEvent(Stream* stream, int event) {
-  if (!_inputStream || stream != _inputStream.get()) return;
-  switch (event) {
-    case NSStreamEventNone: LOG_INFO("NSStreamEventNone"); break;
-    case NSStreamEventOpenCompleted: LOG_INFO("NSStreamEventOpenCompleted"); break;
-    case NSStreamEventHasBytesAvailable:
-      LOG_INFO("NSStreamEventHasBytesAvailable");
-      switch (scanToolState()) {
-        case STATE_INITIALIZING: readInitResponse(); break;
-        case STATE_IDLE:
-        case STATE_AWAITING_RESPONSE: readDataResponse(); break;
-        default: LOG_ERROR("Received bytes in state: %d", scanToolState()); break;
-      }
-      break;
-    case NSStreamEventHasSpaceAvailable: LOG_INFO("NSStreamEventHasSpaceAvailable"); break;
-    case NSStreamEventErrorOccurred: {
-      LOG_ERROR("NSStreamEventErrorOccurred");
-      auto error = stream->error();
-      if (error) LOG_NSERROR(error->code, error->domain, error->localizedDescription);
-      dispatchDelegate(ScanToolEvent::DidReceiveError, error);
-      break;
-    }
-    case NSStreamEventEndEncountered:
-      LOG_INFO("NSStreamEventEndEncountered");
-      dispatchDelegate(ScanToolEvent::DidDisconnect);
-      break;
-    default: break;
+void KestrixWifi::readAvailableBytes() {
+  switch (scanToolState()) {
+    case STATE_INITIALIZING: readInitResponse(); break;
+    case STATE_IDLE:
+    case STATE_AWAITING_RESPONSE: readDataResponse(); break;
+    default: LOG_ERROR("Received bytes in state: %d", scanToolState()); break;
   }
 }

@@ -43,7 +43,6 @@ class KestrixWifi : public WifiScanTool {
   ScanToolCommandPtr commandForGetBatteryVoltage() override;
 
   void initScanTool() override;
-  void streamHandleEvent(Stream* stream, int event) override;
 
  protected:
   KestrixWifi() : WifiScanTool(kScanToolDeviceTypeKestrixWifi) {}
@@ -60,6 +59,7 @@ class KestrixWifi : public WifiScanTool {
   void handleInitReply(std::size_t length);
   void handleSupportedPIDReply(std::size_t length);
   void discardPartialReply() override;
+  void readAvailableBytes() override;
 
   int _initState = 0;
   std::unique_ptr<KestrixWifiResponseParser> _parser;
