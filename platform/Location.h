@@ -1,7 +1,9 @@
 // Where the machine is: the latest fix of a location source, if any.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -47,11 +49,18 @@ class FixedLocationSource : public LocationSource {
   void setDelegate(std::weak_ptr<LocationSourceDelegate>) override {}
   void startUpdates() override { ++startCount; }
   void stopUpdates() override { ++stopCount; }
-  std::optional<Position> latest() const override { return _position; }
-  void setPosition(std::optional<Position> position) { _position = position; }
-  int startCount = 0;
-  int stopCount = 0;
+  std::optional<Position> latest() const override {
+    std::lock_guard<std::mutex> hold(_lock);
+    return _position;
+  }
+  void setPosition(std::optional<Position> position) {
+    std::lock_guard<std::mutex> hold(_lock);
+    _position = position;
+  }
+  std::atomic<int> startCount{0};  // the scan thread restarts updates for a stale fix
+  std::atomic<int> stopCount{0};
 
  private:
+  mutable std::mutex _lock;
   std::optional<Position> _position;
 };

@@ -318,3 +318,34 @@ TEST(ELM327Simulator, ShippedPacingInitialisesWithinItsLimit) {
   ASSERT_TRUE(scan.waitForResponses(4));
   ASSERT_FALSE(scan.delegate->voltages.empty());
 }
+
+namespace {
+std::shared_ptr<FixedLocationSource> g_position;
+std::shared_ptr<LocationSource> fixedPosition() { return g_position; }
+double secondsSince1970() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+TEST(ELM327Simulator, RepliesAreStampedWithThePositionOnlyWhenAsked) {
+  for (bool useLocation : {true, false}) {
+    g_position = std::make_shared<FixedLocationSource>(Position{51.5, -0.12, 35.0, 4.0, 6.0, 13.0, secondsSince1970() - 60});
+    setLocationSourceFactory(fixedPosition);
+    SimulatedScan scan({});
+    scan.tool->setUseLocation(useLocation);
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didInitialize"));
+    scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+    ASSERT_TRUE(scan.waitForResponses(2));
+    for (const auto& record : scan.delegate->responses) {
+      EXPECT_EQ(record->latitude(), useLocation ? 51.5 : -1.0);
+      EXPECT_EQ(record->gpsSpeed(), useLocation ? 13.0 : -1.0);
+    }
+    // Updates run whatever useLocation says; a stale fix asks for a fresh one.
+    EXPECT_GE(g_position->startCount, useLocation ? 2 : 1);
+    scan.tool->cancelScan();
+    ASSERT_TRUE(scan.waitFor("didCancel"));
+    EXPECT_GE(g_position->stopCount, 1);
+    setLocationSourceFactory(nullptr);
+  }
+}
