@@ -1,21 +1,21 @@
-// drivanta-cli record: a headless data logger. Scans an ELM327 and keeps every reply
+// drivanta-cli record: a headless data logger. Scans an adapter and keeps every reply
 // for the car exactly as the dashboard does, until the time is up or it is told to stop.
 #include <cstdio>
 
-#include "platform/RunLoop.h"
+#include "app/DrivantaAppDelegate.h"
 #include "platform/Uuid.h"
-#include "scantool/ScanTool.h"
-#include "scantool/WifiScanTool.h"
 #include "storage/CarFolder.h"
 #include "storage/CarObjectCacheManager.h"
 #include "storage/ScanToolResponseCacheManager.h"
 #include "tools/drivanta-cli/CliSupport.h"
+#include "tools/drivanta-cli/ScanSession.h"
 
 namespace {
 
 class RecordingDelegate : public ScanToolDelegate {
  public:
   explicit RecordingDelegate(CarObjectPtr car) : _car(std::move(car)) {}
+  cli::ScanSession* session = nullptr;
 
   void scanToolDidInitialize(ScanTool& tool) override {
     auto supported = tool.supportedSensors();
@@ -23,8 +23,11 @@ class RecordingDelegate : public ScanToolDelegate {
     std::fflush(stdout);
     tool.setSensorScanTargets(supported);
   }
-  void scanToolDidFailToInitialize(ScanTool&) override { failed = true; }
-  void scanToolDidDisconnect(ScanTool&) override { disconnected = true; }
+  void scanToolDidFailToInitialize(ScanTool&) override {
+    failed = true;
+    session->finish();
+  }
+  void scanToolDidDisconnect(ScanTool&) override { session->finish(); }
   void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>& responses) override {
     if (!responses) return;
     for (const auto& response : *responses) {
@@ -33,62 +36,38 @@ class RecordingDelegate : public ScanToolDelegate {
     }
     _car->setSynchronized(false);
   }
+  // The last event of a scan: every reply it produced has been handed over before it.
+  void scanDidCancel(ScanTool&) override { session->scanEnded(); }
 
   bool failed = false;
-  bool disconnected = false;
   std::size_t recorded = 0;
 
  private:
   CarObjectPtr _car;
 };
 
-// Runs the main loop until every call queued so far has run.
-void runQueuedCalls() {
-  bool reached = false;
-  mainRunLoop().post([&] { reached = true; });
-  mainRunLoop().runUntil([&] { return reached; }, std::chrono::seconds(5));
-}
-
 int record(const std::vector<std::string>& args) {
-  cli::Arguments options(args, {"--car", "--host", "--port", "--seconds"}, {});
-  auto port = options.integer("--port", 1, 65535);
+  cli::Arguments options(args, {"--car", "--device", "--host", "--port", "--seconds"}, {});
   auto seconds = options.integer("--seconds", 1, 7 * 24 * 3600);
   if (!options.ok()) return cli::fail(options.error());
   auto carID = options.value("--car");
-  auto host = options.value("--host");
-  if (!carID || !host || !port) return cli::fail("record needs --car ID --host H --port P");
+  if (!carID) return cli::fail("record needs --car ID --host H --port P");
+  auto target = cli::readScanTarget(options);
+  if (!target.target) return cli::fail(target.error);
   if (!isCanonicalUUID(*carID)) return cli::fail("not a car identifier (upper-case UUID): " + *carID);
   auto car = CarObjectCacheManager::defaultCacheManager().carForID(*carID);
   if (!car) return cli::fail("no car " + *carID + " (see drivanta-cli cars)", 1);
 
+  auto tool = cli::makeScanTool(*target.target);
+  if (!tool) return cli::fail("no driver for --device " + target.target->device, 1);
   cli::installStopHandlers();
-  auto tool = ScanTool::scanToolForDeviceType(kScanToolDeviceTypeELM327);
-  auto wifi = std::dynamic_pointer_cast<WifiScanTool>(tool);
-  if (!wifi) return cli::fail("no ELM327 driver in this build", 1);
-  wifi->setHost(*host);
-  wifi->setPort(static_cast<int>(*port));
   auto delegate = std::make_shared<RecordingDelegate>(car);
-  tool->setDelegate(delegate);
-  tool->startScan();
-
-  // Signals only set a flag: a short timer lets the loop notice it.
-  auto poll = mainRunLoop().schedule(std::chrono::milliseconds(50), [] {}, true);
-  const auto until = RunLoop::Clock::now() + std::chrono::seconds(seconds.value_or(0));
-  mainRunLoop().runUntil(
-      [&] {
-        return cli::stopRequested() || delegate->failed || delegate->disconnected ||
-               (seconds && RunLoop::Clock::now() >= until);
-      },
-      seconds ? std::chrono::seconds(*seconds) + std::chrono::seconds(1) : std::chrono::hours(24 * 365));
-  mainRunLoop().cancel(poll);
-
-  tool->cancelScan();
-  runQueuedCalls();  // replies already on their way to the main thread are kept too
+  cli::ScanSession session(tool, delegate);
+  delegate->session = &session;
+  session.run(static_cast<double>(seconds.value_or(0)));
   tool->setDelegate(nullptr);
 
-  // The orderly shutdown: car archive, then the reply cache.
-  CarObjectCacheManager::defaultCacheManager().persistArchive();
-  ScanToolResponseCacheManager::defaultCacheManager().persistArchive();
+  DrivantaAppDelegate().applicationWillTerminate();  // the orderly shutdown: car archive, reply cache
 
   std::printf("recorded %zu replies; car %s has %zu upload files\n", delegate->recorded, carID->c_str(),
               carfolder::uploadFilesForCarID(*carID).size());
@@ -98,4 +77,5 @@ int record(const std::vector<std::string>& args) {
 
 }  // namespace
 
-DRIVANTA_CLI_COMMAND(g_record, "record", "record --car ID --host H --port P [--seconds N]", record);
+DRIVANTA_CLI_COMMAND(g_record, "record", "record --car ID --host H --port P [--device elm327|kestrix|golink] [--seconds N]",
+                     record);
