@@ -43,13 +43,14 @@ run_tests() {  # run_tests FOLDER
 }
 
 demo() {
-  local sim_log port
-  sim_log=$(mktemp)
-  build/tools/elm327-sim/elm327-sim --port 0 >"$sim_log" 2>/dev/null &
-  local sim_pid=$!
-  trap 'kill "$sim_pid" 2>/dev/null || true; rm -f "$sim_log"' EXIT
+  local port
+  SIM_LOG=$(mktemp)
+  # A session of its own, so that Ctrl-C ends the scan first and the trap ends the car.
+  setsid build/tools/elm327-sim/elm327-sim --port 0 >"$SIM_LOG" 2>/dev/null &
+  SIM_PID=$!
+  trap 'kill "$SIM_PID" 2>/dev/null || true; rm -f "$SIM_LOG"' EXIT
   for _ in $(seq 50); do
-    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$sim_log")
+    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$SIM_LOG")
     [ -n "$port" ] && break
     sleep 0.1
   done
