@@ -110,15 +110,8 @@ TEST(ScanCommand, NoAdapterOrBadArgumentsFailClearly) {
 
 TEST(ScanCommand, TheOtherAdapterFamiliesScanToo) {
   TemporaryHome home;
-  ChildProcess kestrix(toolsFolder() / "kestrix-sim" / "kestrix-sim", {"--port", "0"}, home.root());
-  std::string port;
-  ASSERT_TRUE(pumpUntil([&] {
-    auto out = kestrix.standardOutput();
-    auto at = out.find("listening on 127.0.0.1:");
-    if (at == std::string::npos || out.find('\n', at) == std::string::npos) return false;
-    port = out.substr(at + 23, out.find('\n', at) - at - 23);
-    return true;
-  }, 10s));
+  SimulatorProcess kestrix(toolsFolder() / "kestrix-sim" / "kestrix-sim", {});
+  std::string port = std::to_string(kestrix.port());
   const std::vector<std::vector<std::string>> runs = {
       {"scan", "--device", "golink", "--pids", "0C", "--seconds", "8", "--json"},
       {"scan", "--device", "kestrix", "--host", "127.0.0.1", "--port", port, "--pids", "0C", "--seconds", "8", "--json"},

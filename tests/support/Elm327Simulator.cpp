@@ -60,12 +60,13 @@ bool accepts(std::uint16_t port) {
 
 std::filesystem::path Elm327Simulator::binary() { return toolsFolder() / "elm327-sim" / "elm327-sim"; }
 
-std::filesystem::path Elm327Simulator::profile(const std::string& name) {
+std::filesystem::path SimulatorProcess::profile(const std::string& name) {
   return toolsFolder() / "profiles" / (name + ".json");
 }
 
-Elm327Simulator::Elm327Simulator(const std::vector<std::string>& arguments) {
-  std::string program = binary().string();
+SimulatorProcess::SimulatorProcess(const std::filesystem::path& path, const std::vector<std::string>& arguments) {
+  std::string program = path.string();
+  std::string name = path.filename().string();
   if (::access(program.c_str(), X_OK) != 0) throw std::runtime_error("no simulator program at " + program);
   std::vector<std::string> words{program, "--port", "0"};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -92,22 +93,22 @@ Elm327Simulator::Elm327Simulator(const std::vector<std::string>& arguments) {
   ::close(out[0]);
   if (line.rfind(kAnnouncement, 0) != 0) {
     stop();
-    throw std::runtime_error("elm327-sim did not come up (first line: \"" + line + "\")");
+    throw std::runtime_error(name + " did not come up (first line: \"" + line + "\")");
   }
   _port = static_cast<std::uint16_t>(std::stoi(line.substr(kAnnouncement.size())));
   auto deadline = Clock::now() + kStartLimit;
   while (!accepts(_port)) {
     if (Clock::now() > deadline) {
       stop();
-      throw std::runtime_error("elm327-sim does not accept connections");
+      throw std::runtime_error(name + " does not accept connections");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
-Elm327Simulator::~Elm327Simulator() { stop(); }
+SimulatorProcess::~SimulatorProcess() { stop(); }
 
-void Elm327Simulator::stop() {
+void SimulatorProcess::stop() {
   if (_pid <= 0) return;
   ::kill(_pid, SIGTERM);
   auto deadline = Clock::now() + kStopLimit;
