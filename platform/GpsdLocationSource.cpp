@@ -117,7 +117,7 @@ void GpsdLocationSource::takeFix() {
   position.horizontalAccuracy = known(fix.eph, known(std::hypot(fix.epx, fix.epy), -1));
   position.verticalAccuracy = known(fix.epv, -1);
   position.speed = known(fix.speed, -1);
-  position.timestamp = fix.time.tv_sec != 0 ? static_cast<double>(fix.time.tv_sec) + fix.time.tv_nsec / 1e9
+  position.timestamp = fix.time.tv_sec != 0 ? static_cast<double>(fix.time.tv_sec) + static_cast<double>(fix.time.tv_nsec) / 1e9
                                             : secondsSince1970();
   std::optional<Position> previous;
   {

@@ -35,7 +35,7 @@ struct Reader {
   std::uint64_t uint(int width) {
     if (!need(static_cast<std::size_t>(width))) return 0;
     std::uint64_t value = 0;
-    for (int i = 0; i < width; ++i) value |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
+    for (int i = 0; i < width; ++i) value |= static_cast<std::uint64_t>(bytes[at + static_cast<std::size_t>(i)]) << (8 * i);
     at += static_cast<std::size_t>(width);
     return value;
   }

@@ -22,7 +22,7 @@ constexpr FamilyText<N> filled(const char (&pattern)[N], char first, char second
 template <std::size_t N>
 constexpr std::array<FamilyText<N>, 8> perBankAndSensor(const char (&pattern)[N]) {
   std::array<FamilyText<N>, 8> texts;
-  for (int i = 0; i < 8; ++i) texts[i] = filled(pattern, static_cast<char>('1' + i / 4), static_cast<char>('1' + i % 4));
+  for (std::size_t i = 0; i < 8; ++i) texts[i] = filled(pattern, static_cast<char>('1' + i / 4), static_cast<char>('1' + i % 4));
   return texts;
 }
 
@@ -30,7 +30,7 @@ constexpr std::array<FamilyText<N>, 8> perBankAndSensor(const char (&pattern)[N]
 template <std::size_t N>
 constexpr std::array<FamilyText<N>, 8> perOxygenSensor(const char (&pattern)[N]) {
   std::array<FamilyText<N>, 8> texts;
-  for (int i = 0; i < 8; ++i) texts[i] = filled(pattern, static_cast<char>('1' + i), '\0');
+  for (std::size_t i = 0; i < 8; ++i) texts[i] = filled(pattern, static_cast<char>('1' + i), '\0');
   return texts;
 }
 

@@ -11,7 +11,8 @@ std::string percentEncoded(const std::string& text) {
   static const char digits[] = "0123456789ABCDEF";
   std::string encoded;
   encoded.reserve(text.size());
-  for (unsigned char c : text) {
+  for (char raw : text) {
+    auto c = static_cast<unsigned char>(raw);
     if (isUnreserved(c)) {
       encoded += static_cast<char>(c);
     } else {

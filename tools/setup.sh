@@ -34,7 +34,8 @@ install_missing() {
 build() {  # build FOLDER [cmake options]
   local folder=$1
   shift
-  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  # CI sets DRIVANTA_WERROR=ON: a warning in our own code fails the build there.
+  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIVANTA_WERROR="${DRIVANTA_WERROR:-OFF}" "$@" >/dev/null
   cmake --build "$folder" --parallel "$(nproc)"
 }
 

@@ -105,7 +105,9 @@ void KestrixWifi::handleSupportedPIDReply(std::size_t length) {
     if (more && _currentPIDGroup + 0x20 <= 0x40) {
       _currentPIDGroup += 0x20;
       sendCommandInitCommand(
-          commandForGenericOBDPidData(kScanToolModeRequestCurrentPowertrainDiagnosticData, _currentPIDGroup, std::nullopt), true);
+          commandForGenericOBDPidData(kScanToolModeRequestCurrentPowertrainDiagnosticData,
+                                      static_cast<std::uint8_t>(_currentPIDGroup.load()), std::nullopt),
+          true);
       return;
     }
   }

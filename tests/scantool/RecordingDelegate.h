@@ -35,7 +35,7 @@ class RecordingDelegate : public ScanToolDelegate {
   bool has(const std::string& event) const { return count(event) > 0; }
   std::size_t count(const std::string& event) const {
     std::size_t n = 0;
-    for (const auto& e : events) n += e == event ? 1 : 0;
+    for (const auto& e : events) n += e == event ? 1u : 0u;
     return n;
   }
 

@@ -93,8 +93,8 @@ TEST_P(RecordTest, StopSignalLeavesEveryDeliveredReplyOnDisk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, RecordTest, testing::Values(SIGTERM, SIGINT),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return info.param == SIGTERM ? std::string("SIGTERM") : std::string("SIGINT");
+                         [](const testing::TestParamInfo<int>& signal) {
+                           return signal.param == SIGTERM ? std::string("SIGTERM") : std::string("SIGINT");
                          });
 
 TEST_F(RecordTest, EndsByItselfAfterTheGivenSecondsAndPersists) {

@@ -18,8 +18,8 @@ class ReplyCacheTest : public StorageTest {
   ScanToolResponseCacheManager& cache() { return ScanToolResponseCacheManager::defaultCacheManager(); }
   std::filesystem::path folder(const std::string& carID) const { return documents() / carID; }
 
-  void addReplies(const std::string& carID, int count, std::uint32_t firstPid = 0) {
-    for (int i = 0; i < count; ++i) cache().addScanToolResponseForCar(makeResponse(firstPid + i), carID);
+  void addReplies(const std::string& carID, std::uint32_t count, std::uint32_t firstPid = 0) {
+    for (std::uint32_t i = 0; i < count; ++i) cache().addScanToolResponseForCar(makeResponse(firstPid + i), carID);
   }
   std::size_t pending(const std::string& carID) { return cache().responsesForCar(carID).value_or(ScanToolResponseList{}).size(); }
   nlohmann::json uploadFile(const std::string& carID, std::size_t index) {
@@ -42,7 +42,7 @@ TEST_F(ReplyCacheTest, TheHundredthReplyFlushesTheNinetyNinthDoesNot) {
   ASSERT_EQ(jsonFilesIn(folder(car1)).size(), 1u);
   auto json = uploadFile(car1, 0);
   ASSERT_EQ(json.size(), 100u);
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(json[i]["pid"], i);  // in arrival order
+  for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(json[i]["pid"], i);  // in arrival order
 }
 
 TEST_F(ReplyCacheTest, TwoCarsKeepTheirOwnListsAndFolders) {
@@ -86,7 +86,7 @@ TEST_F(ReplyCacheTest, ArchivedRepliesComeBackAfterARestartAndFlushWithNewOnes) 
   addReplies(car1, 1, 99);
   auto json = uploadFile(car1, 0);
   ASSERT_EQ(json.size(), 100u);
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(json[i]["pid"], i);
+  for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(json[i]["pid"], i);
 }
 
 TEST_F(ReplyCacheTest, UploadFileCheckCoversNoFolderArchiveOnlyAndOneFile) {
@@ -116,7 +116,7 @@ TEST_F(ReplyCacheTest, FlushesInTheSameSecondNeverReplaceAWaitingFile) {
   ASSERT_TRUE(cache().flushResponsesToDisk(car1));
   auto names = jsonFilesIn(folder(car1));
   ASSERT_EQ(names.size(), 5u);
-  for (int s = 0; s < 3; ++s) EXPECT_EQ(readTextFile(taken[s]), "waiting " + std::to_string(s));
+  for (std::size_t s = 0; s < 3; ++s) EXPECT_EQ(readTextFile(taken[s]), "waiting " + std::to_string(s));
   int flushed = 0;
   for (const auto& name : names) {
     EXPECT_TRUE(name.starts_with("SerializedScanToolResponses-") && name.ends_with(".json")) << name;

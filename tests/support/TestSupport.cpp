@@ -60,7 +60,7 @@ std::vector<std::string> LogCapture::lines() const {
 std::size_t LogCapture::count(const std::string& fragment) const {
   std::lock_guard<std::mutex> hold(_lock);
   std::size_t n = 0;
-  for (const auto& line : _lines) n += line.find(fragment) != std::string::npos ? 1 : 0;
+  for (const auto& line : _lines) n += line.find(fragment) != std::string::npos ? 1u : 0u;
   return n;
 }
 

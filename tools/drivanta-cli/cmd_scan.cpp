@@ -115,7 +115,7 @@ class ScanPrinter : public ScanToolDelegate {
     bool terminal = ::isatty(STDOUT_FILENO);
     if (terminal) std::printf("\033[H\033[2J");
     std::printf("Protocol: %s   Voltage: %s   Replies/s: %.1f\n", _protocol.empty() ? "(initialising)" : _protocol.c_str(),
-                _voltage.empty() ? "-" : _voltage.c_str(), secondsRunning > 0 ? _replies / secondsRunning : 0.0);
+                _voltage.empty() ? "-" : _voltage.c_str(), secondsRunning > 0 ? static_cast<double>(_replies) / secondsRunning : 0.0);
     for (const auto& [pid, record] : _latest) {
       for (const auto& measurement : measurementsJson(*record, _metric)) {
         auto text = [&](const char* member) {

@@ -47,7 +47,7 @@ double EngineModel::noise(int channel, double seconds, double period) const {
   double position = seconds / period;
   double cell = std::floor(position);
   auto at = [&](double index) {
-    std::uint64_t key = mix(_seed) ^ mix(static_cast<std::uint64_t>(channel) * 0x100000001B3ull) ^
+    std::uint64_t key = mix(_seed) ^ mix(static_cast<std::uint64_t>(channel) * std::uint64_t{0x100000001B3}) ^
                         mix(static_cast<std::uint64_t>(static_cast<std::int64_t>(index)));
     return unitFromHash(mix(key)) * 2 - 1;
   };
