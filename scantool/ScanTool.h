@@ -24,6 +24,7 @@
 #include "platform/Location.h"
 #include "platform/Streams.h"
 #include "scantool/ScanToolDelegate.h"
+#include "scantool/ScanToolServices.h"
 
 enum ScanToolState : int {
   STATE_INITIALIZING = 0,
@@ -51,14 +52,6 @@ enum ScanToolDeviceType : int {
   kScanToolDeviceTypeELM327 = 1,
   kScanToolDeviceTypeGoLink = 3,
 };
-
-inline constexpr std::uint8_t kScanToolModeRequestCurrentPowertrainDiagnosticData = 0x01;
-inline constexpr std::uint8_t kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes = 0x03;
-inline constexpr std::uint8_t kScanToolModeClearResetEmissionRelatedDiagnosticInfo = 0x04;
-inline constexpr std::uint8_t kScanToolModeRequestPendingDiagnosticTroubleCodes = 0x07;
-inline constexpr std::uint8_t kScanToolNoPID = 255;
-// The highest PID that the sensor table describes; higher ones are never polled.
-inline constexpr int kScanToolHighestSensorPID = 78;
 
 // The loop's timing. The defaults are the shipped values; tests shorten them.
 struct ScanToolPacing {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "scantool/ScanTool.h"
+#include "scantool/ScanToolServices.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "scantool/ScanTool.h"
+#include "scantool/ScanToolServices.h"
 #include "sensors/Sensor.h"
 
 namespace {

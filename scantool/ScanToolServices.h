@@ -1,0 +1,13 @@
+// The OBD-II services (modes) and PID limits that requests and replies name. Part of
+// the records library, so that decoding and storage need not link the scan engine.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr std::uint8_t kScanToolModeRequestCurrentPowertrainDiagnosticData = 0x01;
+inline constexpr std::uint8_t kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes = 0x03;
+inline constexpr std::uint8_t kScanToolModeClearResetEmissionRelatedDiagnosticInfo = 0x04;
+inline constexpr std::uint8_t kScanToolModeRequestPendingDiagnosticTroubleCodes = 0x07;
+inline constexpr std::uint8_t kScanToolNoPID = 255;
+// The highest PID that the sensor table describes; higher ones are never polled.
+inline constexpr int kScanToolHighestSensorPID = 78;
