@@ -1,13 +1,13 @@
 // The scan engine's own costs: CPU of an idle scan, and event delivery latency from a
 // driver's dispatch on the scan thread to the callback on the main thread.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <vector>
 
+#include "bench/support/BenchSupport.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "scantool/ScanTool.h"
@@ -49,13 +49,6 @@ class LatencyDelegate : public ScanToolDelegate {
   }
   std::vector<double> latencies;
 };
-
-double processCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 void BM_IdleScanCpuShare(benchmark::State& state) {
   diagnosticlog::setEchoToStandardError(false);

@@ -3,9 +3,8 @@
 // many files there are (one file in memory at a time).
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-
 #include "app/SettingsManager.h"
+#include "bench/support/BenchSupport.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "server/QMBulkResponseUploader.h"
@@ -17,15 +16,6 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
-
-long residentKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
 
 std::string hundredReplies() {
   ScanToolResponseList replies;
