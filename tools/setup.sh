@@ -13,6 +13,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsecret-1-dev gnome-keyring dbus libgps-dev libcpp-httplib-dev
+  ccache
 )
 
 as_root() {
@@ -34,8 +35,16 @@ install_missing() {
 build() {  # build FOLDER [cmake options]
   local folder=$1
   shift
+  local launcher=()
+  if command -v ccache >/dev/null; then
+    # Paths relative to the source and no build folder in the hash: a clone in another
+    # folder (CI) reuses the objects of earlier builds.
+    export CCACHE_BASEDIR=/ CCACHE_NOHASHDIR=1
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  fi
   # CI sets DRIVANTA_WERROR=ON: a warning in our own code fails the build there.
-  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIVANTA_WERROR="${DRIVANTA_WERROR:-OFF}" "$@" >/dev/null
+  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIVANTA_WERROR="${DRIVANTA_WERROR:-OFF}" \
+        "${launcher[@]}" "$@" >/dev/null
   cmake --build "$folder" --parallel "$(nproc)"
 }
 
