@@ -4,7 +4,7 @@
 
 #include "platform/Files.h"
 #include "platform/Log.h"
-#include "storage/FreeName.h"
+#include "platform/FreeName.h"
 
 std::vector<KeyedArchive> readArchiveList(const std::filesystem::path& file, const std::string& listKey) {
   std::error_code error;

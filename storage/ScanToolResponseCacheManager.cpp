@@ -6,7 +6,7 @@
 #include "platform/Log.h"
 #include "storage/ArchiveFile.h"
 #include "storage/CarFolder.h"
-#include "storage/FreeName.h"
+#include "platform/FreeName.h"
 #include "storage/UploadFile.h"
 
 namespace {
