@@ -39,7 +39,8 @@ void ScanToolResponseCacheManager::loadArchive(const OptionalText& carID) {
   auto folder = carfolder::pathForCarID(carID);
   if (!folder) return;
   ScanToolResponseList responses;
-  for (const auto& record : readArchiveList(*folder / kResponseArchiveName, kResponseListKey)) {
+  auto records = readArchiveList(*folder / kResponseArchiveName, kResponseListKey, "starting with an empty list");
+  for (const auto& record : records.value_or(std::vector<KeyedArchive>{})) {
     responses.push_back(ScanToolResponse::initWithCoder(record));
   }
   (*_responseCache)[*carID] = std::move(responses);
