@@ -37,7 +37,7 @@ constexpr auto kCrcTable = makeCrcTable();
 
 std::uint32_t crc32(std::string_view text) {
   std::uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char byte : text) c = kCrcTable[(c ^ byte) & 0xFFu] ^ (c >> 8);
+  for (char byte : text) c = kCrcTable[(c ^ static_cast<unsigned char>(byte)) & 0xFFu] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
@@ -134,7 +134,8 @@ bool lockWithin(int fd, std::chrono::milliseconds wait) {
 }
 
 int openJournalFile(const std::filesystem::path& carFolder) {
-  return ::open((carFolder / ReplyJournal::kFileName).c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int flags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+  return ::open((carFolder / ReplyJournal::kFileName).c_str(), flags, 0600);
 }
 
 }  // namespace
