@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "platform/Files.h"
 #include "storage/CarFolder.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Elm327Simulator.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -70,17 +72,8 @@ TEST(RecordKill, AtMostTheLastSecondOfRepliesIsLost) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     const auto trace = home.root() / ("trace-" + std::to_string(trial) + ".txt");
     std::filesystem::create_directories(home.root() / std::to_string(trial));
-    ChildProcess simulator(ELM327_SIM_PROGRAM, {"--port", "0", "--latency-ms", "20", "--trace", trace.string()},
-                           home.root() / std::to_string(trial));
-    std::smatch found;
-    std::string announced;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          announced = simulator.standardOutput();
-          return std::regex_search(announced, found, std::regex("listening on 127\\.0\\.0\\.1:([0-9]+)"));
-        },
-        std::chrono::seconds(15)));
-    const std::string port = found[1];
+    Elm327Simulator simulator({"--latency-ms", "20", "--trace", trace.string()});
+    const std::string port = std::to_string(simulator.port());
 
     const std::size_t keptBefore = repliesInUploadFiles(carID);
     ChildProcess recorder(cli, {"record", "--car", carID, "--host", "127.0.0.1", "--port", port},

@@ -2,10 +2,9 @@
 // local HTTPS server: the recovered car is created again and none of its files is lost.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "platform/Files.h"
 #include "storage/CarObjectCacheManager.h"
+#include "tests/platform/NoSessionBus.h"
 #include "tests/server/ServerTestFixture.h"
 #include "tests/support/ChildProcess.h"
 
@@ -19,20 +18,11 @@ std::size_t occurrences(const std::string& text, const std::string& fragment) {
 
 class RecoveredCarSyncTest : public ServerTest {
  protected:
-  // The program must never reach the user's real keyring: no session bus for it.
-  RecoveredCarSyncTest() {
-    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) _bus = bus;
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-  }
-  ~RecoveredCarSyncTest() override {
-    if (_bus) ::setenv("DBUS_SESSION_BUS_ADDRESS", _bus->c_str(), 1);
-  }
   ProgramResult cli(const std::vector<std::string>& args, const std::string& input = "") {
     return runProgram(DRIVANTA_CLI_PROGRAM, args, home.root(), input);
   }
 
- private:
-  std::optional<std::string> _bus;
+  NoSessionBus noBus{home.root()};  // the program must never reach the user's real keyring
 };
 
 TEST_F(RecoveredCarSyncTest, ARecoveredCarIsCreatedAgainAndItsFilesAreUploaded) {
