@@ -133,9 +133,17 @@ bool lockWithin(int fd, std::chrono::milliseconds wait) {
   return true;
 }
 
+// The journal, made if needed; the folder is synced too, so that a new journal's name
+// survives a power cut as well as its lines.
 int openJournalFile(const std::filesystem::path& carFolder) {
   const int flags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
-  return ::open((carFolder / ReplyJournal::kFileName).c_str(), flags, 0600);
+  int fd = ::open((carFolder / ReplyJournal::kFileName).c_str(), flags, 0600);
+  int folder = ::open(carFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return fd;
 }
 
 }  // namespace
