@@ -6,6 +6,7 @@
 #include "platform/RatingPrompt.h"
 #include "scantool/EAController.h"
 #include "storage/CarObjectCacheManager.h"
+#include "storage/ReplyJournal.h"
 #include "storage/ScanToolResponseCacheManager.h"
 
 namespace {
@@ -26,6 +27,7 @@ void DrivantaAppDelegate::applicationDidFinishLaunching() {
     ConsoleLog::removeConsoleLogFile(kDebugLogFilename);
     ConsoleLog::redirectConsoleLogToDocumentFolder(kDebugLogFilename);
   }
+  recoverReplyJournals();  // replies of a scan that lost its power, before anything reads the cars
   RatingPrompt::applicationLaunched();
   EAController& accessories = EAController::sharedController();
   accessories.registerForNotifications();

@@ -5,8 +5,8 @@
 
 class DrivantaAppDelegate {
  public:
-  // Settings defaults, the log file, the rating prompt, the accessory controller,
-  // then the window (when the screens have set showWindow).
+  // Settings defaults, the log file, the replies left in reply journals, the rating
+  // prompt, the accessory controller, then the window (when the screens have set showWindow).
   void applicationDidFinishLaunching();
   // Persists the car archive and the reply cache.
   void applicationWillTerminate();

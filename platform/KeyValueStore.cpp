@@ -1,8 +1,10 @@
 #include "platform/KeyValueStore.h"
 
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/Files.h"
+#include "platform/FreeName.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
@@ -48,14 +50,18 @@ void KeyValueStore::setStandard(std::shared_ptr<KeyValueStore> store) {
 
 FileKeyValueStore::FileKeyValueStore(std::filesystem::path path) : _path(std::move(path)) {
   _values = nlohmann::json::object();
+  std::error_code error;
+  if (std::filesystem::symlink_status(_path, error).type() == std::filesystem::file_type::not_found) return;
   auto text = readTextFile(_path);
-  if (!text) return;
-  auto parsed = nlohmann::json::parse(*text, nullptr, false);
+  auto parsed = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
   if (parsed.is_object()) {
     _values = std::move(parsed);
-  } else {
-    LOG_ERROR("Settings file %s is damaged; starting from the defaults", _path.c_str());
+    return;
   }
+  // Kept aside so that the next write does not destroy what the user had set.
+  auto aside = moveAside(_path);
+  LOG_ERROR("Settings file %s is damaged, kept as %s; starting from the defaults", _path.c_str(),
+            aside ? aside->filename().c_str() : "(could not be renamed)");
 }
 
 std::optional<nlohmann::json> FileKeyValueStore::value(const std::string& key) const {

@@ -71,6 +71,19 @@ bool removeFolder(const OptionalText& carID) {
   return somethingAt(*folder);
 }
 
+std::vector<std::string> carIDsWithFolders() {
+  std::vector<std::string> carIDs;
+  auto documents = paths::documentsFolder();
+  if (!documents) return carIDs;
+  std::error_code error;
+  for (const auto& entry : entriesOf(*documents)) {
+    std::string name = entry.path().filename().string();
+    if (isCanonicalUUID(name) && entry.is_directory(error) && !entry.is_symlink(error)) carIDs.push_back(name);
+  }
+  std::sort(carIDs.begin(), carIDs.end());
+  return carIDs;
+}
+
 bool isUploadFileName(const std::string& name) {
   return name.rfind(kUploadFilePrefix, 0) == 0 && endsWith(name, kJsonSuffix) &&
          name.find('/') == std::string::npos;

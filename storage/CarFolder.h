@@ -23,6 +23,10 @@ bool createFolder(const OptionalText& carID);
 // Removes the folder with everything in it. True when something is still there afterwards.
 bool removeFolder(const OptionalText& carID);
 
+// The identifiers of the car folders in the documents folder (folders named by a
+// canonical car identifier; anything else is not a car folder), sorted.
+std::vector<std::string> carIDsWithFolders();
+
 // "SerializedScanToolResponses-....json": the names flushes give upload files.
 bool isUploadFileName(const std::string& name);
 // The car's upload files (full paths), sorted by name; empty for a missing folder.

@@ -17,6 +17,13 @@ std::optional<std::filesystem::path> carArchivePath() {
   if (!documents) return std::nullopt;
   return *documents / kCarArchiveName;
 }
+// "Recovered car 0F8FAD5B": the only name that can be told from the folder alone.
+CarObjectPtr recoveredCar(const std::string& carID) {
+  auto car = std::make_shared<CarObject>();
+  car->setCarID(carID);
+  car->setName("Recovered car " + carID.substr(0, 8));
+  return car;
+}
 }  // namespace
 
 CarObjectCacheManager& CarObjectCacheManager::defaultCacheManager() {
@@ -96,7 +103,15 @@ void CarObjectCacheManager::loadArchive() {
   _carList.emplace();
   auto path = carArchivePath();
   if (!path) return;
-  for (const auto& record : readArchiveList(*path, kCarListKey)) {
+  auto records = readArchiveList(*path, kCarListKey, "rebuilding the car list from the car folders");
+  if (!records) {
+    // Without the list the folders' upload files would be unreachable. A recovered car
+    // counts as not yet on the server, so the next sync creates it before uploading.
+    for (const auto& carID : carfolder::carIDsWithFolders()) _carList->push_back(recoveredCar(carID));
+    persistArchive();
+    return;
+  }
+  for (const auto& record : *records) {
     _carList->push_back(CarObject::initWithCoder(record));
   }
 }

@@ -36,8 +36,9 @@ class CarObjectCacheManager {
   // Writes the whole list (empty before the first load), replacing the file atomically.
   // False (with an ERROR line) when the file could not be written.
   bool persistArchive();
-  // Reads the archive into a new list; absent or unreadable gives an empty list, and an
-  // unreadable file is first renamed aside so that it is not overwritten later.
+  // Reads the archive into a new list; an absent one gives an empty list. An unreadable
+  // one is renamed aside and the list is rebuilt from the car folders on disk
+  // ("Recovered car 0F8FAD5B", not on the server), then written.
   void loadArchive();
 
   bool createDirectoryForCar(const CarObject& car);

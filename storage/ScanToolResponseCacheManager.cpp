@@ -1,12 +1,9 @@
 #include "storage/ScanToolResponseCacheManager.h"
 
-#include <ctime>
-
-#include "platform/Files.h"
 #include "platform/Log.h"
 #include "storage/ArchiveFile.h"
 #include "storage/CarFolder.h"
-#include "storage/FreeName.h"
+#include "storage/ReplyJournal.h"
 #include "storage/UploadFile.h"
 
 namespace {
@@ -29,7 +26,19 @@ void ScanToolResponseCacheManager::addScanToolResponseForCar(const ScanToolRespo
   auto list = _responseCache->find(*carID);
   if (list == _responseCache->end()) return;  // no documents folder or a refused identifier
   list->second.push_back(response);
-  if (list->second.size() >= kFlushThreshold && flushResponsesToDisk(carID)) list->second.clear();
+  auto journal = _journals.find(*carID);
+  if (journal != _journals.end()) journal->second->append(response->proxyForJson());
+  if (list->second.size() >= kFlushThreshold && flushResponsesToDisk(carID)) {
+    list->second.clear();
+    repliesAreKeptElsewhere(*carID);
+    // The archive's replies went into the upload file too; left there they would come back.
+    if (_archiveHoldsReplies.contains(*carID)) persistArchiveForCar(carID);
+  }
+}
+
+void ScanToolResponseCacheManager::repliesAreKeptElsewhere(const std::string& carID) {
+  auto journal = _journals.find(carID);
+  if (journal != _journals.end()) journal->second->clear();
 }
 
 void ScanToolResponseCacheManager::loadArchive(const OptionalText& carID) {
@@ -38,10 +47,16 @@ void ScanToolResponseCacheManager::loadArchive(const OptionalText& carID) {
   if (!carfolder::createFolder(carID)) return;
   auto folder = carfolder::pathForCarID(carID);
   if (!folder) return;
+  if (!_journals.contains(*carID)) {
+    if (auto journal = ReplyJournal::open(*folder)) _journals[*carID] = std::move(journal);
+  }
   ScanToolResponseList responses;
-  for (const auto& record : readArchiveList(*folder / kResponseArchiveName, kResponseListKey)) {
+  auto records = readArchiveList(*folder / kResponseArchiveName, kResponseListKey, "starting with an empty list");
+  for (const auto& record : records.value_or(std::vector<KeyedArchive>{})) {
     responses.push_back(ScanToolResponse::initWithCoder(record));
   }
+  if (responses.empty()) _archiveHoldsReplies.erase(*carID);
+  else _archiveHoldsReplies.insert(*carID);
   (*_responseCache)[*carID] = std::move(responses);
 }
 
@@ -55,13 +70,19 @@ void ScanToolResponseCacheManager::persistArchiveForCar(const OptionalText& carI
   std::vector<KeyedArchive> records;
   records.reserve(list->second.size());
   for (const auto& response : list->second) response->encodeWithCoder(records.emplace_back());
-  writeArchiveList(*folder / kResponseArchiveName, kResponseListKey, records);
+  if (!writeArchiveList(*folder / kResponseArchiveName, kResponseListKey, records)) return;
+  if (records.empty()) _archiveHoldsReplies.erase(*carID);
+  else _archiveHoldsReplies.insert(*carID);
+  repliesAreKeptElsewhere(*carID);
 }
 
 void ScanToolResponseCacheManager::persistArchive() {
   if (!_responseCache) return;
   for (auto& [carID, responses] : *_responseCache) {
-    if (flushResponsesToDisk(carID)) responses.clear();
+    if (flushResponsesToDisk(carID)) {
+      responses.clear();
+      repliesAreKeptElsewhere(carID);
+    }
     persistArchiveForCar(carID);
   }
 }
@@ -75,10 +96,7 @@ bool ScanToolResponseCacheManager::flushResponsesToDisk(const OptionalText& carI
 
   const std::string json = uploadJsonText(list->second);
   LOG_DEBUG("Flushing %s", json.c_str());
-  const std::time_t now = std::time(nullptr);
-  auto written = placeUnderFreeName(
-      *folder, [&](int attempt) { return uploadFileName(now, attempt); },
-      [&](const std::filesystem::path& path) { return writeNewFileAtomically(path, json); });
+  auto written = writeUploadFile(*folder, json);
   if (!written) LOG_ERROR("Could not write an upload file for car %s; %zu replies stay in memory", carID->c_str(),
                           list->second.size());
   return written.has_value();

@@ -1,15 +1,20 @@
 // Replies held for the server, per car: in memory, in the car's
 // "ScanToolResponseArchive.ar", and flushed in batches into JSON upload files in
-// the car folder. Main thread only; the upload workers use storage/CarFolder.h.
+// the car folder; until a flush, each cached reply is also in the car's journal.
+// Main thread only; the upload workers use storage/CarFolder.h.
 #pragma once
 
 #include <cstddef>
 #include <map>
+#include <memory>
+#include <set>
 #include <optional>
 #include <string>
 
 #include "platform/Bytes.h"
 #include "scantool/ScanToolResponse.h"
+
+class ReplyJournal;
 
 class ScanToolResponseCacheManager {
  public:
@@ -34,11 +39,21 @@ class ScanToolResponseCacheManager {
   // A copy of the car's list, or none.
   std::optional<ScanToolResponseList> responsesForCar(const OptionalText& carID) const;
 
-  // Tests only: forget every list as if the process had restarted.
-  void resetForTesting() { _responseCache.reset(); }
+  // Tests only: forget every list and close the journals as if the process had restarted.
+  void resetForTesting() {
+    _responseCache.reset();
+    _journals.clear();
+    _archiveHoldsReplies.clear();
+  }
 
  private:
   ScanToolResponseCacheManager() = default;
+  // The car's replies are all in an upload file or its archive: its journal is emptied.
+  void repliesAreKeptElsewhere(const std::string& carID);
 
   std::optional<std::map<std::string, ScanToolResponseList>> _responseCache;
+  // Each car's journal (storage/ReplyJournal.h), opened with its list and held open.
+  std::map<std::string, std::shared_ptr<ReplyJournal>> _journals;
+  // Cars whose "ScanToolResponseArchive.ar" holds replies, as last read or written.
+  std::set<std::string> _archiveHoldsReplies;
 };

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <ctime>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "scantool/ScanToolResponse.h"
@@ -14,3 +16,9 @@ std::string uploadFileName(std::time_t moment, int attempt);
 // One compact UTF-8 JSON array, one 17-member object per reply, in list order.
 // Real numbers keep full precision; bytes that are not UTF-8 become U+FFFD.
 std::string uploadJsonText(const ScanToolResponseList& responses);
+// The same text from the replies' JSON objects (proxyForJson), in array order.
+std::string uploadJsonTextOfObjects(const nlohmann::ordered_json& replies);
+
+// Writes the text as a new upload file in the car folder, named for now, never
+// replacing a waiting one; synced to disk. The path, or none when it failed.
+std::optional<std::filesystem::path> writeUploadFile(const std::filesystem::path& carFolder, const std::string& json);

@@ -1,4 +1,5 @@
-// Costs of the reply cache: one 100-reply flush, archive write and read, memory per reply.
+// Costs of the reply cache: one cached reply with its journal line, one 100-reply flush,
+// archive write and read, memory per reply.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -6,6 +7,7 @@
 #include "platform/Log.h"
 #include "storage/ArchiveFile.h"
 #include "storage/CarFolder.h"
+#include "storage/ReplyJournal.h"
 #include "storage/ScanToolResponseCacheManager.h"
 #include "tests/support/TestSupport.h"
 
@@ -61,6 +63,32 @@ void BM_Flush100Replies(benchmark::State& state) {
   cache().resetForTesting();
 }
 BENCHMARK(BM_Flush100Replies)->Unit(benchmark::kMicrosecond);
+
+// What the dashboard pays per reply: the journal line (synced at most once a second)
+// and, every hundredth reply, the flush into an upload file.
+void BM_CacheOneReply(benchmark::State& state) {
+  Quiet quiet;
+  TemporaryHome home;
+  cache().resetForTesting();
+  std::uint32_t n = 0;
+  for (auto _ : state) cache().addScanToolResponseForCar(typicalReply(n++), kCar);
+  state.counters["upload_files"] = static_cast<double>(carfolder::uploadFilesForCarID(kCar).size());
+  cache().resetForTesting();
+}
+BENCHMARK(BM_CacheOneReply)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+// The journal's share of it: one appended line.
+void BM_JournalOneReply(benchmark::State& state) {
+  Quiet quiet;
+  TemporaryHome home;
+  carfolder::createFolder(kCar);
+  auto journal = ReplyJournal::open(*carfolder::pathForCarID(kCar));
+  const auto reply = typicalReply(7)->proxyForJson();
+  for (auto _ : state) journal->append(reply);
+  const auto written = std::filesystem::file_size(*carfolder::pathForCarID(kCar) / ReplyJournal::kFileName);
+  state.counters["line_bytes"] = static_cast<double>(written) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_JournalOneReply)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 void BM_PersistArchive(benchmark::State& state) {
   Quiet quiet;

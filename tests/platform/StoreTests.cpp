@@ -41,6 +41,24 @@ TEST(FileKeyValueStore, SurvivesReopeningAndKeepsOldValueWhenWriteFails) {
   EXPECT_EQ(orphan.integerValue("port"), 0);
 }
 
+TEST(FileKeyValueStore, DamagedFileIsKeptAsideBeforeANewOneIsWritten) {
+  TemporaryHome home;
+  auto path = home.root() / "settings.json";
+  for (const std::string& damaged : {std::string("{\"QuenmarshUsernameKey\": \"dri"), std::string("[1, 2]")}) {
+    SCOPED_TRACE(damaged);
+    std::filesystem::remove(path);
+    std::filesystem::remove(home.root() / "settings.json.unreadable");
+    ASSERT_TRUE(writeFileAtomically(path, damaged));
+    LogCapture log;
+    FileKeyValueStore store(path);
+    EXPECT_EQ(store.stringValue("QuenmarshUsernameKey"), std::nullopt);
+    EXPECT_EQ(log.count("[ERROR]"), 1u);
+    store.setValue("port", 35000);
+    EXPECT_EQ(readTextFile(home.root() / "settings.json.unreadable"), damaged);
+    EXPECT_EQ(FileKeyValueStore(path).integerValue("port"), 35000);
+  }
+}
+
 TEST(Files, NewFileIsNeverReplaced) {
   TemporaryHome home;
   auto path = home.root() / "upload.json";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/Files.h"
@@ -134,21 +135,61 @@ TEST_F(CarStoreTest, RemovingAllEmptiesTheListButKeepsTheFolders) {
   EXPECT_TRUE(store().cars().empty());
 }
 
-TEST_F(CarStoreTest, UnreadableArchiveIsKeptAsideBeforeTheEmptyListReplacesIt) {
+TEST_F(CarStoreTest, UnreadableArchiveIsKeptAsideBeforeTheRebuiltListReplacesIt) {
   const std::string garbage = "not an archive at all";
   for (const char* kept : {"CarObjectsArchive.ar.unreadable", "CarObjectsArchive.ar.unreadable-2"}) {
     restartProcess();
     std::filesystem::create_directories(documents());
     ASSERT_TRUE(writeFileAtomically(archive(), garbage));
     LogCapture log;
-    EXPECT_TRUE(store().cars().empty());
-    EXPECT_TRUE(log.contains("[ERROR]"));
+    store().cars();
+    EXPECT_EQ(log.count("[ERROR]"), 1u);
     store().addCar(car("new"));
     ASSERT_TRUE(store().persistArchive());
     EXPECT_EQ(readTextFile(documents() / kept), garbage);
   }
+  // The second damage found the first "new" car's folder.
   restartProcess();
-  EXPECT_EQ(names(store().cars()), (std::vector<std::string>{"new"}));
+  auto kept = names(store().cars());
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].rfind("Recovered car ", 0), 0u) << kept[0];
+  EXPECT_EQ(kept[1], "new");
+}
+
+TEST_F(CarStoreTest, UnreadableArchiveIsRebuiltFromTheCarFolders) {
+  auto golf = car("Golf");
+  auto polo = car("Polo");
+  store().addCar(golf);
+  store().addCar(polo);
+  ASSERT_TRUE(store().persistArchive());
+  const std::filesystem::path waiting = documents() / *polo->carID() / "SerializedScanToolResponses-x.json";
+  ASSERT_TRUE(writeFileAtomically(waiting, std::string("[]")));
+  // Not car folders: a name outside the identifier form, a lower-case one, a plain file.
+  std::filesystem::create_directories(documents() / "Photos");
+  std::filesystem::create_directories(documents() / "0f8fad5b-d9cb-469f-a165-70867728950e");
+  ASSERT_TRUE(writeFileAtomically(documents() / "0F8FAD5B-D9CB-469F-A165-70867728950E", std::string("x")));
+  ASSERT_TRUE(writeFileAtomically(archive(), std::string("damaged")));
+
+  restartProcess();
+  LogCapture log;
+  auto recovered = store().cars();
+  EXPECT_EQ(log.count("[ERROR]"), 1u);
+  auto sortedIDs = std::vector<std::string>{*golf->carID(), *polo->carID()};
+  std::sort(sortedIDs.begin(), sortedIDs.end());
+  ASSERT_EQ(recovered.size(), 2u);
+  for (std::size_t i = 0; i < recovered.size(); ++i) {
+    EXPECT_EQ(recovered[i]->carID(), sortedIDs[i]);
+    EXPECT_EQ(recovered[i]->name(), "Recovered car " + sortedIDs[i].substr(0, 8));
+    EXPECT_FALSE(recovered[i]->existsOnServer());
+    EXPECT_FALSE(recovered[i]->isSynchronized());
+  }
+  EXPECT_EQ(readTextFile(documents() / "CarObjectsArchive.ar.unreadable"), "damaged");
+  EXPECT_TRUE(std::filesystem::exists(waiting));
+
+  // The rebuilt list is written at once: the next start finds it without the damaged file.
+  restartProcess();
+  EXPECT_EQ(store().cars().size(), 2u);
+  EXPECT_EQ(store().carForID(polo->carID())->name(), "Recovered car " + polo->carID()->substr(0, 8));
 }
 
 TEST_F(CarStoreTest, CarIdentifierOutsideTheUuidFormTouchesNothing) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/ReplyJournal.h"
 #include "tools/drivanta-cli/CliSupport.h"
 
 namespace {
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
     printUsage();
     return cli::fail(std::string("unknown command ") + argv[1]);
   }
+  // Replies that a killed recorder left in a car's journal become an upload file before
+  // any command reads the cars or their replies.
+  recoverReplyJournals();
   std::vector<std::string> args(argv + 2, argv + argc);
   return found->second.handler(args);
 }

@@ -1,4 +1,4 @@
-#include "storage/FreeName.h"
+#include "platform/FreeName.h"
 
 #include <unistd.h>
 
