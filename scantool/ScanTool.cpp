@@ -1,5 +1,6 @@
 #include "scantool/ScanTool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -251,6 +252,13 @@ std::uint8_t ScanTool::nextSensor() {
   return target < 0 ? 255 : static_cast<std::uint8_t>(target);
 }
 
+// Several control units may report the same PID: the list is their union, each PID
+// once and in ascending order, so it is polled once per pass. Called with _lock held.
+void ScanTool::addSupportedPID(int pid) {
+  auto at = std::lower_bound(_supportedSensorList.begin(), _supportedSensorList.end(), pid);
+  if (at == _supportedSensorList.end() || *at != pid) _supportedSensorList.insert(at, pid);
+}
+
 bool ScanTool::buildSupportedSensorListForPidGroup(const Bytes& data, unsigned pidGroup) {
   return buildSupportedSensorListForPidGroup(data, pidGroup, pidGroup == 0);
 }
@@ -270,9 +278,7 @@ bool ScanTool::buildSupportedSensorListForPidGroup(const Bytes& data, unsigned p
         unsigned pid = pidGroup + 8 * i + static_cast<unsigned>(8 - bit);
         bool set = (data[i] >> bit) & 1;
         // Multiples of 0x20 only announce the next group.
-        if (set && pid % 0x20 != 0 && pid <= kScanToolHighestSensorPID) {
-          _supportedSensorList.push_back(static_cast<int>(pid));
-        }
+        if (set && pid % 0x20 != 0 && pid <= kScanToolHighestSensorPID) addSupportedPID(static_cast<int>(pid));
       }
     }
     listed = _supportedSensorList;

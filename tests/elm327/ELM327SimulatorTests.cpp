@@ -124,13 +124,30 @@ TEST(ELM327Simulator, TwoControlUnitsGiveTwoRecordsPerReply) {
   SimulatedScan scan({"--profile", Elm327Simulator::profile("can11-two-ecus").string()});
   scan.tool->startScan();
   ASSERT_TRUE(scan.waitFor("didInitialize"));
-  // The supported list is the union of both units' bitmaps, in order of arrival.
+  // The supported list is the union of both units' bitmaps, each PID once, ascending: the
+  // gearbox reports only PIDs that the engine unit reports too.
   auto supported = scan.tool->supportedSensors();
-  EXPECT_EQ(std::count(supported.begin(), supported.end(), 0x0C), 2) << "reported by both units";
-  EXPECT_EQ(std::count(supported.begin(), supported.end(), 0x46), 1) << "the engine unit's own";
+  EXPECT_EQ(supported, pids({0x01, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10,
+                             0x11, 0x13, 0x14, 0x15, 0x1C, 0x1F, 0x21, 0x2F, 0x31, 0x33, 0x42, 0x46}));
   scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
   ASSERT_TRUE(pumpUntil([&] { return scan.delegate->count("response") >= 2; }));
   EXPECT_GE(scan.delegate->responses.size(), 2 * scan.delegate->count("response") - 2);
+}
+
+TEST(ELM327Simulator, APidOfTwoControlUnitsIsPolledOncePerPass) {
+  SimulatedScan scan({"--profile", Elm327Simulator::profile("can11-two-ecus").string()});
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  auto supported = scan.tool->supportedSensors();
+  scan.tool->setSensorScanTargets(supported);  // as the dashboard does
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->voltages.size() >= 2; }));
+  auto polled = scan.wireAfter("AT RV");
+  auto passEnd = std::find(polled.begin(), polled.end(), "AT RV");
+  ASSERT_NE(passEnd, polled.end());
+  std::vector<std::string> pass(polled.begin(), passEnd);
+  EXPECT_EQ(pass.size(), supported.size());
+  std::sort(pass.begin(), pass.end());
+  EXPECT_EQ(std::adjacent_find(pass.begin(), pass.end()), pass.end()) << "a PID polled twice in one pass";
 }
 
 TEST(ELM327Simulator, CommandOrderOnTheWireWithTheVoltageReadBetweenPasses) {

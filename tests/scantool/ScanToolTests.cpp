@@ -239,6 +239,11 @@ TEST(ScanToolBitmaps, SupportedPidBitmapGroups) {
   EXPECT_FALSE(tool->buildSupportedSensorListForPidGroup(Bytes{0x80, 0x00, 0x00, 0x00}, 0x00));
   EXPECT_EQ(tool->supportedSensors(), std::vector<int>{0x01}) << "group 0x00 starts the list anew";
   EXPECT_EQ(tool->sensorScanTargets(), std::nullopt) << "and drops the targets";
+
+  // A second control unit's answer to the same request: the union, each PID once, ascending.
+  EXPECT_FALSE(tool->buildSupportedSensorListForPidGroup(Bytes{0x00, 0x10, 0x00, 0x00}, 0x00));   // 0x0C
+  EXPECT_FALSE(tool->buildSupportedSensorListForPidGroup(Bytes{0x80, 0x18, 0x00, 0x00}, 0x00, false));  // 01 0C 0D
+  EXPECT_EQ(tool->supportedSensors(), (std::vector<int>{0x01, 0x0C, 0x0D}));
 }
 
 TEST(ScanToolFactory, DeviceTypesAndProtocolNames) {
