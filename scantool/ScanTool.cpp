@@ -345,6 +345,9 @@ void ScanTool::runScanSteps(std::stop_token stop) {
   if (isEAScanTool()) runScanThreadEventLoop();
 
   setState(STATE_INITIALIZING);
+  // A request left pending by the previous scan (cancelled before its reply came)
+  // must not claim the first reply of this one.
+  waitingForVoltageCommand.store(false);
   initScanTool();
 
   // Initialisation: each poll lets the driver take one reply and send the next command.

@@ -16,6 +16,8 @@ void WifiScanTool::open() {
   try {
     getIOStreamsToHostNamedPort(_host, _port, &_inputStream, &_outputStream);
     _reportedStreamEnd = false;
+    _firstCommand = nullptr;  // nothing of the previous connection is still due
+    _awaited.clear();
     if (_inputStream) _inputStream->open();
     if (_outputStream) _outputStream->open();
   } catch (const std::exception& error) {

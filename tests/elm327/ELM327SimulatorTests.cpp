@@ -366,3 +366,28 @@ TEST(ELM327Simulator, RepliesAreStampedWithThePositionOnlyWhenAsked) {
     setLocationSourceFactory(nullptr);
   }
 }
+
+TEST(ELM327Simulator, ARestartAfterCancellingDuringTheVoltageReadDeliversRecords) {
+  SimulatedScan scan({"--latency-ms", "300"});
+  ScanToolPacing slowAdapter = fastPacing();
+  slowAdapter.initPollLimit = 100;  // every initialisation step waits 300 ms for its reply
+  scan.tool->setPacing(slowAdapter);
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+  ASSERT_TRUE(scan.waitForResponses(1));
+  pumpFor(100ms);  // "AT RV" is now under way
+  scan.tool->cancelScan();
+  ASSERT_TRUE(scan.waitFor("didCancel"));
+
+  scan.delegate->events.clear();
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  std::size_t before = scan.delegate->responses.size();
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->responses.size() > before; }));
+  EXPECT_EQ(scan.delegate->responses[before]->pid(), 0x0Cu);
+  auto sinceStart = std::find(scan.delegate->events.begin(), scan.delegate->events.end(), "didInitialize");
+  EXPECT_EQ(std::count(sinceStart, scan.delegate->events.end(), "voltage"), 0) << "a record taken for the voltage";
+  for (const auto& text : scan.delegate->voltages) EXPECT_EQ(text.back(), 'V') << text;
+}
