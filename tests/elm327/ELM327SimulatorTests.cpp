@@ -391,3 +391,107 @@ TEST(ELM327Simulator, ARestartAfterCancellingDuringTheVoltageReadDeliversRecords
   EXPECT_EQ(std::count(sinceStart, scan.delegate->events.end(), "voltage"), 0) << "a record taken for the voltage";
   for (const auto& text : scan.delegate->voltages) EXPECT_EQ(text.back(), 'V') << text;
 }
+
+namespace {
+
+std::size_t countOf(const std::vector<std::string>& wire, const std::string& command) {
+  return static_cast<std::size_t>(std::count(wire.begin(), wire.end(), command));
+}
+
+}  // namespace
+
+TEST(ELM327SimulatorInitialisation, AQuestionMarkGoesBackToTheWarmStart) {
+  SimulatedScan scan({"--answer", "ATI=?"});
+  scan.tool->startScan();
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->count("didConnect") >= 2; }));
+  auto wire = scan.wire();
+  ASSERT_GE(wire.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(wire.begin(), wire.begin() + 4),
+            (std::vector<std::string>{"AT WS", "AT E0", "AT I", "AT WS"}));
+  EXPECT_FALSE(scan.delegate->has("didInitialize"));
+}
+
+TEST(ELM327SimulatorInitialisation, NoProtocolYetRepeatsTheProtocolRequestUntilTheTimeOut) {
+  for (const auto& arguments : {std::vector<std::string>{"--dpn-zero"}, std::vector<std::string>{"--answer", "ATDPN=A0"}}) {
+    SimulatedScan scan(arguments);
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didFailToInitialize")) << arguments[0];
+    EXPECT_FALSE(scan.delegate->has("didInitialize"));
+    EXPECT_EQ(scan.tool->scanToolProtocol(), kScanToolProtocolNone);
+    auto wire = scan.wire();
+    EXPECT_GE(countOf(wire, "AT DPN"), 3u) << arguments[0];
+    auto firstDpn = std::find(wire.begin(), wire.end(), "AT DPN");
+    EXPECT_EQ(countOf(std::vector<std::string>(firstDpn, wire.end()), "AT DPN"),
+              static_cast<std::size_t>(wire.end() - firstDpn)) << "nothing but AT DPN after the first";
+  }
+}
+
+TEST(ELM327SimulatorInitialisation, ProtocolNumbersOfAllThirteenEntries) {
+  const std::pair<const char*, int> cases[] = {
+      {"A0", kScanToolProtocolNone},          {"A1", kScanToolProtocolJ1850PWM},
+      {"A2", kScanToolProtocolJ1850VPW},      {"A3", kScanToolProtocolISO9141Keywords0808},
+      {"A4", kScanToolProtocolKWP2000SlowInit}, {"A5", kScanToolProtocolKWP2000FastInit},
+      {"A6", kScanToolProtocolCAN11bit500KB}, {"A7", kScanToolProtocolCAN29bit500KB},
+      {"A8", kScanToolProtocolCAN11bit250KB}, {"A9", kScanToolProtocolCAN29bit250KB},
+      {"AA", kScanToolProtocolCAN29bit250KB}, {"AB", kScanToolProtocolNone},
+      {"AC", kScanToolProtocolNone},
+  };
+  for (const auto& [answer, code] : cases) {
+    SimulatedScan scan({"--answer", std::string("ATDPN=") + answer});
+    ScanToolPacing quick = fastPacing();
+    quick.initPollInterval = 20ms;
+    scan.tool->setPacing(quick);
+    scan.tool->startScan();
+    ASSERT_TRUE(pumpUntil([&] { return scan.delegate->has("didInitialize") || scan.delegate->has("didFailToInitialize"); }))
+        << answer;
+    EXPECT_EQ(scan.tool->scanToolProtocol(), code) << answer;
+    EXPECT_EQ(scan.delegate->has("didInitialize"), code != kScanToolProtocolNone) << answer;
+  }
+}
+
+// Each step takes only the reply it asked for; anything else is an error reply, so no
+// answer to another command is ever stored as a protocol or a PID bitmap.
+TEST(ELM327SimulatorInitialisation, RepliesOfAnotherShapeAreErrorReplies) {
+  const std::vector<std::vector<std::string>> adapters = {
+      {"--late-replies"},
+      {"--answer", "ATDPN=41 00 BE 3E B8 11"},
+      {"--answer", "0120=41 00 BE 3E B8 13"},
+      {"--answer", "ATE0=ELM327 v1.5"},
+  };
+  for (const auto& adapter : adapters) {
+    std::string name = adapter.back();
+    SimulatedScan scan(adapter);
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didFailToInitialize")) << name;
+    EXPECT_FALSE(scan.delegate->has("didInitialize")) << name;
+    EXPECT_EQ(scan.tool->scanToolProtocol(), kScanToolProtocolNone) << name;
+    EXPECT_GE(countOf(scan.wire(), "AT WS"), 2u) << name << ": the sequence starts over";
+  }
+}
+
+TEST(ELM327Simulator, ALineThatIsNotWholeHexPairsGivesNoRecord) {
+  LogCapture log;
+  // A stray prompt cuts the engine-speed reply; the speed reply lost its last digit.
+  SimulatedScan scan({"--answer", "010C=41 0C 1>A F8", "--answer", "010D=41 0D 3"});
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D, 0x05});
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->responses.size() >= 3 && scan.delegate->count("noData") >= 4; }));
+  for (const auto& record : scan.delegate->responses) EXPECT_EQ(record->pid(), 0x05u);
+  EXPECT_TRUE(log.contains("not whole hex byte pairs"));
+}
+
+TEST(ELM327Simulator, AReplyTooLongForTheBufferIsDiscardedUpToItsPrompt) {
+  // Lines of digits and blanks, so that wherever the buffer cuts it, the rest looks like data.
+  std::string longReply = "010C=41 0C 11 11";
+  for (int i = 0; i < 150; ++i) longReply += "|41 0C 11 11";
+  SimulatedScan scan({"--answer", longReply});
+  LogCapture log;
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D});
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->responses.size() >= 3 && scan.delegate->count("noData") >= 2; }));
+  for (const auto& record : scan.delegate->responses) EXPECT_EQ(record->pid(), 0x0Du) << "part of the long reply kept";
+  EXPECT_TRUE(log.contains("without prompt discarded"));
+  for (const auto& event : scan.delegate->events) EXPECT_EQ(event.rfind("timeout:", 0), std::string::npos) << event;
+}

@@ -88,6 +88,7 @@ SimOptions parseOptions(const std::vector<std::string>& arguments) {
     else if (name == "--garbage") o.garbage = true;
     else if (name == "--endless") o.endless = true;
     else if (name == "--no-car") o.noCar = true;
+    else if (name == "--late-replies") o.lateReplies = true;
     else if (name == "--error-on") o.errorOnPids.insert(pidFrom(name, value()));
     else if (name == "--pending-on") o.pendingPids.insert(pidFrom(name, value()));
     else if (name == "--answer") addAnswer(o, value());
@@ -141,6 +142,8 @@ Adapter variations and faults:
   --answer CMD=TEXT      answer CMD (blanks and case ignored) with TEXT; "|" separates
                          lines, e.g. --answer "ATRV=?" or --answer "0100=BUS BUSY"
   --no-car               nothing behind the socket: "UNABLE TO CONNECT", "CAN ERROR" ...
+  --late-replies         every command gets the reply due to the command before it
+                         (the first a bare prompt); the echo stays on time
   --version-text TEXT    identification text of ATZ, AT WS and AT I (default ELM327 v1.5)
   --dpn-digit            AT DPN answers the digit only ("6", not "A6")
   --dpn-zero             AT DPN always answers "0"

@@ -40,6 +40,7 @@ struct SimOptions {
   bool garbage = false;
   bool endless = false;
   bool noCar = false;
+  bool lateReplies = false;
   std::set<std::uint8_t> errorOnPids;
   std::set<std::uint8_t> pendingPids;
   std::map<std::string, std::vector<std::string>> answers;  // normalised command -> reply lines

@@ -151,6 +151,7 @@ class Session {
     if (command.overflow) reply.lines = {"?"};
     else reply = _adapter.handle(command.text);
     ++_answered;
+    if (_options.lateReplies) return sendLate(reply);
 
     if (_options.garbage && (reply.isReset || _answered % 3 == 0) && !send(kJunk)) return false;
     if (!reply.searchLines.empty() && !send(framed(reply.searchLines))) return false;
@@ -174,6 +175,14 @@ class Session {
     return send(text);
   }
 
+  // This command's reply is held back and the one due to the command before goes out.
+  bool sendLate(const Reply& reply) {
+    std::string due = framed(reply.searchLines) + framed(reply.lines);
+    due += prompt();
+    std::swap(due, _heldReply);
+    return send(due.empty() ? prompt() : due);
+  }
+
   int _fd;
   const SimOptions& _options;
   Elm327Adapter& _adapter;
@@ -183,6 +192,7 @@ class Session {
   int _answered = 0;
   bool _protocolReported = false;
   bool _endlessDone = false;
+  std::string _heldReply;
 };
 
 std::string endpointText(const sockaddr_storage& address) {
