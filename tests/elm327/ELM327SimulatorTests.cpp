@@ -495,3 +495,63 @@ TEST(ELM327Simulator, AReplyTooLongForTheBufferIsDiscardedUpToItsPrompt) {
   EXPECT_TRUE(log.contains("without prompt discarded"));
   for (const auto& event : scan.delegate->events) EXPECT_EQ(event.rfind("timeout:", 0), std::string::npos) << event;
 }
+
+namespace {
+
+// A slow line: the stream takes one byte per write, and has room again only 20 ms later.
+class OneByteAtATime : public OutputStream {
+ public:
+  explicit OneByteAtATime(std::shared_ptr<OutputStream> line) : _line(std::move(line)) {}
+  void open() override { _line->open(); }
+  void close() override { _line->close(); }
+  StreamStatus status() override { return _line->status(); }
+  std::optional<PlatformError> error() const override { return _line->error(); }
+  bool hasSpaceAvailable() override {
+    return std::chrono::steady_clock::now() >= _roomAt && _line->hasSpaceAvailable();
+  }
+  ssize_t write(const std::uint8_t* bytes, std::size_t length) override {
+    if (length == 0 || std::chrono::steady_clock::now() < _roomAt) return 0;
+    _roomAt = std::chrono::steady_clock::now() + 20ms;
+    return _line->write(bytes, 1);
+  }
+
+ private:
+  std::shared_ptr<OutputStream> _line;
+  std::chrono::steady_clock::time_point _roomAt;
+};
+
+class SlowLineELM327 : public ELM327 {
+ public:
+  StreamPair makeStreams() override {
+    StreamPair pair = ELM327::makeStreams();
+    pair.output = std::make_shared<OneByteAtATime>(pair.output);
+    return pair;
+  }
+};
+
+}  // namespace
+
+TEST(ELM327Simulator, ALineThatTakesOneByteAtATimeGetsWholeCommands) {
+  SimulatedScan scan({});
+  auto tool = ScanTool::make<SlowLineELM327>();
+  tool->setHost(scan.simulator->host());
+  tool->setPort(scan.simulator->port());
+  ScanToolPacing pacing = fastPacing();
+  pacing.initPollInterval = 20ms;
+  pacing.initPollLimit = 400;
+  pacing.replyTimeLimit = 80ms;  // less than one command takes to go out
+  tool->setPacing(pacing);
+  tool->setDelegate(scan.delegate);
+  tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize", 30s));
+  tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D});
+  ASSERT_TRUE(scan.waitForResponses(4));
+  auto wire = scan.wire();
+  EXPECT_EQ(wire[0], "AT WS");
+  EXPECT_EQ(wire.back().find('\\'), std::string::npos) << wire.back();
+  for (const auto& event : scan.delegate->events) {
+    EXPECT_EQ(event.rfind("timeout:", 0), std::string::npos) << "the reply wait began before the last byte";
+  }
+  tool->cancelScan();
+  ASSERT_TRUE(scan.waitFor("didCancel"));
+}

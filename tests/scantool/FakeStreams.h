@@ -1,0 +1,57 @@
+// In-memory streams for transport tests: bytes the test puts in, bytes the tool wrote,
+// and an output that takes only so many bytes per write.
+#pragma once
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "platform/Bytes.h"
+#include "platform/Streams.h"
+
+class FakeInputStream : public InputStream {
+ public:
+  void open() override { status_ = kStreamStatusOpen; }
+  void close() override {
+    status_ = kStreamStatusClosed;
+    ++closes;
+  }
+  StreamStatus status() override { return status_; }
+  std::optional<PlatformError> error() const override { return std::nullopt; }
+  bool hasBytesAvailable() override { return status_ == kStreamStatusOpen && !waiting.empty(); }
+  ssize_t read(std::uint8_t* buffer, std::size_t capacity) override {
+    if (waiting.empty()) return -1;
+    std::size_t n = std::min(capacity, waiting.size());
+    std::copy_n(waiting.begin(), n, buffer);
+    waiting.erase(waiting.begin(), waiting.begin() + static_cast<long>(n));
+    return static_cast<ssize_t>(n);
+  }
+
+  StreamStatus status_ = kStreamStatusNotOpen;
+  std::deque<std::uint8_t> waiting;
+  int closes = 0;
+};
+
+class FakeOutputStream : public OutputStream {
+ public:
+  void open() override { status_ = kStreamStatusOpen; }
+  void close() override {
+    status_ = kStreamStatusClosed;
+    ++closes;
+  }
+  StreamStatus status() override { return status_; }
+  std::optional<PlatformError> error() const override { return std::nullopt; }
+  bool hasSpaceAvailable() override { return status_ == kStreamStatusOpen && bytesPerWrite > 0; }
+  ssize_t write(const std::uint8_t* bytes, std::size_t length) override {
+    if (status_ != kStreamStatusOpen) return -1;
+    std::size_t n = std::min(length, bytesPerWrite);
+    written.insert(written.end(), bytes, bytes + n);
+    return static_cast<ssize_t>(n);
+  }
+
+  StreamStatus status_ = kStreamStatusNotOpen;
+  Bytes written;
+  std::size_t bytesPerWrite = 4096;  // 0: the stream is full
+  int closes = 0;
+};
