@@ -70,6 +70,25 @@ TEST(GoLinkScan, TwoDataFramesInOneReadGiveTwoRecords) {
   EXPECT_EQ(records[0]->protocol(), kScanToolProtocolCAN11bit500KB);
 }
 
+TEST(GoLinkScan, FramesSplitAcrossReadsAreJoined) {
+  for (std::size_t splitAt : {1u, 4u}) {  // inside the header; after the header and one byte
+    GoLinkRig rig(car(6, true));
+    rig.simulator->setSplitAnswers(splitAt);
+    rig.scan.tool->startScan();
+    ASSERT_TRUE(rig.scan.waitFor("didInitialize")) << splitAt;
+    EXPECT_EQ(rig.scan.tool->scanToolProtocol(), kScanToolProtocolCAN11bit500KB);
+    EXPECT_EQ(rig.scan.tool->supportedSensors(), engineUnitPids());
+    rig.scan.tool->setSensorScanTargets(std::vector<int>{0x0D});
+    ASSERT_TRUE(pumpUntil([&] { return rig.scan.delegate->count("response") >= 6; })) << splitAt;
+    for (const auto& record : rig.scan.delegate->responses) {
+      EXPECT_EQ(record->pid(), 0x0Du) << splitAt;
+      EXPECT_EQ(record->data()->size(), 1u) << splitAt;
+    }
+    EXPECT_EQ(rig.scan.delegate->count("response") * 2, rig.scan.delegate->responses.size()) << "both units each time";
+    for (const auto& event : rig.scan.delegate->events) EXPECT_EQ(event.rfind("timeout:", 0), std::string::npos) << event;
+  }
+}
+
 TEST(GoLinkScan, EngineSpeedGoesOutOnEveryOtherTurn) {
   GoLinkRig rig;
   rig.scan.tool->startScan();
