@@ -342,7 +342,16 @@ void ScanTool::runScanSteps(std::stop_token stop) {
   // An accessory driver does all its work in stream events, inside this loop; the
   // scan has started once the adapter is open, so say so before the loop runs.
   dispatchDelegate(ScanToolEvent::DidStart);
-  if (isEAScanTool()) runScanThreadEventLoop();
+  int pollsSpent = 0;
+  if (isEAScanTool()) {
+    // The accessory's initialisation ran inside the loop: its time counts against the
+    // one initialisation window, so an adapter that never finished fails at the limit.
+    auto began = std::chrono::steady_clock::now();
+    runScanThreadEventLoop();
+    auto spent = std::chrono::steady_clock::now() - began;
+    pollsSpent = static_cast<int>(std::min<std::chrono::steady_clock::duration::rep>(
+        spent / _pacing.initPollInterval, _pacing.initPollLimit));
+  }
 
   setState(STATE_INITIALIZING);
   // A request left pending by the previous scan (cancelled before its reply came)
@@ -352,8 +361,8 @@ void ScanTool::runScanSteps(std::stop_token stop) {
 
   // Initialisation: each poll lets the driver take one reply and send the next command.
   // A cancelled scan stops waiting at once instead of running into the time-out.
-  std::chrono::milliseconds elapsed{0};
-  int polls = 0;
+  int polls = pollsSpent;
+  std::chrono::milliseconds elapsed = _pacing.initPollInterval * polls;
   while (scanToolState() == STATE_INITIALIZING && polls != _pacing.initPollLimit && !stop.stop_requested()) {
     getResponse();
     scanThreadSleep(_pacing.initPollInterval);

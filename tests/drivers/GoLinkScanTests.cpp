@@ -197,12 +197,21 @@ TEST(GoLinkScan, UnpluggedMidScanEndsTheScan) {
 TEST(GoLinkScan, TimesOutWhenTheAdapterNeverAnswers) {
   LogCapture log;
   GoLinkRig rig;
+  ScanToolPacing pacing = fastPacing();
+  pacing.initPollInterval = 50ms;  // a one-second initialisation window
+  rig.scan.tool->setPacing(pacing);
   rig.simulator->setReplyOverride([](const Bytes&) -> std::optional<Bytes> { return Bytes{}; });
+  auto started = std::chrono::steady_clock::now();
   rig.scan.tool->startScan();
+  ASSERT_TRUE(rig.scan.waitFor("didFailToInitialize"));
+  auto elapsed = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(rig.scan.waitFor("didCancel"));
-  EXPECT_TRUE(rig.scan.delegate->has("didFailToInitialize"));
+  // One window, not a second one after the accessory's event loop has given up.
+  EXPECT_GE(elapsed, 950ms);
+  EXPECT_LT(elapsed, 1600ms);
+  EXPECT_EQ(rig.scan.delegate->count("didFailToInitialize"), 1u);
   EXPECT_FALSE(rig.scan.delegate->has("didInitialize"));
-  EXPECT_TRUE(log.contains("Error initializing ScanTool, timeout"));
+  EXPECT_EQ(log.count("Error initializing ScanTool, timeout"), 1u);
 }
 
 TEST(GoLinkScan, NoAccessoryMeansTheInitialisationTimeOut) {
