@@ -10,15 +10,20 @@
 #include "platform/Bytes.h"
 #include "platform/Streams.h"
 
-class FakeInputStream : public InputStream {
+// What both sides share: open and closed.
+template <typename Side>
+class FakeStream : public Side {
  public:
   void open() override { status_ = kStreamStatusOpen; }
-  void close() override {
-    status_ = kStreamStatusClosed;
-    ++closes;
-  }
+  void close() override { status_ = kStreamStatusClosed; }
   StreamStatus status() override { return status_; }
   std::optional<PlatformError> error() const override { return std::nullopt; }
+
+  StreamStatus status_ = kStreamStatusNotOpen;
+};
+
+class FakeInputStream : public FakeStream<InputStream> {
+ public:
   bool hasBytesAvailable() override { return status_ == kStreamStatusOpen && !waiting.empty(); }
   ssize_t read(std::uint8_t* buffer, std::size_t capacity) override {
     if (waiting.empty()) return -1;
@@ -28,20 +33,11 @@ class FakeInputStream : public InputStream {
     return static_cast<ssize_t>(n);
   }
 
-  StreamStatus status_ = kStreamStatusNotOpen;
   std::deque<std::uint8_t> waiting;
-  int closes = 0;
 };
 
-class FakeOutputStream : public OutputStream {
+class FakeOutputStream : public FakeStream<OutputStream> {
  public:
-  void open() override { status_ = kStreamStatusOpen; }
-  void close() override {
-    status_ = kStreamStatusClosed;
-    ++closes;
-  }
-  StreamStatus status() override { return status_; }
-  std::optional<PlatformError> error() const override { return std::nullopt; }
   bool hasSpaceAvailable() override { return status_ == kStreamStatusOpen && bytesPerWrite > 0; }
   ssize_t write(const std::uint8_t* bytes, std::size_t length) override {
     if (status_ != kStreamStatusOpen) return -1;
@@ -50,8 +46,6 @@ class FakeOutputStream : public OutputStream {
     return static_cast<ssize_t>(n);
   }
 
-  StreamStatus status_ = kStreamStatusNotOpen;
   Bytes written;
   std::size_t bytesPerWrite = 4096;  // 0: the stream is full
-  int closes = 0;
 };

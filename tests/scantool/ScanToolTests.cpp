@@ -7,21 +7,12 @@
 #include "platform/Errors.h"
 #include "scantool/ScanTool.h"
 #include "tests/scantool/RecordingDelegate.h"
+#include "tests/scantool/TextCommand.h"
 #include "tests/support/TestSupport.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-class TextCommand : public ScanToolCommand {
- public:
-  explicit TextCommand(std::string text) : _text(std::move(text)) {}
-  Bytes data() override { return Bytes(_text.begin(), _text.end()); }
-  std::string description() const override { return _text; }
-
- private:
-  std::string _text;
-};
 
 // A driver without a wire: it records what the loop sends and answers every
 // request at once. Initialisation completes after a given number of polls.

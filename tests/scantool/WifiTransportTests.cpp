@@ -3,18 +3,9 @@
 
 #include "scantool/WifiScanTool.h"
 #include "tests/scantool/FakeStreams.h"
+#include "tests/scantool/TextCommand.h"
 
 namespace {
-
-class TextCommand : public ScanToolCommand {
- public:
-  explicit TextCommand(std::string text) : _text(std::move(text)) {}
-  Bytes data() override { return Bytes(_text.begin(), _text.end()); }
-  std::string description() const override { return _text; }
-
- private:
-  std::string _text;
-};
 
 // A driver that only counts the times the transport hands it bytes.
 class ProbeTool : public WifiScanTool {
