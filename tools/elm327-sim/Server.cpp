@@ -160,8 +160,8 @@ class Session {
       if (waited == Waited::Closed) return false;
       if (waited == Waited::Input) return stopped();
     }
-    if (_options.latencyMs > 0) {
-      Waited waited = wait(_options.latencyMs, reply.isObdRequest);
+    if (int delayMs = _options.latencyMs + reply.busDelayMs; delayMs > 0) {
+      Waited waited = wait(delayMs, reply.isObdRequest);
       if (waited == Waited::Closed) return false;
       if (waited == Waited::Input) return stopped();
     }
