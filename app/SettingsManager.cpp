@@ -86,6 +86,11 @@ void SettingsManager::setUseLocation(bool use) {
   guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kUseLocationKey, use); });
 }
 
+bool SettingsManager::fastPolling() const { return KeyValueStore::standard()->boolValue(kFastPollingKey); }
+void SettingsManager::setFastPolling(bool fast) {
+  guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kFastPollingKey, fast); });
+}
+
 bool SettingsManager::useMetric() const { return KeyValueStore::standard()->boolValue(kMetricPreferenceKey); }
 void SettingsManager::setUseMetric(bool metric) {
   guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kMetricPreferenceKey, metric); });

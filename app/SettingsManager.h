@@ -31,6 +31,9 @@ class SettingsManager {
   void setUseLocation(bool use);
   bool useMetric() const;
   void setUseMetric(bool metric);
+  // Scans paced by the adapter's replies instead of the fixed pauses; off by default.
+  bool fastPolling() const;
+  void setFastPolling(bool fast);
 
  private:
   SettingsManager() = default;
@@ -47,3 +50,4 @@ inline constexpr const char* kPasswordKey = "QuenmarshPasswordKey";
 inline constexpr const char* kPreviouslyRunKey = "QuenmarshPreviouslyRunKey";
 inline constexpr const char* kUseLocationKey = "QuenmarshScanToolUseLocationKey";
 inline constexpr const char* kMetricPreferenceKey = "QuenmarshMetricPreferenceKey";
+inline constexpr const char* kFastPollingKey = "QuenmarshScanToolFastPollingKey";

@@ -51,6 +51,8 @@ class OutputStream : public Stream {
  public:
   // Bytes written (possibly fewer than asked), negative on failure.
   virtual ssize_t write(const std::uint8_t* bytes, std::size_t length) = 0;
+  // A write now would take at least one byte.
+  virtual bool hasSpaceAvailable() = 0;
 };
 
 struct StreamPair {

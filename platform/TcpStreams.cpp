@@ -92,6 +92,13 @@ class TcpConnection {
     return n;
   }
 
+  bool hasSpaceAvailable() {
+    if (status() != kStreamStatusOpen) return false;
+    std::lock_guard<std::mutex> hold(_lock);
+    pollfd probe{_fd, POLLOUT, 0};
+    return ::poll(&probe, 1, 0) > 0 && (probe.revents & POLLOUT) != 0;
+  }
+
   ssize_t write(const std::uint8_t* bytes, std::size_t length) {
     if (status() != kStreamStatusOpen) return -1;
     std::lock_guard<std::mutex> hold(_lock);
@@ -157,6 +164,7 @@ class TcpOutputStream : public TcpStream<OutputStream> {
   ssize_t write(const std::uint8_t* bytes, std::size_t length) override {
     return _closed ? -1 : _connection->write(bytes, length);
   }
+  bool hasSpaceAvailable() override { return !_closed && _connection->hasSpaceAvailable(); }
 };
 
 }  // namespace

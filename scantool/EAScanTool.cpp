@@ -51,6 +51,7 @@ bool EAScanTool::openSession() {
 }
 
 void EAScanTool::closeSession() {
+  _cachedWriteData.reset();  // bytes for a closed channel must not reach the next one
   if (!_session && !_accessory) return;
   LOG_INFO("-------------------------------------------->>>> CLOSING EASESSION");
   if (_session) {
@@ -64,7 +65,6 @@ void EAScanTool::closeSession() {
   }
   if (_accessory) _accessory->setDelegate({});
   _accessory.reset();
-  _cachedWriteData.reset();  // bytes for a closed channel must not reach the next one
 }
 
 void EAScanTool::close() {

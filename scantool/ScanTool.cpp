@@ -1,5 +1,6 @@
 #include "scantool/ScanTool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -251,6 +252,13 @@ std::uint8_t ScanTool::nextSensor() {
   return target < 0 ? 255 : static_cast<std::uint8_t>(target);
 }
 
+// Several control units may report the same PID: the list is their union, each PID
+// once and in ascending order, so it is polled once per pass. Called with _lock held.
+void ScanTool::addSupportedPID(int pid) {
+  auto at = std::lower_bound(_supportedSensorList.begin(), _supportedSensorList.end(), pid);
+  if (at == _supportedSensorList.end() || *at != pid) _supportedSensorList.insert(at, pid);
+}
+
 bool ScanTool::buildSupportedSensorListForPidGroup(const Bytes& data, unsigned pidGroup) {
   return buildSupportedSensorListForPidGroup(data, pidGroup, pidGroup == 0);
 }
@@ -270,9 +278,7 @@ bool ScanTool::buildSupportedSensorListForPidGroup(const Bytes& data, unsigned p
         unsigned pid = pidGroup + 8 * i + static_cast<unsigned>(8 - bit);
         bool set = (data[i] >> bit) & 1;
         // Multiples of 0x20 only announce the next group.
-        if (set && pid % 0x20 != 0 && pid <= kScanToolHighestSensorPID) {
-          _supportedSensorList.push_back(static_cast<int>(pid));
-        }
+        if (set && pid % 0x20 != 0 && pid <= kScanToolHighestSensorPID) addSupportedPID(static_cast<int>(pid));
       }
     }
     listed = _supportedSensorList;
@@ -336,15 +342,27 @@ void ScanTool::runScanSteps(std::stop_token stop) {
   // An accessory driver does all its work in stream events, inside this loop; the
   // scan has started once the adapter is open, so say so before the loop runs.
   dispatchDelegate(ScanToolEvent::DidStart);
-  if (isEAScanTool()) runScanThreadEventLoop();
+  int pollsSpent = 0;
+  if (isEAScanTool()) {
+    // The accessory's initialisation ran inside the loop: its time counts against the
+    // one initialisation window, so an adapter that never finished fails at the limit.
+    auto began = std::chrono::steady_clock::now();
+    runScanThreadEventLoop();
+    auto spent = std::chrono::steady_clock::now() - began;
+    pollsSpent = static_cast<int>(std::min<std::chrono::steady_clock::duration::rep>(
+        spent / _pacing.initPollInterval, _pacing.initPollLimit));
+  }
 
   setState(STATE_INITIALIZING);
+  // A request left pending by the previous scan (cancelled before its reply came)
+  // must not claim the first reply of this one.
+  waitingForVoltageCommand.store(false);
   initScanTool();
 
   // Initialisation: each poll lets the driver take one reply and send the next command.
   // A cancelled scan stops waiting at once instead of running into the time-out.
-  std::chrono::milliseconds elapsed{0};
-  int polls = 0;
+  int polls = pollsSpent;
+  std::chrono::milliseconds elapsed = _pacing.initPollInterval * polls;
   while (scanToolState() == STATE_INITIALIZING && polls != _pacing.initPollLimit && !stop.stop_requested()) {
     getResponse();
     scanThreadSleep(_pacing.initPollInterval);

@@ -121,7 +121,8 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   ScanToolCommandPtr commandForNextSensor();
   std::uint8_t nextSensor();
   // Group 0x00 starts the list anew, unless a driver adds the answer of a further
-  // control unit to the same request (startNewList false).
+  // control unit to the same request (startNewList false). The list is kept ascending,
+  // each PID once, whichever units report it.
   bool buildSupportedSensorListForPidGroup(const Bytes& data, unsigned pidGroup);
   bool buildSupportedSensorListForPidGroup(const Bytes& data, unsigned pidGroup, bool startNewList);
 
@@ -170,6 +171,7 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   std::atomic<bool> waitingForVoltageCommand{false};
 
  private:
+  void addSupportedPID(int pid);
   void runScan(std::stop_token stop);
   void runScanSteps(std::stop_token stop);
 

@@ -1,5 +1,7 @@
 #include "scantool/WifiScanTool.h"
 
+#include <utility>
+
 #include "platform/Log.h"
 
 WifiScanTool::~WifiScanTool() { close(); }
@@ -12,10 +14,22 @@ void WifiScanTool::getIOStreamsToHostNamedPort(const std::string& host, int port
   if (outputStream) *outputStream = pair.output;
 }
 
+StreamPair WifiScanTool::makeStreams() {
+  StreamPair pair;
+  getIOStreamsToHostNamedPort(_host, _port, &pair.input, &pair.output);
+  return pair;
+}
+
 void WifiScanTool::open() {
   try {
-    getIOStreamsToHostNamedPort(_host, _port, &_inputStream, &_outputStream);
+    StreamPair pair = makeStreams();
+    _inputStream = pair.input;
+    _outputStream = pair.output;
     _reportedStreamEnd = false;
+    _firstCommand = nullptr;  // nothing of the previous connection is still due
+    _awaited.clear();
+    _unsentBytes.clear();
+    _sending = nullptr;
     if (_inputStream) _inputStream->open();
     if (_outputStream) _outputStream->open();
   } catch (const std::exception& error) {
@@ -42,6 +56,7 @@ void WifiScanTool::sendFirstCommandWhenOpen(const ScanToolCommandPtr& command) {
 
 void WifiScanTool::getResponse() {
   if (_firstCommand) sendFirstCommandWhenOpen(_firstCommand);
+  if (!_unsentBytes.empty()) writeUnsentBytes();
   if (!_inputStream) return;
   if (_inputStream->hasBytesAvailable()) {
     streamHandleEvent(_inputStream.get(), NSStreamEventHasBytesAvailable);
@@ -72,12 +87,25 @@ void WifiScanTool::giveUpOnSlowReply() {
 
 void WifiScanTool::sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) {
   if (!_outputStream || !command) return;
-  if (initCommand) _awaited.clear();
-  else _awaited.start(command);
+  _awaited.clear();
+  _sending = initCommand ? nullptr : command;
   Bytes bytes = command->data();
-  _outputStream->write(bytes.data(), bytes.size());  // one write; a short write is not retried
+  _unsentBytes.insert(_unsentBytes.end(), bytes.begin(), bytes.end());
   setState(initCommand ? STATE_INITIALIZING : STATE_AWAITING_RESPONSE);
+  writeUnsentBytes();
   scanThreadSleep(pacing().writePause);
+}
+
+void WifiScanTool::writeUnsentBytes() {
+  // A full socket buffer (or a slow line) takes part of a command: the rest goes out
+  // as the stream makes room, at the next polls, never lost.
+  while (!_unsentBytes.empty() && _outputStream->hasSpaceAvailable()) {
+    ssize_t written = _outputStream->write(_unsentBytes.data(), _unsentBytes.size());
+    if (written <= 0) break;  // a failed connection is reported by the reads
+    _unsentBytes.erase(_unsentBytes.begin(), _unsentBytes.begin() + written);
+  }
+  // The adapter can only answer once it has the whole command: the wait starts now.
+  if (_unsentBytes.empty() && _sending) _awaited.start(std::exchange(_sending, nullptr));
 }
 
 void WifiScanTool::streamHandleEvent(Stream* stream, int event) {

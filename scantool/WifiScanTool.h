@@ -30,6 +30,8 @@ class WifiScanTool : public ScanTool {
  protected:
   explicit WifiScanTool(int deviceType) : ScanTool(deviceType) {}
 
+  // The stream pair of a new connection to the host and port.
+  virtual StreamPair makeStreams();
   // Sends the first command of an initialisation now, or at the first poll that
   // finds the connection up.
   void sendFirstCommandWhenOpen(const ScanToolCommandPtr& command);
@@ -51,8 +53,12 @@ class WifiScanTool : public ScanTool {
   void giveUpOnSlowReply();
   // A connection the adapter dropped, or that failed, is reported once.
   void reportStreamEnd();
+  // Hands the stream what it takes of the command being sent; the rest waits for space.
+  void writeUnsentBytes();
 
   bool _reportedStreamEnd = false;
   ScanToolCommandPtr _firstCommand;  // waiting for the connection
   AwaitedCommand _awaited;           // the polled request whose reply is due
+  Bytes _unsentBytes;                // of the command being sent
+  ScanToolCommandPtr _sending;       // the polled request whose bytes are not all out yet
 };

@@ -65,7 +65,7 @@ class AccessoryOutputStream : public OutputStream, public ScheduledStream {
   std::optional<PlatformError> error() const override { return _error; }
   // Bytes written, possibly fewer than offered; 0 when the channel is full; -1 on failure.
   ssize_t write(const std::uint8_t* bytes, std::size_t length) override;
-  bool hasSpaceAvailable();
+  bool hasSpaceAvailable() override;
 
  protected:
   Stream& stream() override { return *this; }

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "platform/Log.h"
+#include "scantool/elm327/ELM327ReplyShapes.h"
 
 const int _elm_protocol_map[13] = {
     kScanToolProtocolNone,          kScanToolProtocolJ1850PWM,        kScanToolProtocolJ1850VPW,
@@ -17,13 +18,6 @@ namespace {
 
 // How long initialisation waits for the connection before it lets the polls send the reset.
 constexpr std::chrono::milliseconds kOpenWait{1000};
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Equal ignoring letter case and blanks: "ATE0" is an echo of "AT E0".
 bool sameCommand(const char* a, std::size_t aLength, const std::string& b) {
@@ -71,6 +65,7 @@ void ELM327::initScanTool() {
     LOG_ENTRY();
     LOG_INFO("Initializing ELM327");
     clearBuffer();
+    _discardingOverlongReply = false;
     setState(STATE_INITIALIZING);
     _initState = ELM327_INIT_STATE_RESET;
     _currentPIDGroup = 0;
@@ -101,11 +96,10 @@ void ELM327::sendInitCommand() { sendCommandInitCommand(commandForInitState(_ini
 void ELM327::readInitResponse() {
   try {
     LOG_ENTRY();
-    if (readAndFrame(true) != Framing::Complete) return;
-    if (isErrorReply()) {
-      LOG_ERROR("Error response from ELM327 (state=%d): %s", _initState, replyText().c_str());
-      _initState = ELM327_INIT_STATE_RESET;
-      setState(STATE_INITIALIZING);
+    Framing framing = readAndFrame(true);
+    if (framing == Framing::Incomplete || framing == Framing::NothingRead) return;
+    if (framing == Framing::Discarded || isErrorReply()) {
+      startInitialisationAgain();
     } else {
       handleInitReply();
     }
@@ -123,23 +117,42 @@ void ELM327::readInitResponse() {
   }
 }
 
+void ELM327::startInitialisationAgain() {
+  LOG_ERROR("Error response from ELM327 (state=%d): %s", _initState, replyText().c_str());
+  _initState = ELM327_INIT_STATE_RESET;
+  _currentPIDGroup = 0;
+  setState(STATE_INITIALIZING);
+}
+
+// A reply of another shape than the step asked for (the answer to an earlier command,
+// say) is an error reply: the sequence starts over rather than storing it.
+void ELM327::refuseInitReply() {
+  LOG_ERROR("Reply of the wrong kind for initialization step %d", _initState);
+  startInitialisationAgain();
+}
+
 void ELM327::handleInitReply() {
+  std::string_view text(reinterpret_cast<const char*>(_readBuf), _readBufLength);
   switch (_initState) {
     case ELM327_INIT_STATE_RESET:
+      if (!elm327shapes::isIdentification(text)) return refuseInitReply();
       _initState = ELM327_INIT_STATE_ECHO_OFF;
       dispatchDelegate(ScanToolEvent::DidConnect);
       break;
     case ELM327_INIT_STATE_ECHO_OFF:
-      // "OK" is the answer of an adapter whose echo was already off: that is success too.
+      // The echo of "AT E0" is already gone from the text; "OK" is the adapter taking it.
+      if (!elm327shapes::isOk(text)) return refuseInitReply();
       _initState = ELM327_INIT_STATE_VERSION;
       break;
     case ELM327_INIT_STATE_VERSION:
+      if (!elm327shapes::isIdentification(text)) return refuseInitReply();
       _initState = ELM327_INIT_STATE_PID_SEARCH;
       break;
     case ELM327_INIT_STATE_PID_SEARCH: {
       std::optional<ScanToolResponseList> records;
       parseInto(kScanToolProtocolNone, records);
       if (!records || records->empty()) break;  // "SEARCHING..." and the like: ask again
+      if (!elm327shapes::isBitmapReply(*records, _currentPIDGroup)) return refuseInitReply();
       bool more = false;
       bool firstRecord = true;
       for (const auto& record : *records) {
@@ -159,10 +172,9 @@ void ELM327::handleInitReply() {
       break;
     }
     case ELM327_INIT_STATE_PROTOCOL: {
-      const char* text = reinterpret_cast<const char*>(_readBuf);
-      std::size_t at = (_readBufLength > 0 && (text[0] == 'A' || text[0] == 'a')) ? 1 : 0;
-      int number = at < _readBufLength ? hexDigit(text[at]) : -1;
-      setProtocol(number >= 0 && number <= 12 ? _elm_protocol_map[number] : kScanToolProtocolNone);
+      std::optional<int> number = elm327shapes::protocolNumber(text);
+      if (!number) return refuseInitReply();
+      setProtocol(*number <= 12 ? _elm_protocol_map[*number] : kScanToolProtocolNone);
       if (scanToolProtocol() != kScanToolProtocolNone) _initState = ELM327_INIT_STATE_COMPLETE;
       break;
     }
@@ -182,14 +194,17 @@ void ELM327::parseInto(std::int32_t protocol, std::optional<ScanToolResponseList
 void ELM327::readDataResponse() {
   try {
     LOG_ENTRY();
-    if (readAndFrame(true) != Framing::Complete) {
+    Framing framing = readAndFrame(true);
+    if (framing == Framing::Incomplete || framing == Framing::NothingRead) {
       setState(STATE_AWAITING_RESPONSE);
       return;
     }
     setState(STATE_PROCESSING_RESPONSE);
     replyArrived();
     std::optional<ScanToolResponseList> records;
-    if (isErrorReply()) {
+    if (framing == Framing::Discarded) {
+      // Too long to hold: reported as a reply without data, and polling goes on.
+    } else if (isErrorReply()) {
       // The adapter did not understand this one request: report it as a reply
       // without data and go on polling, rather than falling silent.
       LOG_ERROR("Error response from ELM327 (state=%d): %s", _initState, replyText().c_str());
@@ -213,15 +228,20 @@ void ELM327::readDataResponse() {
 void ELM327::readVoltageResponse() {
   try {
     LOG_ENTRY();
-    if (readAndFrame(false) != Framing::Complete) {
+    Framing framing = readAndFrame(false);
+    if (framing == Framing::Incomplete || framing == Framing::NothingRead) {
       setState(STATE_AWAITING_RESPONSE);
       return;
     }
     setState(STATE_PROCESSING_RESPONSE);
     replyArrived();
-    if (isErrorReply()) {
+    if (framing == Framing::Discarded) {
+      // Too long to be a voltage: nothing to deliver this pass.
+    } else if (isErrorReply()) {
       // Some clones lack AT RV: no voltage this pass, polling goes on.
       LOG_ERROR("Error response from ELM327 (state=%d): %s", _initState, replyText().c_str());
+    } else if (!elm327shapes::isVoltage(replyText())) {
+      LOG_ERROR("Not a voltage reply: %s", replyText().c_str());
     } else {
       dispatchDelegate(ScanToolEvent::DidReceiveVoltage, replyText());
     }
@@ -244,18 +264,37 @@ ELM327::Framing ELM327::readAndFrame(bool logLength) {
   if (count > 0) _readBufLength += static_cast<std::size_t>(count);
   if (logLength) LOG_DEBUG("_readBufLength = %d", static_cast<int>(_readBufLength));
   if (count <= 0) return Framing::NothingRead;
-  if (_readBuf[_readBufLength - 1] != '>') {
+
+  // The reply ends at the first prompt. The adapter sends nothing after its prompt
+  // until it is asked again, so bytes behind it are no reply to anything still due.
+  auto* prompt = static_cast<std::uint8_t*>(std::memchr(_readBuf, '>', _readBufLength));
+  if (_discardingOverlongReply) {
+    if (!prompt) {
+      clearBuffer();
+      return Framing::Incomplete;
+    }
+    _discardingOverlongReply = false;
+    clearBuffer();
+    return Framing::Discarded;
+  }
+  if (!prompt) {
     if (_readBufLength == sizeof _readBuf - 1) {
+      // Whatever follows up to the prompt is the rest of this reply, not one of its own.
       LOG_ERROR("Reply of %d bytes without prompt discarded", static_cast<int>(_readBufLength));
       clearBuffer();
+      _discardingOverlongReply = true;
     }
     return Framing::Incomplete;
   }
+  std::size_t replyEnd = static_cast<std::size_t>(prompt - _readBuf);
+  if (replyEnd + 1 < _readBufLength) {
+    LOG_ERROR("Discarded %d bytes after the prompt", static_cast<int>(_readBufLength - replyEnd - 1));
+  }
 
-  // Clean the reply in place: no prompt, line feeds as carriage returns, no empty
-  // lines, no NUL or junk bytes, and no echo of the command we sent.
+  // Clean the reply in place: line feeds as carriage returns, no empty lines, no NUL
+  // or junk bytes, and no echo of the command we sent.
   std::size_t out = 0;
-  for (std::size_t i = 0; i + 1 < _readBufLength; ++i) {
+  for (std::size_t i = 0; i < replyEnd; ++i) {
     char c = static_cast<char>(_readBuf[i]);
     if (c == '\n') c = '\r';
     if (c == '\r') {
@@ -290,6 +329,7 @@ void ELM327::sendCommandInitCommand(const ScanToolCommandPtr& command, bool init
 
 void ELM327::discardPartialReply() {
   clearBuffer();
+  _discardingOverlongReply = false;
   waitingForVoltageCommand = false;
 }
 

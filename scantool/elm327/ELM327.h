@@ -52,7 +52,8 @@ class ELM327 : public WifiScanTool {
   friend class ScanTool;
 
  private:
-  enum class Framing { Incomplete, Complete, NothingRead };
+  // Discarded: a reply too long for the buffer has ended; none of it is kept.
+  enum class Framing { Incomplete, Complete, Discarded, NothingRead };
   Framing readAndFrame(bool logLength);
   void clearBuffer();
   bool isErrorReply() const { return _readBufLength > 0 && _readBuf[0] == '?'; }
@@ -63,6 +64,8 @@ class ELM327 : public WifiScanTool {
   void readDataResponse();
   void readVoltageResponse();
   void handleInitReply();
+  void startInitialisationAgain();
+  void refuseInitReply();
   void sendInitCommand();
   void discardPartialReply() override;
   void readAvailableBytes() override;
@@ -73,4 +76,5 @@ class ELM327 : public WifiScanTool {
   std::size_t _readBufLength = 0;
 
   std::string _lastCommandText;  // to recognise an echo of it
+  bool _discardingOverlongReply = false;  // until the prompt of a reply the buffer could not hold
 };

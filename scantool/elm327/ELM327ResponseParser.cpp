@@ -22,6 +22,24 @@ int hexValue(char c) {
   return -1;
 }
 
+// "41 0C 1A F8": blank-separated pairs of hex digits and nothing else. A reply cut short
+// or run into other text is not data, however it begins.
+bool isWholeHexPairs(const char* text, std::size_t length) {
+  std::size_t at = 0;
+  bool any = false;
+  while (at < length) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    if (at + 1 >= length || hexValue(text[at]) < 0 || hexValue(text[at + 1]) < 0) return false;
+    if (at + 2 < length && text[at + 2] != ' ') return false;
+    at += 2;
+    any = true;
+  }
+  return any;
+}
+
 // "014": the byte count that opens a multi-frame CAN reply.
 bool isByteCountLine(const char* line, std::size_t length) {
   return length == 3 && hexValue(line[0]) >= 0 && hexValue(line[1]) >= 0 && hexValue(line[2]) >= 0;
@@ -86,6 +104,11 @@ std::optional<ScanToolResponseList> ELM327ResponseParser::parseResponse(std::int
     if (beginsWithSearching(line, length)) return list;
 
     std::size_t frameStart = multiFrameBytes > 0 ? frameDataStart(line, length) : 0;
+    bool byteCount = frameStart == 0 && isByteCountLine(line, length);
+    if (!byteCount && !isWholeHexPairs(line + frameStart, length - frameStart)) {
+      LOG_ERROR("Reply line refused, not whole hex byte pairs: %s", std::string(line, length).c_str());
+      continue;
+    }
     if (frameStart > 0) {  // the next frame of an open multi-frame reply
       appendHexBytes(line + frameStart, length - frameStart);
       if (_decodeBufLength >= multiFrameBytes) {
@@ -101,7 +124,7 @@ std::optional<ScanToolResponseList> ELM327ResponseParser::parseResponse(std::int
     }
     std::memset(_decodeBuf, 0, sizeof _decodeBuf);
     _decodeBufLength = 0;
-    if (isByteCountLine(line, length)) {
+    if (byteCount) {
       multiFrameBytes = static_cast<std::size_t>(hexValue(line[0]) * 256 + hexValue(line[1]) * 16 + hexValue(line[2]));
       if (multiFrameBytes > sizeof _decodeBuf) multiFrameBytes = sizeof _decodeBuf;
       continue;

@@ -57,7 +57,7 @@ void GoLink::handleReadData() {
     LOG_DEBUG("Read %d bytes from EASession inputStream", static_cast<int>(_readBufLength));
     if (_readBufLength == sizeof _readBuf) {
       LOG_ERROR("Error, overflow into _readBuf ** _readBufLength=%d", static_cast<int>(_readBufLength));
-      _readBufLength = 0;
+      discardInput();
       break;
     }
   }
@@ -67,10 +67,10 @@ void GoLink::handleReadData() {
   LOG_DEBUG("header->length = %d", _readBuf[2]);
 
   bool initializing = scanToolState() == STATE_INITIALIZING;
-  if (_readBufLength < kGoLinkHeaderLength || _readBufLength < kGoLinkHeaderLength + _readBuf[2]) {
-    LOG_ERROR("Incomplete Frame");
-    clearBuffer();
-    if (!initializing) setState(STATE_IDLE);
+  if (std::size_t missing = bytesMissing()) {
+    // A frame split across reads: keep what came, the rest follows.
+    LOG_DEBUG("Incomplete Frame, %d more bytes to come", static_cast<int>(missing));
+    if (!initializing) setState(STATE_AWAITING_RESPONSE);
     return;
   }
   LOG_INFO("GOLINK_FRAME_COMPLETE");
@@ -111,6 +111,27 @@ void GoLink::handleReadData() {
   sendNextCommand();
 }
 
+std::size_t GoLink::bytesMissing() const {
+  if (_readBufLength == 0) return kGoLinkHeaderLength;
+  std::size_t at = 0;
+  while (at < _readBufLength) {  // every frame held must be whole, the last one too
+    if (_readBufLength - at < kGoLinkHeaderLength) return kGoLinkHeaderLength - (_readBufLength - at);
+    std::size_t frameLength = kGoLinkHeaderLength + _readBuf[at + 2];
+    if (_readBufLength - at < frameLength) return frameLength - (_readBufLength - at);
+    at += frameLength;
+  }
+  return 0;
+}
+
+void GoLink::discardInput() {
+  clearBuffer();
+  if (!_session) return;
+  std::uint8_t sink[64];
+  InputStream& input = *_session->inputStream();
+  while (input.hasBytesAvailable() && input.read(sink, sizeof sink) > 0) {
+  }
+}
+
 void GoLink::sendNextCommand() {
   LOG_INFO("*** STATE_IDLE ***");
   setState(STATE_IDLE);
@@ -132,6 +153,8 @@ void GoLink::eventLoopDidTurn() {
   if (_awaited.overdue(pacing().replyTimeLimit)) {
     ScanToolCommandPtr command = _awaited.take();
     LOG_ERROR("No reply to %s in time; moving on", command->description().c_str());
+    if (_readBufLength > 0) LOG_ERROR("Incomplete Frame dropped (%d bytes)", static_cast<int>(_readBufLength));
+    clearBuffer();
     dispatchDelegate(ScanToolEvent::DidTimeoutOnCommand, command);
     sendNextCommand();
     return;

@@ -1,6 +1,9 @@
 // The GoLink accessory adapter. Event driven: each complete reply frame that
 // arrives on the channel triggers the next request.
 //
+// Frames are taken by their length byte: a reply split across reads is held until its
+// last frame is whole.
+//
 // The adapter says nothing until asked, so the exchange starts when the channel's
 // output stream reports open-completed: initialisation sends the bus-type request
 // then. Between replies, a turn of the event loop sends the next request when the
@@ -61,6 +64,10 @@ class GoLink : public EAScanTool {
 
  private:
   void clearBuffer();
+  // Bytes still to come before every frame held is whole; 0 when they all are.
+  std::size_t bytesMissing() const;
+  // Drops what is held and what is waiting on the channel: the rest of a reply that overflowed.
+  void discardInput();
   void sendNextCommand();
 
   int _initState = GOLINK_INIT_STATE_BUS_TYPE;

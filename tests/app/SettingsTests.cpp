@@ -18,6 +18,7 @@ TEST(SettingsManager, FreshInstallReadsDefaults) {
   EXPECT_FALSE(settings.previouslyRun());
   EXPECT_FALSE(settings.useLocation());
   EXPECT_FALSE(settings.useMetric());
+  EXPECT_FALSE(settings.fastPolling());
 }
 
 TEST(SettingsManager, ValuesLiveUnderTheirKeysAndSurviveAReopenedStore) {
@@ -31,6 +32,7 @@ TEST(SettingsManager, ValuesLiveUnderTheirKeysAndSurviveAReopenedStore) {
   settings.setPreviouslyRun(true);
   settings.setUseLocation(true);
   settings.setUseMetric(true);
+  settings.setFastPolling(true);
 
   KeyValueStore::setStandard(nullptr);  // as after a restart: read the file again
   auto store = KeyValueStore::standard();
@@ -43,6 +45,8 @@ TEST(SettingsManager, ValuesLiveUnderTheirKeysAndSurviveAReopenedStore) {
   EXPECT_TRUE(store->boolValue("QuenmarshScanToolUseLocationKey"));
   EXPECT_TRUE(store->boolValue("QuenmarshMetricPreferenceKey"));
   EXPECT_TRUE(settings.useMetric());
+  EXPECT_TRUE(store->boolValue("QuenmarshScanToolFastPollingKey"));
+  EXPECT_TRUE(settings.fastPolling());
 
   settings.setUsername(std::nullopt);
   EXPECT_FALSE(store->value("QuenmarshUsernameKey")) << "writing none removes the key";

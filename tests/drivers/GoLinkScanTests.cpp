@@ -70,6 +70,25 @@ TEST(GoLinkScan, TwoDataFramesInOneReadGiveTwoRecords) {
   EXPECT_EQ(records[0]->protocol(), kScanToolProtocolCAN11bit500KB);
 }
 
+TEST(GoLinkScan, FramesSplitAcrossReadsAreJoined) {
+  for (std::size_t splitAt : {1u, 4u}) {  // inside the header; after the header and one byte
+    GoLinkRig rig(car(6, true));
+    rig.simulator->setSplitAnswers(splitAt);
+    rig.scan.tool->startScan();
+    ASSERT_TRUE(rig.scan.waitFor("didInitialize")) << splitAt;
+    EXPECT_EQ(rig.scan.tool->scanToolProtocol(), kScanToolProtocolCAN11bit500KB);
+    EXPECT_EQ(rig.scan.tool->supportedSensors(), engineUnitPids());
+    rig.scan.tool->setSensorScanTargets(std::vector<int>{0x0D});
+    ASSERT_TRUE(pumpUntil([&] { return rig.scan.delegate->count("response") >= 6; })) << splitAt;
+    for (const auto& record : rig.scan.delegate->responses) {
+      EXPECT_EQ(record->pid(), 0x0Du) << splitAt;
+      EXPECT_EQ(record->data()->size(), 1u) << splitAt;
+    }
+    EXPECT_EQ(rig.scan.delegate->count("response") * 2, rig.scan.delegate->responses.size()) << "both units each time";
+    for (const auto& event : rig.scan.delegate->events) EXPECT_EQ(event.rfind("timeout:", 0), std::string::npos) << event;
+  }
+}
+
 TEST(GoLinkScan, EngineSpeedGoesOutOnEveryOtherTurn) {
   GoLinkRig rig;
   rig.scan.tool->startScan();
@@ -178,12 +197,21 @@ TEST(GoLinkScan, UnpluggedMidScanEndsTheScan) {
 TEST(GoLinkScan, TimesOutWhenTheAdapterNeverAnswers) {
   LogCapture log;
   GoLinkRig rig;
+  ScanToolPacing pacing = fastPacing();
+  pacing.initPollInterval = 50ms;  // a one-second initialisation window
+  rig.scan.tool->setPacing(pacing);
   rig.simulator->setReplyOverride([](const Bytes&) -> std::optional<Bytes> { return Bytes{}; });
+  auto started = std::chrono::steady_clock::now();
   rig.scan.tool->startScan();
+  ASSERT_TRUE(rig.scan.waitFor("didFailToInitialize"));
+  auto elapsed = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(rig.scan.waitFor("didCancel"));
-  EXPECT_TRUE(rig.scan.delegate->has("didFailToInitialize"));
+  // One window, not a second one after the accessory's event loop has given up.
+  EXPECT_GE(elapsed, 950ms);
+  EXPECT_LT(elapsed, 1600ms);
+  EXPECT_EQ(rig.scan.delegate->count("didFailToInitialize"), 1u);
   EXPECT_FALSE(rig.scan.delegate->has("didInitialize"));
-  EXPECT_TRUE(log.contains("Error initializing ScanTool, timeout"));
+  EXPECT_EQ(log.count("Error initializing ScanTool, timeout"), 1u);
 }
 
 TEST(GoLinkScan, NoAccessoryMeansTheInitialisationTimeOut) {

@@ -124,13 +124,30 @@ TEST(ELM327Simulator, TwoControlUnitsGiveTwoRecordsPerReply) {
   SimulatedScan scan({"--profile", Elm327Simulator::profile("can11-two-ecus").string()});
   scan.tool->startScan();
   ASSERT_TRUE(scan.waitFor("didInitialize"));
-  // The supported list is the union of both units' bitmaps, in order of arrival.
+  // The supported list is the union of both units' bitmaps, each PID once, ascending: the
+  // gearbox reports only PIDs that the engine unit reports too.
   auto supported = scan.tool->supportedSensors();
-  EXPECT_EQ(std::count(supported.begin(), supported.end(), 0x0C), 2) << "reported by both units";
-  EXPECT_EQ(std::count(supported.begin(), supported.end(), 0x46), 1) << "the engine unit's own";
+  EXPECT_EQ(supported, pids({0x01, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10,
+                             0x11, 0x13, 0x14, 0x15, 0x1C, 0x1F, 0x21, 0x2F, 0x31, 0x33, 0x42, 0x46}));
   scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
   ASSERT_TRUE(pumpUntil([&] { return scan.delegate->count("response") >= 2; }));
   EXPECT_GE(scan.delegate->responses.size(), 2 * scan.delegate->count("response") - 2);
+}
+
+TEST(ELM327Simulator, APidOfTwoControlUnitsIsPolledOncePerPass) {
+  SimulatedScan scan({"--profile", Elm327Simulator::profile("can11-two-ecus").string()});
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  auto supported = scan.tool->supportedSensors();
+  scan.tool->setSensorScanTargets(supported);  // as the dashboard does
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->voltages.size() >= 2; }));
+  auto polled = scan.wireAfter("AT RV");
+  auto passEnd = std::find(polled.begin(), polled.end(), "AT RV");
+  ASSERT_NE(passEnd, polled.end());
+  std::vector<std::string> pass(polled.begin(), passEnd);
+  EXPECT_EQ(pass.size(), supported.size());
+  std::sort(pass.begin(), pass.end());
+  EXPECT_EQ(std::adjacent_find(pass.begin(), pass.end()), pass.end()) << "a PID polled twice in one pass";
 }
 
 TEST(ELM327Simulator, CommandOrderOnTheWireWithTheVoltageReadBetweenPasses) {
@@ -348,4 +365,193 @@ TEST(ELM327Simulator, RepliesAreStampedWithThePositionOnlyWhenAsked) {
     EXPECT_GE(g_position->stopCount, 1);
     setLocationSourceFactory(nullptr);
   }
+}
+
+TEST(ELM327Simulator, ARestartAfterCancellingDuringTheVoltageReadDeliversRecords) {
+  SimulatedScan scan({"--latency-ms", "300"});
+  ScanToolPacing slowAdapter = fastPacing();
+  slowAdapter.initPollLimit = 100;  // every initialisation step waits 300 ms for its reply
+  scan.tool->setPacing(slowAdapter);
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+  ASSERT_TRUE(scan.waitForResponses(1));
+  pumpFor(100ms);  // "AT RV" is now under way
+  scan.tool->cancelScan();
+  ASSERT_TRUE(scan.waitFor("didCancel"));
+
+  scan.delegate->events.clear();
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  std::size_t before = scan.delegate->responses.size();
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->responses.size() > before; }));
+  EXPECT_EQ(scan.delegate->responses[before]->pid(), 0x0Cu);
+  auto sinceStart = std::find(scan.delegate->events.begin(), scan.delegate->events.end(), "didInitialize");
+  EXPECT_EQ(std::count(sinceStart, scan.delegate->events.end(), "voltage"), 0) << "a record taken for the voltage";
+  for (const auto& text : scan.delegate->voltages) EXPECT_EQ(text.back(), 'V') << text;
+}
+
+namespace {
+
+std::size_t countOf(const std::vector<std::string>& wire, const std::string& command) {
+  return static_cast<std::size_t>(std::count(wire.begin(), wire.end(), command));
+}
+
+}  // namespace
+
+TEST(ELM327SimulatorInitialisation, AQuestionMarkGoesBackToTheWarmStart) {
+  SimulatedScan scan({"--answer", "ATI=?"});
+  scan.tool->startScan();
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->count("didConnect") >= 2; }));
+  auto wire = scan.wire();
+  ASSERT_GE(wire.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(wire.begin(), wire.begin() + 4),
+            (std::vector<std::string>{"AT WS", "AT E0", "AT I", "AT WS"}));
+  EXPECT_FALSE(scan.delegate->has("didInitialize"));
+}
+
+TEST(ELM327SimulatorInitialisation, NoProtocolYetRepeatsTheProtocolRequestUntilTheTimeOut) {
+  for (const auto& arguments : {std::vector<std::string>{"--dpn-zero"}, std::vector<std::string>{"--answer", "ATDPN=A0"}}) {
+    SimulatedScan scan(arguments);
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didFailToInitialize")) << arguments[0];
+    EXPECT_FALSE(scan.delegate->has("didInitialize"));
+    EXPECT_EQ(scan.tool->scanToolProtocol(), kScanToolProtocolNone);
+    auto wire = scan.wire();
+    EXPECT_GE(countOf(wire, "AT DPN"), 3u) << arguments[0];
+    auto firstDpn = std::find(wire.begin(), wire.end(), "AT DPN");
+    EXPECT_EQ(countOf(std::vector<std::string>(firstDpn, wire.end()), "AT DPN"),
+              static_cast<std::size_t>(wire.end() - firstDpn)) << "nothing but AT DPN after the first";
+  }
+}
+
+TEST(ELM327SimulatorInitialisation, ProtocolNumbersOfAllThirteenEntries) {
+  const std::pair<const char*, int> cases[] = {
+      {"A0", kScanToolProtocolNone},          {"A1", kScanToolProtocolJ1850PWM},
+      {"A2", kScanToolProtocolJ1850VPW},      {"A3", kScanToolProtocolISO9141Keywords0808},
+      {"A4", kScanToolProtocolKWP2000SlowInit}, {"A5", kScanToolProtocolKWP2000FastInit},
+      {"A6", kScanToolProtocolCAN11bit500KB}, {"A7", kScanToolProtocolCAN29bit500KB},
+      {"A8", kScanToolProtocolCAN11bit250KB}, {"A9", kScanToolProtocolCAN29bit250KB},
+      {"AA", kScanToolProtocolCAN29bit250KB}, {"AB", kScanToolProtocolNone},
+      {"AC", kScanToolProtocolNone},
+  };
+  for (const auto& [answer, code] : cases) {
+    SimulatedScan scan({"--answer", std::string("ATDPN=") + answer});
+    ScanToolPacing quick = fastPacing();
+    quick.initPollInterval = 20ms;
+    scan.tool->setPacing(quick);
+    scan.tool->startScan();
+    ASSERT_TRUE(pumpUntil([&] { return scan.delegate->has("didInitialize") || scan.delegate->has("didFailToInitialize"); }))
+        << answer;
+    EXPECT_EQ(scan.tool->scanToolProtocol(), code) << answer;
+    EXPECT_EQ(scan.delegate->has("didInitialize"), code != kScanToolProtocolNone) << answer;
+  }
+}
+
+// Each step takes only the reply it asked for; anything else is an error reply, so no
+// answer to another command is ever stored as a protocol or a PID bitmap.
+TEST(ELM327SimulatorInitialisation, RepliesOfAnotherShapeAreErrorReplies) {
+  const std::vector<std::vector<std::string>> adapters = {
+      {"--late-replies"},
+      {"--answer", "ATDPN=41 00 BE 3E B8 11"},
+      {"--answer", "0120=41 00 BE 3E B8 13"},
+      {"--answer", "ATE0=ELM327 v1.5"},
+  };
+  for (const auto& adapter : adapters) {
+    std::string name = adapter.back();
+    SimulatedScan scan(adapter);
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didFailToInitialize")) << name;
+    EXPECT_FALSE(scan.delegate->has("didInitialize")) << name;
+    EXPECT_EQ(scan.tool->scanToolProtocol(), kScanToolProtocolNone) << name;
+    EXPECT_GE(countOf(scan.wire(), "AT WS"), 2u) << name << ": the sequence starts over";
+  }
+}
+
+TEST(ELM327Simulator, ALineThatIsNotWholeHexPairsGivesNoRecord) {
+  LogCapture log;
+  // A stray prompt cuts the engine-speed reply; the speed reply lost its last digit.
+  SimulatedScan scan({"--answer", "010C=41 0C 1>A F8", "--answer", "010D=41 0D 3"});
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D, 0x05});
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->responses.size() >= 3 && scan.delegate->count("noData") >= 4; }));
+  for (const auto& record : scan.delegate->responses) EXPECT_EQ(record->pid(), 0x05u);
+  EXPECT_TRUE(log.contains("not whole hex byte pairs"));
+}
+
+TEST(ELM327Simulator, AReplyTooLongForTheBufferIsDiscardedUpToItsPrompt) {
+  // Lines of digits and blanks, so that wherever the buffer cuts it, the rest looks like data.
+  std::string longReply = "010C=41 0C 11 11";
+  for (int i = 0; i < 150; ++i) longReply += "|41 0C 11 11";
+  SimulatedScan scan({"--answer", longReply});
+  LogCapture log;
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D});
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->responses.size() >= 3 && scan.delegate->count("noData") >= 2; }));
+  for (const auto& record : scan.delegate->responses) EXPECT_EQ(record->pid(), 0x0Du) << "part of the long reply kept";
+  EXPECT_TRUE(log.contains("without prompt discarded"));
+  for (const auto& event : scan.delegate->events) EXPECT_EQ(event.rfind("timeout:", 0), std::string::npos) << event;
+}
+
+namespace {
+
+// A slow line: the stream takes one byte per write, and has room again only 20 ms later.
+class OneByteAtATime : public OutputStream {
+ public:
+  explicit OneByteAtATime(std::shared_ptr<OutputStream> line) : _line(std::move(line)) {}
+  void open() override { _line->open(); }
+  void close() override { _line->close(); }
+  StreamStatus status() override { return _line->status(); }
+  std::optional<PlatformError> error() const override { return _line->error(); }
+  bool hasSpaceAvailable() override {
+    return std::chrono::steady_clock::now() >= _roomAt && _line->hasSpaceAvailable();
+  }
+  ssize_t write(const std::uint8_t* bytes, std::size_t length) override {
+    if (length == 0 || std::chrono::steady_clock::now() < _roomAt) return 0;
+    _roomAt = std::chrono::steady_clock::now() + 20ms;
+    return _line->write(bytes, 1);
+  }
+
+ private:
+  std::shared_ptr<OutputStream> _line;
+  std::chrono::steady_clock::time_point _roomAt;
+};
+
+class SlowLineELM327 : public ELM327 {
+ public:
+  StreamPair makeStreams() override {
+    StreamPair pair = ELM327::makeStreams();
+    pair.output = std::make_shared<OneByteAtATime>(pair.output);
+    return pair;
+  }
+};
+
+}  // namespace
+
+TEST(ELM327Simulator, ALineThatTakesOneByteAtATimeGetsWholeCommands) {
+  SimulatedScan scan({});
+  auto tool = ScanTool::make<SlowLineELM327>();
+  tool->setHost(scan.simulator->host());
+  tool->setPort(scan.simulator->port());
+  ScanToolPacing pacing = fastPacing();
+  pacing.initPollInterval = 20ms;
+  pacing.initPollLimit = 400;
+  pacing.replyTimeLimit = 80ms;  // less than one command takes to go out
+  tool->setPacing(pacing);
+  tool->setDelegate(scan.delegate);
+  tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize", 30s));
+  tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D});
+  ASSERT_TRUE(scan.waitForResponses(4));
+  auto wire = scan.wire();
+  EXPECT_EQ(wire[0], "AT WS");
+  EXPECT_EQ(wire.back().find('\\'), std::string::npos) << wire.back();
+  for (const auto& event : scan.delegate->events) {
+    EXPECT_EQ(event.rfind("timeout:", 0), std::string::npos) << "the reply wait began before the last byte";
+  }
+  tool->cancelScan();
+  ASSERT_TRUE(scan.waitFor("didCancel"));
 }

@@ -5,6 +5,7 @@
 
 #include "scantool/ScanTool.h"
 #include "scantool/elm327/ELM327Command.h"
+#include "scantool/elm327/ELM327ReplyShapes.h"
 #include "scantool/elm327/ELM327ResponseParser.h"
 #include "tests/support/TestSupport.h"
 
@@ -80,6 +81,44 @@ TEST(ELM327ResponseParser, RefusedTextsGiveNoneWithOneErrorLine) {
     EXPECT_TRUE(log.contains("Error in parse string or non-data response"));
   }
   EXPECT_FALSE(parse("SEARCHING...\r41 00 BE 3E B8 11")) << "the driver asks again";
+}
+
+TEST(ELM327ResponseParser, ALineThatIsNotWholeHexPairsGivesNoRecord) {
+  for (const char* text : {"41 0C 1", "41 0C 1A F", "41 0C 1A>F8", "41 0C 1AF8", "41 0C ZZ"}) {
+    LogCapture log;
+    EXPECT_FALSE(parse(text)) << text;
+    EXPECT_TRUE(log.contains("not whole hex byte pairs")) << text;
+  }
+  // One unit's line is cut: the other unit's record still arrives.
+  auto list = parse("41 0D 32\r41 0D 3");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0]->data(), Bytes{0x32});
+}
+
+TEST(ELM327ReplyShapes, EachInitialisationStepKnowsItsReply) {
+  using namespace elm327shapes;
+  EXPECT_TRUE(isIdentification("ELM327 v1.5"));
+  EXPECT_TRUE(isIdentification("OBDII v2.1"));
+  for (const char* other : {"OK", "A6", "6", "41 00 BE 3E B8 11", "?", "NO DATA", "SEARCHING...", "STOPPED", ""}) {
+    EXPECT_FALSE(isIdentification(other)) << other;
+  }
+  EXPECT_TRUE(isOk("OK"));
+  EXPECT_FALSE(isOk("ELM327 v1.5"));
+  EXPECT_EQ(protocolNumber("A6"), 6);
+  EXPECT_EQ(protocolNumber("6"), 6);
+  EXPECT_EQ(protocolNumber("AA"), 10);
+  EXPECT_EQ(protocolNumber("A0"), 0);
+  for (const char* other : {"41 00 BE 3E B8 11", "OK", "A66", "ELM327 v1.5", ""}) EXPECT_FALSE(protocolNumber(other)) << other;
+  EXPECT_TRUE(isVoltage("12.6V"));
+  EXPECT_FALSE(isVoltage("41 0C 0E DD"));
+  EXPECT_FALSE(isVoltage("V"));
+
+  auto bitmap = parse("41 00 BE 3E B8 11\r41 00 98 18 80 11");
+  ASSERT_TRUE(bitmap);
+  EXPECT_TRUE(isBitmapReply(*bitmap, 0x00));
+  EXPECT_FALSE(isBitmapReply(*bitmap, 0x20)) << "the answer to another group";
+  EXPECT_FALSE(isBitmapReply(*parse("41 00 BE 3E"), 0x00)) << "too short";
 }
 
 TEST(ELM327ResponseParser, TroubleCodeListsOnCanAndKLine) {

@@ -7,21 +7,12 @@
 #include "platform/Errors.h"
 #include "scantool/ScanTool.h"
 #include "tests/scantool/RecordingDelegate.h"
+#include "tests/scantool/TextCommand.h"
 #include "tests/support/TestSupport.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-class TextCommand : public ScanToolCommand {
- public:
-  explicit TextCommand(std::string text) : _text(std::move(text)) {}
-  Bytes data() override { return Bytes(_text.begin(), _text.end()); }
-  std::string description() const override { return _text; }
-
- private:
-  std::string _text;
-};
 
 // A driver without a wire: it records what the loop sends and answers every
 // request at once. Initialisation completes after a given number of polls.
@@ -239,6 +230,11 @@ TEST(ScanToolBitmaps, SupportedPidBitmapGroups) {
   EXPECT_FALSE(tool->buildSupportedSensorListForPidGroup(Bytes{0x80, 0x00, 0x00, 0x00}, 0x00));
   EXPECT_EQ(tool->supportedSensors(), std::vector<int>{0x01}) << "group 0x00 starts the list anew";
   EXPECT_EQ(tool->sensorScanTargets(), std::nullopt) << "and drops the targets";
+
+  // A second control unit's answer to the same request: the union, each PID once, ascending.
+  EXPECT_FALSE(tool->buildSupportedSensorListForPidGroup(Bytes{0x00, 0x10, 0x00, 0x00}, 0x00));   // 0x0C
+  EXPECT_FALSE(tool->buildSupportedSensorListForPidGroup(Bytes{0x80, 0x18, 0x00, 0x00}, 0x00, false));  // 01 0C 0D
+  EXPECT_EQ(tool->supportedSensors(), (std::vector<int>{0x01, 0x0C, 0x0D}));
 }
 
 TEST(ScanToolFactory, DeviceTypesAndProtocolNames) {

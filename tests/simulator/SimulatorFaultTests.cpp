@@ -33,6 +33,12 @@ TEST(SimulatorFaults, ClonesAndSettingsAnswerAsConfigured) {
       {{"--dpn-digit", "--echo-off"}, {{"01 00", "SEARCHING...\r41 00 BE 3F B8 13 \r\r>"}, {"AT DPN", "6\r\r>"}}},
       {{"--dpn-zero", "--echo-off"}, {{"01 00", "SEARCHING...\r41 00 BE 3F B8 13 \r\r>"}, {"AT DPN", "0\r\r>"}}},
       {{"--version-text", "OBDII v2.1", "--echo-off"}, {{"AT WS", "\r\rOBDII v2.1\r\r>"}, {"AT I", "OBDII v2.1\r\r>"}}},
+      {{"--suffix-refused", "--echo-off"},
+       {{"01 0d 1", "?\r\r>"}, {"01 0d", "SEARCHING...\r41 0D 00 \r\r>"}, {"01 0d 1", "?\r\r>"}}},
+      {{"--late-replies", "--echo-off"}, {{"AT I", "\r>"}, {"AT E0", "ELM327 v1.5\r\r>"}, {"AT DPN", "OK\r\r>"}}},
+      {{"--ecu-ms", "5", "--adapter-wait-ms", "20", "--echo-off"},
+       {{"AT ST 05", "OK\r\r>"}, {"AT AT1", "OK\r\r>"}, {"AT AT2", "OK\r\r>"}, {"AT AT0", "OK\r\r>"},
+        {"01 0d 1", "SEARCHING...\r41 0D 00 \r\r>"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options.front());
@@ -120,4 +126,25 @@ TEST(SimulatorFaults, AStopDuringTheProtocolSearch) {
   client.send("AT I\r");
   EXPECT_EQ(client.readReply(), "SEARCHING...\rSTOPPED\r\r>");
   EXPECT_EQ(client.readReply(), "ELM327 v1.5\r\r>");
+}
+
+// The bus timing that makes polling rates measurable: units answer after --ecu-ms, then the
+// adapter waits --adapter-wait-ms for more unless the request said how many to expect.
+TEST(SimulatorFaults, TheAdapterWaitsForFurtherUnitsUnlessTheCountIsReached) {
+  Elm327Simulator sim({"--ecu-ms", "30", "--adapter-wait-ms", "150", "--echo-off"});
+  SimulatorClient client(sim.port());
+  client.exchange("01 00");  // the protocol search
+  auto timed = [&](const std::string& command) {
+    auto started = std::chrono::steady_clock::now();
+    std::string reply = client.exchange(command);
+    EXPECT_EQ(reply, "41 0D 00 \r\r>") << command;
+    return std::chrono::steady_clock::now() - started;
+  };
+  auto uncounted = timed("01 0d");
+  auto counted = timed("01 0d 1");
+  EXPECT_GE(uncounted, std::chrono::milliseconds(170)) << "units' 30 ms, then the adapter's 150 ms";
+  EXPECT_GE(counted, std::chrono::milliseconds(25));
+  EXPECT_LT(counted, uncounted) << "a reached count skips the wait";
+  EXPECT_EQ(client.exchange("AT ST 01"), "OK\r\r>");  // 4 ms
+  EXPECT_LT(timed("01 0d"), uncounted);
 }

@@ -1,5 +1,6 @@
 #include "tools/elm327-sim/Elm327Adapter.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -14,6 +15,7 @@ using simcar::ByteList;
 constexpr std::size_t kMaxRequestBytes = 8;
 constexpr std::size_t kMaxPidsPerRequest = 6;
 constexpr std::size_t kCodesPerSerialLine = 3;
+constexpr double kTimeoutStepMs = 4.096;  // one step of AT ST
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -50,6 +52,19 @@ void Elm327Adapter::reset() {
   _headers = false;
   _autoFormat = true;
   _activeProtocol = 0;  // the protocol setting survives a reset, the bus connection does not
+  _waitMs = _options.adapterWaitMs;
+  _adaptiveTiming = 0;
+}
+
+int Elm327Adapter::busDelayMs(int units, int expectedUnits) const {
+  if (_options.ecuMs == 0 && _options.adapterWaitMs == 0) return 0;  // the faithful default: at once
+  double wait = _waitMs;
+  // Adaptive timing waits about as long as the units took to answer (AT2 less than AT1).
+  if (_adaptiveTiming == 1) wait = std::min(wait, 2.0 * _options.ecuMs + 2 * kTimeoutStepMs);
+  if (_adaptiveTiming == 2) wait = std::min(wait, _options.ecuMs + kTimeoutStepMs);
+  if (units == 0) return static_cast<int>(_waitMs);  // nobody answered: the full time-out
+  bool counted = expectedUnits > 0 && units >= expectedUnits;
+  return _options.ecuMs + (counted ? 0 : static_cast<int>(wait));
 }
 
 const char* Elm327Adapter::lineEnd(std::size_t index) const {
@@ -84,11 +99,17 @@ Reply Elm327Adapter::handleAt(const std::string& c) {
   };
   bool acceptedOnly = false;  // settings the simulation does not act on
   bool setsFlag = flag("L", _linefeeds) || flag("S", _spaces) || flag("H", _headers) || flag("CAF", _autoFormat) ||
-                  flag("M", acceptedOnly) || flag("D", acceptedOnly) || flag("AT", acceptedOnly);
-  bool acceptedCommand = c == "AT2" || c == "AL" || c == "NL" || c == "AR" ||
-                         (startsWith(c, "ST") && c.size() == 4 && isHex(c.substr(2))) ||
+                  flag("M", acceptedOnly) || flag("D", acceptedOnly);
+  bool acceptedCommand = c == "AL" || c == "NL" || c == "AR" ||
                          (startsWith(c, "SH") && (c.size() == 5 || c.size() == 8 || c.size() == 10) && isHex(c.substr(2)));
-  if (c == "Z" || c == "WS") {
+  if (c == "AT0" || c == "AT1" || c == "AT2") {
+    _adaptiveTiming = c.back() - '0';
+    ok();
+  } else if (startsWith(c, "ST") && c.size() == 4 && isHex(c.substr(2))) {
+    int steps = hexDigit(c[2]) * 16 + hexDigit(c[3]);
+    _waitMs = (steps == 0 ? 0x32 : steps) * kTimeoutStepMs;  // ST 00 means the default
+    ok();
+  } else if (c == "Z" || c == "WS") {
     reset();
     reply.isReset = true;
     reply.lines = {"", "", _options.versionText};
@@ -170,7 +191,15 @@ Reply Elm327Adapter::handleObd(const std::string& command) {
   Reply reply;
   reply.isObdRequest = true;
   std::string digits = command;
-  if (digits.size() % 2 == 1 && digits.size() >= 3) digits.pop_back();  // trailing digit: replies expected
+  int expectedUnits = 0;
+  if (digits.size() % 2 == 1 && digits.size() >= 3) {  // trailing digit: how many answers to expect
+    expectedUnits = isHex(digits.substr(digits.size() - 1)) ? hexDigit(digits.back()) : 0;
+    digits.pop_back();
+    if (_options.suffixRefused) {  // a clone that knows no response count
+      reply.lines = {"?"};
+      return reply;
+    }
+  }
   if (!isHex(digits) || digits.size() % 2 == 1 || digits.size() / 2 > kMaxRequestBytes) {
     reply.lines = {"?"};
     return reply;
@@ -185,10 +214,13 @@ Reply Elm327Adapter::handleObd(const std::string& command) {
   if (!connectBus(reply)) return reply;
   Reply answer = serviceReply(request);
   reply.lines = answer.lines.empty() ? std::vector<std::string>{"NO DATA"} : answer.lines;
+  reply.units = answer.units;
+  reply.busDelayMs = busDelayMs(answer.units, expectedUnits);
   return reply;
 }
 
 void Elm327Adapter::appendMessage(Reply& reply, std::uint32_t sender, const ByteList& message) const {
+  ++reply.units;
   FormatSettings settings;
   settings.spaces = _spaces;
   settings.headers = _headers;

@@ -18,6 +18,8 @@ struct Reply {
   std::vector<std::string> lines;        // the answer proper
   bool isObdRequest = false;             // may take time and be interrupted ("STOPPED")
   bool isReset = false;
+  int units = 0;                         // control-unit messages in the answer
+  int busDelayMs = 0;                    // the bus's and the adapter's time before the answer
 };
 
 class Elm327Adapter {
@@ -38,6 +40,8 @@ class Elm327Adapter {
   bool connectBus(Reply& reply);
   std::string protocolNumberText() const;
   void appendMessage(Reply& reply, std::uint32_t sender, const simcar::ByteList& message) const;
+  // Answer time of the units plus the adapter's wait for more, which a reached count skips.
+  int busDelayMs(int units, int expectedUnits) const;
 
   simcar::SimulatedCar& _car;
   const SimOptions& _options;
@@ -47,6 +51,8 @@ class Elm327Adapter {
   bool _automaticProtocol = true;
   int _protocolSetting = 0;  // AT SP digit (0 or a hint with automatic search)
   int _activeProtocol = 0;   // found on the bus; 0 until the first request
+  double _waitMs = 0;        // AT ST: how long the adapter waits for further answers
+  int _adaptiveTiming = 0;   // AT AT0/1/2; adapts only once asked for in this simulation
 };
 
 }  // namespace elmsim

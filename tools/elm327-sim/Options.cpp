@@ -88,6 +88,10 @@ SimOptions parseOptions(const std::vector<std::string>& arguments) {
     else if (name == "--garbage") o.garbage = true;
     else if (name == "--endless") o.endless = true;
     else if (name == "--no-car") o.noCar = true;
+    else if (name == "--late-replies") o.lateReplies = true;
+    else if (name == "--ecu-ms") o.ecuMs = static_cast<int>(numberFrom(name, value(), 0, 10000));
+    else if (name == "--adapter-wait-ms") o.adapterWaitMs = static_cast<int>(numberFrom(name, value(), 0, 10000));
+    else if (name == "--suffix-refused") o.suffixRefused = true;
     else if (name == "--error-on") o.errorOnPids.insert(pidFrom(name, value()));
     else if (name == "--pending-on") o.pendingPids.insert(pidFrom(name, value()));
     else if (name == "--answer") addAnswer(o, value());
@@ -141,6 +145,16 @@ Adapter variations and faults:
   --answer CMD=TEXT      answer CMD (blanks and case ignored) with TEXT; "|" separates
                          lines, e.g. --answer "ATRV=?" or --answer "0100=BUS BUSY"
   --no-car               nothing behind the socket: "UNABLE TO CONNECT", "CAN ERROR" ...
+  --late-replies         every command gets the reply due to the command before it
+                         (the first a bare prompt); the echo stays on time
+
+Bus timing (off by default: replies come at once):
+  --ecu-ms N             every control unit answers N ms after an OBD request
+  --adapter-wait-ms N    after the last answer the adapter waits N ms for more, unless
+                         the request's response count ("01 0C 1") has been reached;
+                         "AT ST hh" sets the wait to hh x 4.096 ms, "AT AT1" / "AT AT2"
+                         shorten it to the measured answer time (AT AT0: off again)
+  --suffix-refused       a clone: a request with a response count is answered "?"
   --version-text TEXT    identification text of ATZ, AT WS and AT I (default ELM327 v1.5)
   --dpn-digit            AT DPN answers the digit only ("6", not "A6")
   --dpn-zero             AT DPN always answers "0"

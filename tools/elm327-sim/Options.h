@@ -40,6 +40,10 @@ struct SimOptions {
   bool garbage = false;
   bool endless = false;
   bool noCar = false;
+  bool lateReplies = false;
+  int ecuMs = 0;           // every control unit answers this long after the request
+  int adapterWaitMs = 0;   // then the adapter waits this long for more (AT ST), unless counted
+  bool suffixRefused = false;
   std::set<std::uint8_t> errorOnPids;
   std::set<std::uint8_t> pendingPids;
   std::map<std::string, std::vector<std::string>> answers;  // normalised command -> reply lines

@@ -151,6 +151,7 @@ class Session {
     if (command.overflow) reply.lines = {"?"};
     else reply = _adapter.handle(command.text);
     ++_answered;
+    if (_options.lateReplies) return sendLate(reply);
 
     if (_options.garbage && (reply.isReset || _answered % 3 == 0) && !send(kJunk)) return false;
     if (!reply.searchLines.empty() && !send(framed(reply.searchLines))) return false;
@@ -159,8 +160,8 @@ class Session {
       if (waited == Waited::Closed) return false;
       if (waited == Waited::Input) return stopped();
     }
-    if (_options.latencyMs > 0) {
-      Waited waited = wait(_options.latencyMs, reply.isObdRequest);
+    if (int delayMs = _options.latencyMs + reply.busDelayMs; delayMs > 0) {
+      Waited waited = wait(delayMs, reply.isObdRequest);
       if (waited == Waited::Closed) return false;
       if (waited == Waited::Input) return stopped();
     }
@@ -174,6 +175,14 @@ class Session {
     return send(text);
   }
 
+  // This command's reply is held back and the one due to the command before goes out.
+  bool sendLate(const Reply& reply) {
+    std::string due = framed(reply.searchLines) + framed(reply.lines);
+    due += prompt();
+    std::swap(due, _heldReply);
+    return send(due.empty() ? prompt() : due);
+  }
+
   int _fd;
   const SimOptions& _options;
   Elm327Adapter& _adapter;
@@ -183,6 +192,7 @@ class Session {
   int _answered = 0;
   bool _protocolReported = false;
   bool _endlessDone = false;
+  std::string _heldReply;
 };
 
 std::string endpointText(const sockaddr_storage& address) {

@@ -14,6 +14,7 @@ namespace golinksim {
 namespace {
 
 constexpr std::uint8_t kNoBusType = 0xFF;
+constexpr auto kSplitGap = std::chrono::milliseconds(20);
 
 // The car profile's adapter protocol number (1 to C) as the GoLink's bus type.
 std::uint8_t busTypeOf(int protocolNumber) {
@@ -90,6 +91,11 @@ void GoLinkSimulator::setReplyOverride(ReplyOverride replyOverride) {
   _override = std::move(replyOverride);
 }
 
+void GoLinkSimulator::setSplitAnswers(std::size_t firstPieceBytes) {
+  std::lock_guard<std::mutex> hold(_lock);
+  _splitAt = firstPieceBytes;
+}
+
 std::vector<Bytes> GoLinkSimulator::requests() const {
   std::lock_guard<std::mutex> hold(_lock);
   return _requests;
@@ -122,14 +128,22 @@ void GoLinkSimulator::serve(std::stop_token stop, std::shared_ptr<PeerChannel> p
 void GoLinkSimulator::handleRequest(int fd, const Bytes& request) {
   std::optional<Bytes> reply;
   ReplyOverride replyOverride;
+  std::size_t splitAt;
   {
     std::lock_guard<std::mutex> hold(_lock);
     _requests.push_back(request);
     replyOverride = _override;
+    splitAt = _splitAt;
   }
   if (replyOverride) reply = replyOverride(request);
   if (!reply) reply = answer(request);
-  if (!reply->empty()) writeAll(fd, *reply);  // all frames of one answer in one write
+  if (splitAt > 0 && splitAt < reply->size()) {
+    writeAll(fd, Bytes(reply->begin(), reply->begin() + static_cast<long>(splitAt)));
+    std::this_thread::sleep_for(kSplitGap);
+    writeAll(fd, Bytes(reply->begin() + static_cast<long>(splitAt), reply->end()));
+  } else if (!reply->empty()) {
+    writeAll(fd, *reply);  // all frames of one answer in one write
+  }
 }
 
 Bytes GoLinkSimulator::answer(const Bytes& request) {

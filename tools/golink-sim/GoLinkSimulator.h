@@ -36,6 +36,9 @@ class GoLinkSimulator : public std::enable_shared_from_this<GoLinkSimulator> {
   // say nothing), or none to let the car answer.
   using ReplyOverride = std::function<std::optional<Bytes>(const Bytes& request)>;
   void setReplyOverride(ReplyOverride replyOverride);
+  // Each answer leaves in two writes 20 ms apart, the first holding this many bytes (0:
+  // in one write), as a channel that delivers a frame across reads would.
+  void setSplitAnswers(std::size_t firstPieceBytes);
   // Every request frame received so far, in order.
   std::vector<Bytes> requests() const;
 
@@ -52,6 +55,7 @@ class GoLinkSimulator : public std::enable_shared_from_this<GoLinkSimulator> {
   mutable std::mutex _lock;  // guards everything below and the car
   AccessoryPtr _accessory;
   ReplyOverride _override;
+  std::size_t _splitAt = 0;
   std::vector<Bytes> _requests;
   std::vector<std::jthread> _channels;
 };
