@@ -117,7 +117,7 @@ bool userConfirmsClear() {
 }
 
 int runDtcCommand(const std::vector<std::string>& argv) {
-  cli::Arguments args(argv, {"--device", "--host", "--port"}, {"--pending", "--clear", "--yes", "--json", "--verbose"});
+  cli::Arguments args(argv, {"--device", "--host", "--port"}, {"--pending", "--clear", "--yes", "--json"});
   if (!args.ok()) return cli::fail(args.error());
   auto target = cli::readScanTarget(args);
   if (!target.target) return cli::fail(target.error);
@@ -128,7 +128,6 @@ int runDtcCommand(const std::vector<std::string>& argv) {
     std::fprintf(stderr, "Not cleared.\n");
     return 1;
   }
-  diagnosticlog::setEchoToStandardError(args.flag("--verbose"));
 
   auto tool = cli::makeScanTool(*target.target);
   if (!tool) return cli::fail("no driver for --device " + target.target->device);

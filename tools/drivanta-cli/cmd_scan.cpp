@@ -148,7 +148,7 @@ class ScanPrinter : public ScanToolDelegate {
 };
 
 int runScanCommand(const std::vector<std::string>& argv) {
-  cli::Arguments args(argv, {"--device", "--host", "--port", "--pids", "--seconds"}, {"--json", "--imperial", "--verbose"});
+  cli::Arguments args(argv, {"--device", "--host", "--port", "--pids", "--seconds"}, {"--json", "--imperial"});
   if (!args.ok()) return cli::fail(args.error());
   auto target = cli::readScanTarget(args);
   if (!target.target) return cli::fail(target.error);
@@ -165,8 +165,6 @@ int runScanCommand(const std::vector<std::string>& argv) {
     seconds = static_cast<double>(*value);
   }
   if (!args.positional().empty()) return cli::fail("unexpected argument " + args.positional().front());
-  // The diagnostic log stays out of the way unless asked for.
-  diagnosticlog::setEchoToStandardError(args.flag("--verbose"));
 
   auto tool = cli::makeScanTool(*target.target);
   if (!tool) return cli::fail("no driver for --device " + target.target->device);
