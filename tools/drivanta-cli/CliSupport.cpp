@@ -4,6 +4,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 
 namespace cli {
 
@@ -112,6 +113,14 @@ std::optional<long> Arguments::integer(const std::string& name, long low, long h
 int fail(const std::string& text, int status) {
   std::fprintf(stderr, "drivanta-cli: %s\n", text.c_str());
   return status;
+}
+
+bool userConfirms(const std::string& warning, const std::string& question) {
+  std::fprintf(stderr, "%s\n%s", warning.c_str(), question.c_str());
+  std::fflush(stderr);
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "yes";
 }
 
 namespace {

@@ -54,6 +54,10 @@ class Arguments {
 // One line on standard error, "drivanta-cli: <text>"; returns the exit status (bad usage by default).
 int fail(const std::string& text, int status = kExitUsage);
 
+// Shows the warning and the question on standard error and reads one line from standard
+// input (the terminal, or what a script pipes in): true only for "yes".
+bool userConfirms(const std::string& warning, const std::string& question);
+
 // Set by SIGINT/SIGTERM; long-running commands end cleanly when it becomes true.
 bool stopRequested();
 void installStopHandlers();

@@ -107,15 +107,6 @@ class TroubleCodeReader : public ScanToolDelegate {
   std::set<std::string> _seen;
 };
 
-// The screen's warning, answered with "yes" on the terminal (or standard input).
-bool userConfirmsClear() {
-  std::fprintf(stderr, "%s\nType yes to clear: ", kClearWarning);
-  std::fflush(stderr);
-  std::string answer;
-  if (!std::getline(std::cin, answer)) return false;
-  return answer == "yes";
-}
-
 int runDtcCommand(const std::vector<std::string>& argv) {
   cli::Arguments args(argv, {"--device", "--host", "--port"}, {"--pending", "--clear", "--yes", "--json"});
   if (!args.ok()) return cli::fail(args.error());
@@ -124,7 +115,7 @@ int runDtcCommand(const std::vector<std::string>& argv) {
   if (!args.positional().empty()) return cli::fail("unexpected argument " + args.positional().front());
   if (args.flag("--pending") && args.flag("--clear")) return cli::fail("--pending and --clear do not go together");
   Request request = args.flag("--clear") ? Request::Clear : args.flag("--pending") ? Request::Pending : Request::Stored;
-  if (request == Request::Clear && !args.flag("--yes") && !userConfirmsClear()) {
+  if (request == Request::Clear && !args.flag("--yes") && !cli::userConfirms(kClearWarning, "Type yes to clear: ")) {
     std::fprintf(stderr, "Not cleared.\n");
     return 1;
   }

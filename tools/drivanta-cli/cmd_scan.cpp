@@ -12,6 +12,7 @@
 #include "scantool/ScanTool.h"
 #include "sensors/SensorJson.h"
 #include "tools/drivanta-cli/CliSupport.h"
+#include "tools/drivanta-cli/ConfigKeys.h"
 #include "tools/drivanta-cli/ScanSession.h"
 
 namespace {
@@ -148,7 +149,7 @@ class ScanPrinter : public ScanToolDelegate {
 };
 
 int runScanCommand(const std::vector<std::string>& argv) {
-  cli::Arguments args(argv, {"--device", "--host", "--port", "--pids", "--seconds"}, {"--json", "--imperial"});
+  cli::Arguments args(argv, {"--device", "--host", "--port", "--pids", "--seconds"}, {"--json", "--imperial", "--metric"});
   if (!args.ok()) return cli::fail(args.error());
   auto target = cli::readScanTarget(args);
   if (!target.target) return cli::fail(target.error);
@@ -169,7 +170,7 @@ int runScanCommand(const std::vector<std::string>& argv) {
   auto tool = cli::makeScanTool(*target.target);
   if (!tool) return cli::fail("no driver for --device " + target.target->device);
   cli::installStopHandlers();
-  auto printer = std::make_shared<ScanPrinter>(args.flag("--json"), !args.flag("--imperial"), pids);
+  auto printer = std::make_shared<ScanPrinter>(args.flag("--json"), cli::metricUnits(args.flag("--metric"), args.flag("--imperial")), pids);
   cli::ScanSession session(tool, printer);
   printer->session = &session;
   auto started = std::chrono::steady_clock::now();
@@ -180,7 +181,7 @@ int runScanCommand(const std::vector<std::string>& argv) {
 }
 
 DRIVANTA_CLI_COMMAND(g_scan, "scan",
-                     "scan --host H --port P [--device elm327|kestrix|golink] [--pids 0C,0D,...] [--seconds N] [--json] [--imperial] [--verbose]",
+                     "scan --host H --port P [--device elm327|kestrix|golink] [--pids 0C,0D,...] [--seconds N] [--json] [--metric|--imperial]",
                      runScanCommand);
 
 }  // namespace
