@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <cstring>
@@ -106,19 +107,24 @@ class MeasurementWriter {
     char pid[4];
     std::snprintf(pid, sizeof pid, "%02X", recorded.reply.pid() & 0xFF);
     auto position = [](double degrees) { return degrees == -1.0 ? nlohmann::ordered_json() : nlohmann::ordered_json(degrees); };
+    std::string time = isoTime(recorded.timestamp);
     for (const auto& measurement : measurementsJson(recorded.reply, _metric)) {
-      nlohmann::ordered_json row = {{"time", isoTime(recorded.timestamp)}, {"pid", pid},
-                                    {"name", measurement["name"]},          {"value", measurement["value"]},
-                                    {"unit", measurement["unit"]},          {"latitude", position(recorded.latitude)},
-                                    {"longitude", position(recorded.longitude)}};
       ++_rows;
       if (_json) {
+        nlohmann::ordered_json row = {{"time", time},
+                                      {"pid", pid},
+                                      {"name", measurement["name"]},
+                                      {"value", measurement["value"]},
+                                      {"unit", measurement["unit"]},
+                                      {"latitude", position(recorded.latitude)},
+                                      {"longitude", position(recorded.longitude)}};
         std::fprintf(_out, "%s\n", row.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
         continue;
       }
-      std::string line;
-      for (const char* key : {"time", "pid", "name", "value", "unit", "latitude", "longitude"}) {
-        line += (line.empty() ? "" : ",") + csvField(valueText(row[key]));
+      std::string line = time + "," + pid;
+      for (const auto& field : {measurement["name"], measurement["value"], measurement["unit"],
+                                position(recorded.latitude), position(recorded.longitude)}) {
+        line += "," + csvField(valueText(field));
       }
       line += "\r\n";
       std::fputs(line.c_str(), _out);
@@ -161,8 +167,9 @@ int exportCar(const std::vector<std::string>& argv) {
   int status = cli::kExitSuccess;
   // One upload file at a time, oldest first, then the replies not yet flushed: memory stays flat.
   for (const auto& file : carfolder::uploadFilesForCarID(*id)) {
-    std::ifstream in(file);
-    auto records = nlohmann::json::parse(in, nullptr, false);
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto records = nlohmann::json::parse(text, nullptr, false);
     if (!records.is_array()) {
       std::fprintf(stderr, "drivanta-cli: skipped %s: not a list of recorded replies\n", file.filename().c_str());
       status = cli::kExitFailed;
