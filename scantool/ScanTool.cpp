@@ -203,6 +203,9 @@ void ScanTool::dispatchDelegate(ScanToolEvent event, ScanToolEventObject object)
       case ScanToolEvent::DidReceiveError:
         delegate->scanToolDidReceiveError(t, std::get<std::optional<PlatformError>>(object));
         break;
+      case ScanToolEvent::DidReceiveNonDataReply:
+        delegate->scanToolDidReceiveNonDataReply(t, std::get<std::string>(object));
+        break;
     }
   });
 }

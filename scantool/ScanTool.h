@@ -74,6 +74,7 @@ struct ScanToolPacing {
 enum class ScanToolEvent {
   DidStart, DidPause, DidCancel, WillSleep, DidConnect, DidDisconnect, DidInitialize, DidFailToInitialize,
   DidSendCommand, DidReceiveResponse, DidReceiveVoltage, DidTimeoutOnCommand, DidReceiveError,
+  DidReceiveNonDataReply,
 };
 using ScanToolEventObject = std::variant<std::monostate, ScanToolCommandPtr, std::optional<ScanToolResponseList>,
                                          std::string, std::optional<PlatformError>>;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -71,6 +72,7 @@ class ScanPrinter : public ScanToolDelegate {
     _live.setPhase("adapter identification and protocol search");
   }
   void scanToolDidSendCommand(ScanTool&, const ScanToolCommandPtr& command) override { _lastSent = command; }
+  void scanToolDidReceiveNonDataReply(ScanTool&, const std::string& reply) override { _nonDataReply = reply; }
   void scanToolDidInitialize(ScanTool& tool) override {
     std::vector<int> supported = tool.supportedSensors();
     _protocol = ScanTool::stringForProtocol(tool.scanToolProtocol());
@@ -94,7 +96,8 @@ class ScanPrinter : public ScanToolDelegate {
   void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>& records) override {
     if (!records) {
       if (_json) printJson({{"event", "noData"}});
-      if (_lastSent && _lastSent->mode() == 1) _live.markUnanswered(_lastSent->pid(), "no data", Clock::now());
+      if (_lastSent && _lastSent->mode() == 1) _live.markUnanswered(_lastSent->pid(), unansweredState(), Clock::now());
+      _nonDataReply.clear();
       return;
     }
     for (const auto& record : *records) {
@@ -164,6 +167,15 @@ class ScanPrinter : public ScanToolDelegate {
   }
 
  private:
+  // "no data" when the car had none, "error" when the adapter did not understand, else its own words.
+  std::string unansweredState() const {
+    if (_nonDataReply == "?") return "error";
+    if (_nonDataReply.empty() || _nonDataReply == "NO DATA") return "no data";
+    std::string words;
+    for (char c : _nonDataReply) words += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return words;
+  }
+
   void fail(const std::string& reason, int status = cli::kExitFailed) {
     if (exitStatus == 0) exitStatus = status;
     if (_json) printJson({{"event", "failed"}, {"reason", reason}});
@@ -180,6 +192,7 @@ class ScanPrinter : public ScanToolDelegate {
   long _replies = 0;
   std::map<int, ScanToolResponsePtr> _latest;
   ScanToolCommandPtr _lastSent;
+  std::string _nonDataReply;
   cli::LiveView _live;
 };
 
