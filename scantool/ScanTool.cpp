@@ -204,7 +204,10 @@ void ScanTool::dispatchDelegate(ScanToolEvent event, ScanToolEventObject object)
         delegate->scanToolDidReceiveError(t, std::get<std::optional<PlatformError>>(object));
         break;
       case ScanToolEvent::DidReceiveNonDataReply:
-        delegate->scanToolDidReceiveNonDataReply(t, std::get<std::string>(object));
+      {
+        const auto& reply = std::get<ScanToolNonDataReply>(object);
+        delegate->scanToolDidReceiveNonDataReply(t, reply.command, reply.text);
+      }
         break;
     }
   });

@@ -202,7 +202,7 @@ void ELM327::readDataResponse() {
       return;
     }
     setState(STATE_PROCESSING_RESPONSE);
-    replyArrived();
+    ScanToolCommandPtr answered = replyArrived();
     std::optional<ScanToolResponseList> records;
     if (isErrorReply()) {
       // The adapter did not understand this one request: report it as a reply
@@ -215,7 +215,7 @@ void ELM327::readDataResponse() {
         for (auto& record : *records) record->updateLocation(position);
       }
     }
-    if (!records) dispatchDelegate(ScanToolEvent::DidReceiveNonDataReply, nonDataReplyText());
+    if (!records) dispatchDelegate(ScanToolEvent::DidReceiveNonDataReply, ScanToolNonDataReply{answered, nonDataReplyText()});
     dispatchDelegate(ScanToolEvent::DidReceiveResponse, records);
     setState(STATE_IDLE);
     clearBuffer();

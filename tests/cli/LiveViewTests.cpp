@@ -95,7 +95,7 @@ TEST(LiveView, RedrawsInPlaceAndFitsTheTerminal) {
   };
   for (const Case c : {Case{80, 24, true}, Case{120, 40, false}}) {
     TemporaryHome home;
-    Elm327Simulator simulator;
+    Elm327Simulator simulator({"--error-on", "0D"});  // the adapter answers "?" for road speed
     std::string port = std::to_string(simulator.port());
     auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", port}, c.columns, c.lines, 7s);
     EXPECT_EQ(run.status, 0) << c.columns;
@@ -113,6 +113,9 @@ TEST(LiveView, RedrawsInPlaceAndFitsTheTerminal) {
     EXPECT_EQ(more, c.moreLine) << frame.back();
     EXPECT_TRUE(std::any_of(frame.begin(), frame.end(), [](const std::string& line) {
       return std::regex_search(line, std::regex("^0C  Engine RPM +[0-9]+ RPM"));
+    }));
+    EXPECT_TRUE(std::any_of(frame.begin(), frame.end(), [](const std::string& line) {
+      return std::regex_search(line, std::regex("^0D  Vehicle Speed +error"));
     }));
   }
 }

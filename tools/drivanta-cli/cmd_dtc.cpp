@@ -47,7 +47,9 @@ class TroubleCodeReader : public ScanToolDelegate {
   void scanToolDidTimeoutOnCommand(ScanTool&, const ScanToolCommandPtr&) override {
     stop("the car did not answer the request", cli::kExitFailed);
   }
-  void scanToolDidReceiveNonDataReply(ScanTool&, const std::string& reply) override { _nonDataReply = reply; }
+  void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr&, const std::string& reply) override {
+    _nonDataReply = reply;
+  }
   void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>& records) override {
     if (_request == Request::Clear) return clearAnswered(records);
     if (auto refusal = refusalOf(records)) return stop(*refusal, cli::kExitFailed);

@@ -71,8 +71,9 @@ class ScanPrinter : public ScanToolDelegate {
     if (_json) printJson({{"event", "connected"}});
     _live.setPhase("adapter identification and protocol search");
   }
-  void scanToolDidSendCommand(ScanTool&, const ScanToolCommandPtr& command) override { _lastSent = command; }
-  void scanToolDidReceiveNonDataReply(ScanTool&, const std::string& reply) override { _nonDataReply = reply; }
+  void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr& command, const std::string& reply) override {
+    if (command && command->mode() == 1) _live.markUnanswered(command->pid(), unansweredState(reply), Clock::now());
+  }
   void scanToolDidInitialize(ScanTool& tool) override {
     std::vector<int> supported = tool.supportedSensors();
     _protocol = ScanTool::stringForProtocol(tool.scanToolProtocol());
@@ -96,8 +97,6 @@ class ScanPrinter : public ScanToolDelegate {
   void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>& records) override {
     if (!records) {
       if (_json) printJson({{"event", "noData"}});
-      if (_lastSent && _lastSent->mode() == 1) _live.markUnanswered(_lastSent->pid(), unansweredState(), Clock::now());
-      _nonDataReply.clear();
       return;
     }
     for (const auto& record : *records) {
@@ -168,11 +167,11 @@ class ScanPrinter : public ScanToolDelegate {
 
  private:
   // "no data" when the car had none, "error" when the adapter did not understand, else its own words.
-  std::string unansweredState() const {
-    if (_nonDataReply == "?") return "error";
-    if (_nonDataReply.empty() || _nonDataReply == "NO DATA") return "no data";
+  static std::string unansweredState(const std::string& reply) {
+    if (reply == "?") return "error";
+    if (reply.empty() || reply == "NO DATA") return "no data";
     std::string words;
-    for (char c : _nonDataReply) words += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char c : reply) words += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return words;
   }
 
@@ -191,8 +190,7 @@ class ScanPrinter : public ScanToolDelegate {
   std::string _voltage;
   long _replies = 0;
   std::map<int, ScanToolResponsePtr> _latest;
-  ScanToolCommandPtr _lastSent;
-  std::string _nonDataReply;
+
   cli::LiveView _live;
 };
 
