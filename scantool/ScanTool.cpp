@@ -204,6 +204,12 @@ void ScanTool::dispatchDelegate(ScanToolEvent event, ScanToolEventObject object)
       case ScanToolEvent::DidReceiveError:
         delegate->scanToolDidReceiveError(t, std::get<std::optional<PlatformError>>(object));
         break;
+      case ScanToolEvent::DidReceiveNonDataReply:
+      {
+        const auto& reply = std::get<ScanToolNonDataReply>(object);
+        delegate->scanToolDidReceiveNonDataReply(t, reply.command, reply.text);
+      }
+        break;
     }
   });
 }

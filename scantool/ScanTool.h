@@ -67,9 +67,15 @@ struct ScanToolPacing {
 enum class ScanToolEvent {
   DidStart, DidPause, DidCancel, WillSleep, DidConnect, DidDisconnect, DidInitialize, DidFailToInitialize,
   DidSendCommand, DidReceiveResponse, DidReceiveVoltage, DidTimeoutOnCommand, DidReceiveError,
+  DidReceiveNonDataReply,
+};
+// A request answered with a message instead of data.
+struct ScanToolNonDataReply {
+  ScanToolCommandPtr command;  // none when the driver was not awaiting one
+  std::string text;
 };
 using ScanToolEventObject = std::variant<std::monostate, ScanToolCommandPtr, std::optional<ScanToolResponseList>,
-                                         std::string, std::optional<PlatformError>>;
+                                         std::string, std::optional<PlatformError>, ScanToolNonDataReply>;
 
 class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_this<ScanTool> {
  public:

@@ -25,6 +25,10 @@ class ScanToolDelegate {
   virtual void scanToolDidSendCommand(ScanTool&, const ScanToolCommandPtr&) {}
   // None when the reply held no decodable data.
   virtual void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>&) {}
+  // What the adapter said instead of data ("NO DATA", "?", "CAN ERROR", "BUS BUSY"), just
+  // before the reply without data that scanToolDidReceiveResponse reports for it.
+  // The command is the request answered, none when the driver cannot tell.
+  virtual void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr&, const std::string&) {}
   virtual void scanToolDidReceiveVoltage(ScanTool&, const std::string&) {}
   virtual void scanToolDidTimeoutOnCommand(ScanTool&, const ScanToolCommandPtr&) {}
   virtual void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>&) {}

@@ -36,7 +36,8 @@ class WifiScanTool : public ScanTool {
   // finds the connection up.
   void sendFirstCommandWhenOpen(const ScanToolCommandPtr& command);
   // The adapter finished its reply to the awaited request.
-  void replyArrived() { _awaited.clear(); }
+  // Returns the request that the reply answers (none when nothing was awaited).
+  ScanToolCommandPtr replyArrived() { return _awaited.take(); }
   // A request whose reply is overdue has been given up: drop what is held of it.
   virtual void discardPartialReply() {}
   // The adapter sent bytes: the driver reads them as its state asks.

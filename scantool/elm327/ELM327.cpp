@@ -191,6 +191,21 @@ void ELM327::parseInto(std::int32_t protocol, std::optional<ScanToolResponseList
   records = _parser->parseResponse(protocol);
 }
 
+std::string ELM327::nonDataReplyText() const {
+  std::string text = replyText();
+  std::string last, line;
+  for (char c : text + "\r") {
+    if (c == '\r' || c == '\n' || c == '>') {
+      if (!line.empty()) last = line;
+      line.clear();
+    } else if (line.size() < 64) {
+      line += c;
+    }
+  }
+  while (!last.empty() && last.back() == ' ') last.pop_back();
+  return last;
+}
+
 void ELM327::readDataResponse() {
   try {
     LOG_ENTRY();
@@ -200,7 +215,7 @@ void ELM327::readDataResponse() {
       return;
     }
     setState(STATE_PROCESSING_RESPONSE);
-    replyArrived();
+    ScanToolCommandPtr answered = replyArrived();
     std::optional<ScanToolResponseList> records;
     if (framing == Framing::Discarded) {
       // Too long to hold: reported as a reply without data, and polling goes on.
@@ -215,6 +230,7 @@ void ELM327::readDataResponse() {
         for (auto& record : *records) record->updateLocation(position);
       }
     }
+    if (!records) dispatchDelegate(ScanToolEvent::DidReceiveNonDataReply, ScanToolNonDataReply{answered, nonDataReplyText()});
     dispatchDelegate(ScanToolEvent::DidReceiveResponse, records);
     setState(STATE_IDLE);
     clearBuffer();

@@ -58,6 +58,8 @@ class ELM327 : public WifiScanTool {
   void clearBuffer();
   bool isErrorReply() const { return _readBufLength > 0 && _readBuf[0] == '?'; }
   std::string replyText() const { return std::string(reinterpret_cast<const char*>(_readBuf), _readBufLength); }
+  // The adapter's message in a reply without data: its last line, without the prompt ("NO DATA").
+  std::string nonDataReplyText() const;
   void parseInto(std::int32_t protocol, std::optional<ScanToolResponseList>& records);
 
   void readInitResponse();

@@ -93,6 +93,37 @@ TEST(DtcCommand, BadArgumentsAndNoAdapter) {
     closedPort = gone.port();
   }
   auto unreachable = runProgram(cli(), {"dtc", "--host", "127.0.0.1", "--port", std::to_string(closedPort)}, home.root());
-  EXPECT_EQ(unreachable.status, 2);
+  EXPECT_EQ(unreachable.status, 1);  // the work failed: no adapter there
   EXPECT_NE(unreachable.err.find("cannot talk to the adapter"), std::string::npos);
+}
+
+TEST(DtcCommand, RefusedOrGarbledCodeRequestsAreNoEmptyList) {
+  struct Case {
+    std::string answer;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"03=?", "the adapter did not understand the code request"},
+      {"03=BUS BUSY", "the code request failed: BUS BUSY"},
+      {"03=CAN ERROR", "the code request failed: CAN ERROR"},
+      {"03=7F 03 22", "the car refused the request: conditions not correct (7F 03 22)"},
+      {"03=41 0C 1A F8", "a reply of another service"},
+  };
+  for (const auto& c : cases) {
+    DtcRun run({"--answer", c.answer});
+    auto text = run.dtc({});
+    EXPECT_EQ(text.status, 1) << c.answer;
+    EXPECT_EQ(text.out.find("No stored trouble codes"), std::string::npos) << c.answer;
+    EXPECT_NE(text.err.find(c.said), std::string::npos) << c.answer << ": " << text.err;
+    if (c.answer != "03=?") continue;  // the error object is the same for every reason
+    auto json = run.dtc({"--json"});
+    EXPECT_EQ(json.status, 1) << c.answer;
+    auto object = nlohmann::json::parse(json.out);
+    EXPECT_EQ(object["event"], "failed");
+    EXPECT_NE(object["reason"].get<std::string>().find(c.said), std::string::npos) << json.out;
+  }
+  DtcRun none({"--answer", "03=NO DATA"});  // a car with nothing to report may say so
+  auto empty = none.dtc({});
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ(empty.out, "No stored trouble codes.\n");
 }

@@ -84,7 +84,7 @@ TEST(ScanCommand, NoAdapterOrBadArgumentsFailClearly) {
   }
   auto closed = runProgram(cli(), {"scan", "--host", "127.0.0.1", "--port", std::to_string(closedPort), "--json"},
                            home.root());
-  EXPECT_EQ(closed.status, 2);
+  EXPECT_EQ(closed.status, 1);  // the work failed: no adapter there
   auto lines = jsonLines(closed.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2]["event"], "failed");

@@ -22,6 +22,7 @@ TEST(DecodeCommand, PrintsOneJsonObjectPerReply) {
   struct Case {
     std::vector<std::string> args;
     std::string json;
+    int status = 0;
   };
   const Case cases[] = {
       {{"41 05 7B"},
@@ -44,7 +45,9 @@ TEST(DecodeCommand, PrintsOneJsonObjectPerReply) {
        R"("maxLabel":null}]})"},
       {{"41 0C 1A"},  // too short for the formula: no value
        R"({"service":1,"pid":"0C","measurements":[{"name":"Engine RPM","short":"RPM","value":null,"text":"0",)"
-       R"("unit":"RPM","min":0,"max":16384,"minLabel":"0","maxLabel":"16.0k"}]})"},
+       R"("unit":"RPM","min":0,"max":16384,"minLabel":"0","maxLabel":"16.0k"}]})",
+       1},
+      {{"7F 01 12"}, R"({"negativeResponse":true,"service":1,"code":18,"reason":"sub-function not supported"})"},
       {{"41 01 83 07 65 04"},
        R"({"service":1,"pid":"01","measurements":[{"name":"Monitor status since DTCs cleared",)"
        R"("short":"Includes Malfunction Indicator Lamp (MIL) status and number of DTCs.","value":null,)"
@@ -56,14 +59,19 @@ TEST(DecodeCommand, PrintsOneJsonObjectPerReply) {
   };
   for (const Case& c : cases) {
     ProgramResult result = decode(c.args);
-    EXPECT_EQ(result.status, 0) << c.args[0] << "\n" << result.err;
+    EXPECT_EQ(result.status, c.status) << c.args[0] << "\n" << result.err;
     EXPECT_EQ(result.out, c.json + "\n") << c.args[0];
   }
 }
 
+TEST(DecodeCommand, ShortReplySaysSo) {
+  ProgramResult result = decode({"41 0C 1A"});
+  EXPECT_EQ(result.err, "drivanta-cli: decode: the reply is too short for Engine RPM\n");
+}
+
 TEST(DecodeCommand, RefusesWhatIsNoReply) {
   const std::vector<std::string> refused[] = {
-      {"4G 05 7B"}, {"41 05 7"}, {""}, {}, {"   "}, {"41 4F 00"}, {"41 FF 00"}, {"41"}, {"41 05 7B", "--metric"},
+      {"4G 05 7B"}, {"41 05 7"}, {""}, {}, {"   "}, {"41 4F 00"}, {"41 FF 00"}, {"41"}, {"41 05 7B", "--kelvin"},
   };
   for (const auto& args : refused) {
     ProgramResult result = decode(args);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -10,10 +11,16 @@
 
 namespace {
 
+std::size_t cliDisplayWidth(const std::string& line) {
+  std::size_t width = 0;
+  for (char c : line) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return width;
+}
+
 class CliCarsTest : public testing::Test {
  protected:
-  ProgramResult cli(const std::vector<std::string>& args) {
-    return runProgram(DRIVANTA_CLI_PROGRAM, args, home.root());
+  ProgramResult cli(const std::vector<std::string>& args, const std::string& input = "") {
+    return runProgram(DRIVANTA_CLI_PROGRAM, args, home.root(), input);
   }
   nlohmann::json listed() {
     auto result = cli({"cars", "--json"});
@@ -47,13 +54,39 @@ TEST_F(CliCarsTest, AddListAndRemoveACar) {
   EXPECT_EQ(cars[0]["uploadFilesWaiting"], 1);
   auto table = cli({"cars"});
   EXPECT_NE(table.out.find(id), std::string::npos);
-  EXPECT_NE(table.out.find("never"), std::string::npos);
+  EXPECT_NE(table.out.find("1 upload file\n"), std::string::npos) << table.out;
+  std::istringstream lines(table.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(cliDisplayWidth(line), 80u) << line;
 
   auto removed = cli({"cars", "remove", id});
   EXPECT_EQ(removed.status, 0) << removed.err;
   EXPECT_FALSE(std::filesystem::exists(documents() / id));
   EXPECT_EQ(listed(), nlohmann::json::array());
   EXPECT_EQ(cli({"cars", "remove", id}).status, 1);  // no longer there
+}
+
+TEST_F(CliCarsTest, RemovingACarWithWaitingRepliesAsksFirst) {
+  auto added = cli({"cars", "add", "--name", "Van"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  std::string id = added.out.substr(0, 36);
+  std::ofstream(documents() / id / "SerializedScanToolResponses-2010-06-01 12:34:56 +0000.json") << "[{},{}]";
+
+  auto unanswered = cli({"cars", "remove", id});  // no terminal, nothing typed
+  EXPECT_EQ(unanswered.status, 1);
+  EXPECT_NE(unanswered.err.find("Van has 2 recorded replies not yet uploaded"), std::string::npos) << unanswered.err;
+  auto declined = cli({"cars", "remove", id}, "no\n");
+  EXPECT_EQ(declined.status, 1);
+  EXPECT_TRUE(std::filesystem::exists(documents() / id));
+  EXPECT_EQ(listed().size(), 1u);
+
+  EXPECT_EQ(cli({"cars", "remove", id}, "yes\n").status, 0);
+  EXPECT_FALSE(std::filesystem::exists(documents() / id));
+
+  auto again = cli({"cars", "add", "--name", "Van"});
+  std::string other = again.out.substr(0, 36);
+  std::ofstream(documents() / other / "SerializedScanToolResponses-2010-06-01 12:34:56 +0000.json") << "[{}]";
+  EXPECT_EQ(cli({"cars", "remove", other, "--yes"}).status, 0);
+  EXPECT_EQ(listed(), nlohmann::json::array());
 }
 
 TEST_F(CliCarsTest, RefusedInputChangesNothing) {

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, RecordTest, testing::Values(SIGTERM, SIGINT),
 
 TEST_F(RecordTest, EndsByItselfAfterTheGivenSecondsAndPersists) {
   auto result = runProgram(DRIVANTA_CLI_PROGRAM,
-                           {"record", "--car", carID, "--host", "127.0.0.1", "--port", port, "--seconds", "2"},
+                           {"record", "--car", carID, "--host", "127.0.0.1", "--port", port, "--seconds", "6"},
                            home.root());
   EXPECT_EQ(result.status, 0) << result.err.substr(0, 4000);
   std::smatch found;

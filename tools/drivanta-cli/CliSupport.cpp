@@ -4,6 +4,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 
 namespace cli {
 
@@ -16,25 +17,71 @@ Registration::Registration(const std::string& name, const std::string& usage, Ha
   commands()[name] = Command{usage, std::move(handler)};
 }
 
+namespace {
+// Edits to turn a into b: insertions, deletions, substitutions and swaps of neighbours.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+}  // namespace
+
+std::optional<std::string> closestMatch(const std::string& text, const std::vector<std::string>& candidates) {
+  std::optional<std::string> best;
+  std::size_t bestDistance = 0;
+  for (const auto& candidate : candidates) {
+    std::size_t distance = editDistance(text, candidate);
+    if (!best || distance < bestDistance) {
+      best = candidate;
+      bestDistance = distance;
+    }
+  }
+  // A third of the word may be wrong, at least one letter and at most three.
+  std::size_t allowed = std::clamp<std::size_t>(text.size() / 3, 1, 3);
+  if (best && bestDistance <= allowed) return best;
+  return std::nullopt;
+}
+
 Arguments::Arguments(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
                      const std::vector<std::string>& flagOptions) {
   auto has = [](const std::vector<std::string>& list, const std::string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+    std::string arg = args[i];
     if (arg.rfind("--", 0) != 0 || arg == "--") {
       _positional.push_back(arg);
-    } else if (has(valueOptions, arg)) {
-      if (i + 1 >= args.size()) {
+      continue;
+    }
+    std::optional<std::string> inlineValue;
+    if (auto equals = arg.find('='); equals != std::string::npos) {
+      inlineValue = arg.substr(equals + 1);
+      arg.resize(equals);
+    }
+    if (has(valueOptions, arg)) {
+      if (!inlineValue && i + 1 >= args.size()) {
         _error = arg + " needs a value";
         return;
       }
-      _values[arg] = args[++i];
-    } else if (has(flagOptions, arg)) {
+      _values[arg] = inlineValue ? *inlineValue : args[++i];
+    } else if (has(flagOptions, arg) && !inlineValue) {
       _flags.push_back(arg);
+    } else if (has(flagOptions, arg)) {
+      _error = arg + " takes no value";
+      return;
     } else {
+      std::vector<std::string> known = valueOptions;
+      known.insert(known.end(), flagOptions.begin(), flagOptions.end());
       _error = "unknown option " + arg;
+      if (auto suggestion = closestMatch(arg, known)) _error += " (did you mean " + *suggestion + "?)";
       return;
     }
   }
@@ -66,6 +113,14 @@ std::optional<long> Arguments::integer(const std::string& name, long low, long h
 int fail(const std::string& text, int status) {
   std::fprintf(stderr, "drivanta-cli: %s\n", text.c_str());
   return status;
+}
+
+bool userConfirms(const std::string& warning, const std::string& question) {
+  std::fprintf(stderr, "%s\n%s", warning.c_str(), question.c_str());
+  std::fflush(stderr);
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "yes";
 }
 
 namespace {

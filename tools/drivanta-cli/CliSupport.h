@@ -12,6 +12,11 @@ namespace cli {
 // A subcommand gets its arguments (after its name) and returns the exit status.
 using Handler = std::function<int(const std::vector<std::string>& args)>;
 
+// Exit statuses, the same for every command.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailed = 1;  // the work failed: adapter, car, server, files
+inline constexpr int kExitUsage = 2;   // bad usage
+
 struct Registration {
   Registration(const std::string& name, const std::string& usage, Handler handler);
 };
@@ -22,7 +27,10 @@ struct Command {
 };
 std::map<std::string, Command>& commands();
 
-// "--name value" and "--flag" arguments, plus positional ones, in order.
+// The candidate closest to text by edit distance, when it is close enough to be a likely typo.
+std::optional<std::string> closestMatch(const std::string& text, const std::vector<std::string>& candidates);
+
+// "--name value", "--name=value" and "--flag" arguments, plus positional ones, in order.
 class Arguments {
  public:
   // valueOptions take a value; flagOptions do not. Anything else starting with "--" is an error.
@@ -43,8 +51,12 @@ class Arguments {
   std::string _error;
 };
 
-// One line on standard error, "drivanta-cli: <text>"; returns exit status 2 for usage errors.
-int fail(const std::string& text, int status = 2);
+// One line on standard error, "drivanta-cli: <text>"; returns the exit status (bad usage by default).
+int fail(const std::string& text, int status = kExitUsage);
+
+// Shows the warning and the question on standard error and reads one line from standard
+// input (the terminal, or what a script pipes in): true only for "yes".
+bool userConfirms(const std::string& warning, const std::string& question);
 
 // Set by SIGINT/SIGTERM; long-running commands end cleanly when it becomes true.
 bool stopRequested();

@@ -1,5 +1,8 @@
 #include "tools/drivanta-cli/ScanSession.h"
 
+#include <cstdio>
+
+#include "app/SettingsManager.h"
 #include "platform/RunLoop.h"
 #include "scantool/WifiScanTool.h"
 #include "tools/golink-sim/GoLinkSimulator.h"
@@ -14,14 +17,34 @@ ScanTargetResult readScanTarget(Arguments& args) {
     return {std::nullopt, "--device takes elm327, kestrix or golink"};
   }
   if (target.device == "golink") return {target, {}};
+  // Without --host/--port the adapter is the one the application is set up for.
   auto host = args.value("--host");
-  if (!host || host->empty()) return {std::nullopt, "--host is required (the adapter's address)"};
-  if (!args.value("--port")) return {std::nullopt, "--port is required (the adapter's TCP port)"};
-  auto port = args.integer("--port", 1, 65535);
-  if (!port) return {std::nullopt, args.error()};
+  if (!host) host = SettingsManager::defaultManager().scanToolIPAddress();
+  if (!host || host->empty()) {
+    return {std::nullopt, "no adapter address: pass --host, or set one with drivanta-cli config set scanner.address ADDRESS"};
+  }
+  long port = 0;
+  if (args.value("--port")) {
+    auto given = args.integer("--port", 1, 65535);
+    if (!given) return {std::nullopt, args.error()};
+    port = *given;
+  } else {
+    port = static_cast<long>(SettingsManager::defaultManager().scanToolPortNumber());
+    if (port < 1 || port > 65535) {
+      return {std::nullopt, "no adapter port: pass --port, or set one with drivanta-cli config set scanner.port PORT"};
+    }
+    target.fromSettings = true;
+  }
+  if (!args.value("--host")) target.fromSettings = true;
   target.host = *host;
-  target.port = static_cast<int>(*port);
+  target.port = static_cast<int>(port);
+  if (target.fromSettings) std::fprintf(stderr, "drivanta-cli: trying %s (from the settings)\n", target.description().c_str());
   return {target, {}};
+}
+
+std::string ScanTarget::description() const {
+  if (device == "golink") return "the simulated GoLink accessory";
+  return host + ":" + std::to_string(port);
 }
 
 std::shared_ptr<ScanTool> makeScanTool(const ScanTarget& target) {

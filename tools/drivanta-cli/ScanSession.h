@@ -16,9 +16,11 @@ struct ScanTarget {
   std::string device = "elm327";  // elm327, kestrix or golink
   std::string host;
   int port = 0;
+  bool fromSettings = false;  // host or port came from the settings store
+  std::string description() const;  // "127.0.0.1:35000", for "trying ..." lines
 };
 
-// Reads --device, --host and --port (host and port required for the Wi-Fi devices).
+// Reads --device, --host and --port; for the Wi-Fi devices the settings give what is not passed.
 // Gives an error text instead when they are missing or wrong.
 struct ScanTargetResult {
   std::optional<ScanTarget> target;

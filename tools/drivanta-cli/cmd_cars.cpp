@@ -1,12 +1,15 @@
 // drivanta-cli cars: the stored car list, as the car list screen keeps it.
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 
 #include "platform/Uuid.h"
 #include "storage/CarEntry.h"
 #include "storage/CarFolder.h"
 #include "storage/CarObjectCacheManager.h"
+#include "storage/ScanToolResponseCacheManager.h"
 #include "tools/drivanta-cli/CliSupport.h"
+#include "tools/drivanta-cli/TerminalText.h"
 
 namespace {
 
@@ -14,15 +17,6 @@ namespace {
 std::optional<double> uploadedAt(const CarObject& car) {
   auto when = car.lastUpload();
   return when && *when > 0 ? when : std::nullopt;
-}
-
-std::string utcText(double secondsSince1970) {
-  auto moment = static_cast<std::time_t>(secondsSince1970);
-  std::tm utc{};
-  gmtime_r(&moment, &utc);
-  char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &utc);
-  return text;
 }
 
 nlohmann::ordered_json carAsJson(const CarObject& car) {
@@ -42,6 +36,23 @@ nlohmann::ordered_json carAsJson(const CarObject& car) {
   return object;
 }
 
+std::string waitingText(std::size_t files) {
+  if (files == 0) return "none";
+  return std::to_string(files) + (files == 1 ? " upload file" : " upload files");
+}
+
+// Replies recorded for the car and not yet uploaded: those in its upload files and those cached.
+std::size_t waitingReplies(const CarObject& car) {
+  std::size_t count = 0;
+  for (const auto& file : carfolder::uploadFilesForCarID(car.carID())) {
+    std::ifstream in(file);
+    auto records = nlohmann::json::parse(in, nullptr, false);
+    if (records.is_array()) count += records.size();
+  }
+  auto cached = ScanToolResponseCacheManager::defaultCacheManager().responsesForCar(car.carID());
+  return count + (cached ? cached->size() : 0);
+}
+
 int listCars(bool json) {
   auto cars = CarObjectCacheManager::defaultCacheManager().cars();
   if (json) {
@@ -54,15 +65,12 @@ int listCars(bool json) {
     std::printf("no cars\n");
     return 0;
   }
-  std::printf("%-36s  %-16s  %-4s  %-12s  %-12s  %7s  %-25s  %-6s  %-6s  %s\n", "IDENTIFIER", "NAME", "YEAR", "MAKE",
-              "MODEL", "MPG", "LAST UPLOAD", "SERVER", "SYNCED", "FILES");
+  // 80 columns: the identifier whole (commands take it), the rest fitted.
+  std::printf("%-36s  %s  %-4s  %5s  %s\n", "IDENTIFIER", cli::padded("NAME", 13).c_str(), "YEAR", "MPG", "WAITING");
   for (const auto& car : cars) {
-    auto when = uploadedAt(*car);
-    std::printf("%-36s  %-16s  %-4s  %-12s  %-12s  %7.1f  %-25s  %-6s  %-6s  %zu\n", car->carID().value_or("-").c_str(),
-                car->name().value_or("-").c_str(), car->year().value_or("-").c_str(),
-                car->make().value_or("-").c_str(), car->model().value_or("-").c_str(), car->averageMPG(),
-                when ? utcText(*when).c_str() : "never", car->existsOnServer() ? "yes" : "no",
-                car->isSynchronized() ? "yes" : "no", carfolder::uploadFilesForCarID(car->carID()).size());
+    std::printf("%-36s  %s  %s  %5.1f  %s\n", car->carID().value_or("-").c_str(),
+                cli::padded(car->name().value_or("-"), 13).c_str(), cli::padded(car->year().value_or("-"), 4).c_str(),
+                car->averageMPG(), waitingText(carfolder::uploadFilesForCarID(car->carID()).size()).c_str());
   }
   return 0;
 }
@@ -83,13 +91,26 @@ int addCar(const std::vector<std::string>& args) {
 }
 
 int removeCar(const std::vector<std::string>& args) {
-  if (args.size() != 1) return cli::fail("cars remove takes one car identifier");
-  if (!isCanonicalUUID(args[0])) return cli::fail("not a car identifier (upper-case UUID): " + args[0]);
+  cli::Arguments options(args, {}, {"--yes"});
+  if (!options.ok()) return cli::fail(options.error());
+  if (options.positional().size() != 1) return cli::fail("cars remove takes one car identifier");
+  const std::string& id = options.positional()[0];
+  if (!isCanonicalUUID(id)) return cli::fail("not a car identifier (upper-case UUID): " + id);
   auto& store = CarObjectCacheManager::defaultCacheManager();
-  auto car = store.carForID(args[0]);
-  if (!car) return cli::fail("no car " + args[0], 1);
+  auto car = store.carForID(id);
+  if (!car) return cli::fail("no car " + id, cli::kExitFailed);
+  std::size_t waiting = waitingReplies(*car);
+  if (waiting > 0 && !options.flag("--yes")) {
+    std::string warning = car->name().value_or(id) + " has " + std::to_string(waiting) +
+                          (waiting == 1 ? " recorded reply" : " recorded replies") +
+                          " not yet uploaded; removing the car deletes them.";
+    if (!cli::userConfirms(warning, "Type yes to remove: ")) {
+      std::fprintf(stderr, "Not removed.\n");
+      return cli::kExitFailed;
+    }
+  }
   store.removeCar(car);
-  std::printf("removed %s\n", args[0].c_str());
+  std::printf("removed %s\n", id.c_str());
   return 0;
 }
 
@@ -105,4 +126,4 @@ int cars(const std::vector<std::string>& args) {
 }  // namespace
 
 DRIVANTA_CLI_COMMAND(g_cars, "cars",
-                     "cars [--json] | cars add --name N [--year Y --make M --model X] | cars remove ID", cars);
+                     "cars [--json] | cars add --name N [--year Y --make M --model X] | cars remove ID [--yes]", cars);

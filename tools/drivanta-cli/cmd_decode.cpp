@@ -9,6 +9,8 @@
 #include "sensors/SensorDescriptor.h"
 #include "sensors/SensorJson.h"
 #include "tools/drivanta-cli/CliSupport.h"
+#include "tools/drivanta-cli/ConfigKeys.h"
+#include "tools/drivanta-cli/NegativeResponse.h"
 
 namespace {
 
@@ -19,8 +21,18 @@ std::string joined(const std::vector<std::string>& words) {
   return line;
 }
 
+// A formula that cannot read all its bytes, or a text value with no bytes at all.
+bool tooShort(const multi_sensor_t& row, const Bytes& data) {
+  for (const sensor_descriptor_t* m : {&row.measurement1, &row.measurement2}) {
+    if (m->description == nullptr) continue;
+    if (m->calcFunction ? !m->calcFunction(data.data(), data.size()) : data.empty()) return true;
+  }
+  return false;
+}
+
 int decode(const std::vector<std::string>& args) {
-  cli::Arguments arguments(args, {}, {"--imperial"});
+  cli::Arguments arguments(args, {}, {"--imperial", "--metric"});
+  const bool metric = cli::metricUnits(arguments.flag("--metric"), arguments.flag("--imperial"));
   if (!arguments.ok()) return cli::fail(arguments.error());
   ScanToolResponsePtr reply;
   try {
@@ -28,16 +40,33 @@ int decode(const std::vector<std::string>& args) {
   } catch (const std::invalid_argument& e) {
     return cli::fail(std::string("decode: ") + e.what());
   }
-  if (reply->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData && sensorDescriptorForPID(reply->pid()) == nullptr) {
-    char message[80];
-    std::snprintf(message, sizeof message, "decode: PID %02X has no sensor (service 01 PIDs go up to 4E)", reply->pid());
-    return cli::fail(message);
+  if (auto refusal = cli::negativeResponseIn(reply->rawData().value_or(Bytes{}))) {
+    nlohmann::ordered_json object = {{"negativeResponse", true},
+                                     {"service", refusal->service},
+                                     {"code", refusal->code},
+                                     {"reason", cli::negativeResponseReason(refusal->code)}};
+    std::printf("%s\n", object.dump().c_str());
+    return cli::kExitSuccess;
   }
-  std::printf("%s\n", replyExplanationJson(*reply, !arguments.flag("--imperial")).dump().c_str());
+  if (reply->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData) {
+    const multi_sensor_t* row = sensorDescriptorForPID(reply->pid());
+    char message[96];
+    if (row == nullptr) {
+      std::snprintf(message, sizeof message, "decode: PID %02X has no sensor (service 01 PIDs go up to 4E)", reply->pid());
+      return cli::fail(message);
+    }
+    if (tooShort(*row, reply->data().value_or(Bytes{}))) {
+      // The object still shows what the dashboard would (no value); the status says it is not one.
+      std::printf("%s\n", replyExplanationJson(*reply, metric).dump().c_str());
+      std::snprintf(message, sizeof message, "decode: the reply is too short for %s", row->measurement1.description);
+      return cli::fail(message, cli::kExitFailed);
+    }
+  }
+  std::printf("%s\n", replyExplanationJson(*reply, metric).dump().c_str());
   return 0;
 }
 
 }  // namespace
 
-DRIVANTA_CLI_COMMAND(g_decodeCommand, "decode", "decode \"41 05 7B\" [--imperial]  (explain one reply line as JSON)",
+DRIVANTA_CLI_COMMAND(g_decodeCommand, "decode", "decode \"41 05 7B\" [--metric|--imperial]  (explain one reply line as JSON)",
                      decode);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "sensors/TroubleCodeDatabase.h"
 #include "sensors/TroubleCodeExplanation.h"
 #include "tools/drivanta-cli/CliSupport.h"
+#include "tools/drivanta-cli/NegativeResponse.h"
 #include "tools/drivanta-cli/ScanSession.h"
 
 namespace {
@@ -36,18 +38,21 @@ class TroubleCodeReader : public ScanToolDelegate {
     }
   }
   void scanToolDidFailToInitialize(ScanTool&) override {
-    stop("the adapter did not finish initialising within 10 seconds", 2);
+    stop("the adapter did not finish initialising within 10 seconds", cli::kExitFailed);
   }
   void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>& error) override {
-    stop("cannot talk to the adapter: " + (error ? error->localizedDescription : std::string("connection error")), 2);
+    stop("cannot talk to the adapter: " + (error ? error->localizedDescription : std::string("connection error")), cli::kExitFailed);
   }
-  void scanToolDidDisconnect(ScanTool&) override { stop("the adapter closed the connection", 2); }
+  void scanToolDidDisconnect(ScanTool&) override { stop("the adapter closed the connection", cli::kExitFailed); }
   void scanToolDidTimeoutOnCommand(ScanTool&, const ScanToolCommandPtr&) override {
-    stop("the car did not answer", 1);
+    stop("the car did not answer the request", cli::kExitFailed);
+  }
+  void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr&, const std::string& reply) override {
+    _nonDataReply = reply;
   }
   void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>& records) override {
     if (_request == Request::Clear) return clearAnswered(records);
-    // "NO DATA" to a code request: the car has none to report.
+    if (auto refusal = refusalOf(records)) return stop(*refusal, cli::kExitFailed);
     if (records) {
       for (const auto& record : *records) addCodes(*record);
     }
@@ -57,15 +62,50 @@ class TroubleCodeReader : public ScanToolDelegate {
   void scanDidCancel(ScanTool&) override { session->scanEnded(); }
 
  private:
+  unsigned wantedService() const { return _request == Request::Stored ? 3u : 7u; }
+
+  // Why the answer to the code request holds no answer at all, or none when it does.
+  // "NO DATA" counts as an answer: a car with nothing to report may say so.
+  std::optional<std::string> refusalOf(const std::optional<ScanToolResponseList>& records) const {
+    if (!records) {
+      if (_nonDataReply.empty() || _nonDataReply == "NO DATA") return std::nullopt;
+      if (_nonDataReply == "?") return std::string("the adapter did not understand the code request (\"?\")");
+      return "the code request failed: " + _nonDataReply;
+    }
+    for (const auto& record : *records) {
+      if (record->mode() == wantedService()) return std::nullopt;
+    }
+    for (const auto& record : *records) {
+      if (auto negative = cli::negativeResponseIn(record->rawData().value_or(Bytes{}))) {
+        return cli::negativeResponseText(*negative);
+      }
+    }
+    return std::string("the car answered the code request with a reply of another service");
+  }
+
   void addCodes(const ScanToolResponse& record) {
-    unsigned wanted = _request == Request::Stored ? 3u : 7u;
-    if (record.mode() != wanted) return;
+    if (record.mode() != wantedService()) return;
     auto codes = Sensor::troubleCodesForResponse(record);
     if (!codes) return;
     for (const auto& code : *codes) {
       // P0000 pads a reply after its last code; several units may report the same code.
-      if (code != "P0000" && _seen.insert(code).second) _codes.push_back(code);
+      if (code == "P0000") continue;
+      if (_seen.insert(code).second) _codes.push_back(code);
+      if (record.ecuAddress() != 0) _units[code].insert(record.ecuAddress());
     }
+  }
+
+  // "7E8, 7E9": the control units that reported the code, where the adapter names them.
+  std::string unitsText(const std::string& code) const {
+    std::string text;
+    auto found = _units.find(code);
+    if (found == _units.end()) return text;
+    for (std::uint32_t unit : found->second) {
+      char address[12];
+      std::snprintf(address, sizeof address, "%X", unit);
+      text += (text.empty() ? "" : ", ") + std::string(address);
+    }
+    return text;
   }
 
   void printCodes() {
@@ -76,7 +116,19 @@ class TroubleCodeReader : public ScanToolDelegate {
     }
     const auto database = TroubleCodeDatabase::loadTroubleCodeDatabase();
     auto format = _json ? ExplanationFormat::Json : ExplanationFormat::Text;
-    for (const auto& code : _codes) std::fputs(explainTroubleCode(database, code, format).c_str(), stdout);
+    for (const auto& code : _codes) {
+      std::string explanation = explainTroubleCode(database, code, format);
+      std::string units = unitsText(code);
+      if (units.empty()) {
+        std::fputs(explanation.c_str(), stdout);
+      } else if (_json) {
+        auto object = nlohmann::ordered_json::parse(explanation);
+        object["reportedBy"] = units;
+        std::printf("%s\n", object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+      } else {
+        std::printf("%s  reported by %s\n", explanation.c_str(), units.c_str());
+      }
+    }
     std::fflush(stdout);
   }
 
@@ -97,6 +149,7 @@ class TroubleCodeReader : public ScanToolDelegate {
 
   void stop(const std::string& reason, int status) {
     if (exitStatus == 0) exitStatus = status;
+    if (_json) std::printf("%s\n", nlohmann::ordered_json({{"event", "failed"}, {"reason", reason}}).dump().c_str());
     std::fprintf(stderr, "drivanta-cli: %s\n", reason.c_str());
     session->finish();
   }
@@ -105,30 +158,22 @@ class TroubleCodeReader : public ScanToolDelegate {
   bool _json;
   std::vector<std::string> _codes;
   std::set<std::string> _seen;
+  std::map<std::string, std::set<std::uint32_t>> _units;
+  std::string _nonDataReply;
 };
 
-// The screen's warning, answered with "yes" on the terminal (or standard input).
-bool userConfirmsClear() {
-  std::fprintf(stderr, "%s\nType yes to clear: ", kClearWarning);
-  std::fflush(stderr);
-  std::string answer;
-  if (!std::getline(std::cin, answer)) return false;
-  return answer == "yes";
-}
-
 int runDtcCommand(const std::vector<std::string>& argv) {
-  cli::Arguments args(argv, {"--device", "--host", "--port"}, {"--pending", "--clear", "--yes", "--json", "--verbose"});
+  cli::Arguments args(argv, {"--device", "--host", "--port"}, {"--pending", "--clear", "--yes", "--json"});
   if (!args.ok()) return cli::fail(args.error());
   auto target = cli::readScanTarget(args);
   if (!target.target) return cli::fail(target.error);
   if (!args.positional().empty()) return cli::fail("unexpected argument " + args.positional().front());
   if (args.flag("--pending") && args.flag("--clear")) return cli::fail("--pending and --clear do not go together");
   Request request = args.flag("--clear") ? Request::Clear : args.flag("--pending") ? Request::Pending : Request::Stored;
-  if (request == Request::Clear && !args.flag("--yes") && !userConfirmsClear()) {
+  if (request == Request::Clear && !args.flag("--yes") && !cli::userConfirms(kClearWarning, "Type yes to clear: ")) {
     std::fprintf(stderr, "Not cleared.\n");
     return 1;
   }
-  diagnosticlog::setEchoToStandardError(args.flag("--verbose"));
 
   auto tool = cli::makeScanTool(*target.target);
   if (!tool) return cli::fail("no driver for --device " + target.target->device);

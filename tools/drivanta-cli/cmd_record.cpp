@@ -23,11 +23,11 @@ class RecordingDelegate : public ScanToolDelegate {
     std::fflush(stdout);
     tool.setSensorScanTargets(supported);
   }
-  void scanToolDidFailToInitialize(ScanTool&) override {
-    failed = true;
-    session->finish();
+  void scanToolDidFailToInitialize(ScanTool&) override { stop("the adapter did not finish initialising within 10 seconds"); }
+  void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>& error) override {
+    stop("cannot talk to the adapter: " + (error ? error->localizedDescription : std::string("connection error")));
   }
-  void scanToolDidDisconnect(ScanTool&) override { session->finish(); }
+  void scanToolDidDisconnect(ScanTool&) override { stop("the adapter closed the connection"); }
   void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>& responses) override {
     if (!responses) return;
     for (const auto& response : *responses) {
@@ -39,10 +39,14 @@ class RecordingDelegate : public ScanToolDelegate {
   // The last event of a scan: every reply it produced has been handed over before it.
   void scanDidCancel(ScanTool&) override { session->scanEnded(); }
 
-  bool failed = false;
+  std::string failure;  // why the recording ended early, if it did
   std::size_t recorded = 0;
 
  private:
+  void stop(const std::string& reason) {
+    if (failure.empty()) failure = reason;
+    session->finish();
+  }
   CarObjectPtr _car;
 };
 
@@ -71,8 +75,10 @@ int record(const std::vector<std::string>& args) {
 
   std::printf("recorded %zu replies; car %s has %zu upload files\n", delegate->recorded, carID->c_str(),
               carfolder::uploadFilesForCarID(*carID).size());
-  if (delegate->failed) return cli::fail("the adapter did not initialise", 1);
-  return 0;
+  if (delegate->recorded > 0) return cli::kExitSuccess;  // what came before a dropped link is kept
+  if (!delegate->failure.empty()) return cli::fail(delegate->failure + "; nothing was recorded", cli::kExitFailed);
+  if (cli::stopRequested()) return cli::kExitSuccess;
+  return cli::fail("no reply from the car: every request timed out or had no data; is the ignition on?", cli::kExitFailed);
 }
 
 }  // namespace

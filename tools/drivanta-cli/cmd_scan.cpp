@@ -1,6 +1,8 @@
 // drivanta-cli scan: live values from the adapter, as a table or as JSON lines.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -12,9 +14,20 @@
 #include "scantool/ScanTool.h"
 #include "sensors/SensorJson.h"
 #include "tools/drivanta-cli/CliSupport.h"
+#include "tools/drivanta-cli/ConfigKeys.h"
+#include "tools/drivanta-cli/LiveView.h"
+#include "tools/drivanta-cli/TerminalScreen.h"
 #include "tools/drivanta-cli/ScanSession.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ecuText(std::uint32_t address) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%X", address);
+  return text;
+}
 
 std::string hexPid(int pid) {
   char text[4];
@@ -49,17 +62,24 @@ std::optional<std::vector<int>> parsePids(const std::string& text, std::string& 
 
 class ScanPrinter : public ScanToolDelegate {
  public:
-  ScanPrinter(bool json, bool metric, std::optional<std::vector<int>> pids)
-      : _json(json), _metric(metric), _pids(std::move(pids)) {}
+  ScanPrinter(bool json, bool metric, std::optional<std::vector<int>> pids, const std::string& adapter)
+      : _json(json), _metric(metric), _pids(std::move(pids)), _live(adapter, metric, Clock::now()) {}
   cli::ScanSession* session = nullptr;
   int exitStatus = 0;
 
   void scanToolDidConnect(ScanTool&) override {
     if (_json) printJson({{"event", "connected"}});
+    _live.setPhase("adapter identification and protocol search");
+  }
+  void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr& command, const std::string& reply) override {
+    if (command && command->mode() == 1) _live.markUnanswered(command->pid(), unansweredState(reply), Clock::now());
   }
   void scanToolDidInitialize(ScanTool& tool) override {
     std::vector<int> supported = tool.supportedSensors();
     _protocol = ScanTool::stringForProtocol(tool.scanToolProtocol());
+    _live.setProtocol(_protocol);
+    std::size_t parameters = std::count_if(supported.begin(), supported.end(), [](int pid) { return pid % 0x20 != 0; });
+    _live.setPhase(std::to_string(parameters) + " parameters supported");
     if (_json) {
       nlohmann::ordered_json list = nlohmann::json::array();
       std::set<int> seen;
@@ -81,39 +101,45 @@ class ScanPrinter : public ScanToolDelegate {
     }
     for (const auto& record : *records) {
       ++_replies;
-      if (record->mode() == 1) _latest[static_cast<int>(record->pid())] = record;
+      if (record->mode() == 1) {
+        _latest[static_cast<int>(record->pid())] = record;
+        _live.addReply(*record, Clock::now());
+      }
       if (!_json) continue;
       nlohmann::ordered_json line = {{"event", "reply"}, {"service", record->mode()}};
       if (record->mode() == 1) line["pid"] = hexPid(static_cast<int>(record->pid()));
       line["data"] = hexString(record->data().value_or(Bytes{}));
       line["raw"] = hexString(record->rawData().value_or(Bytes{}));
       if (record->mode() == 1) line["measurements"] = measurementsJson(*record, _metric);
+      if (record->ecuAddress() != 0) line["ecu"] = ecuText(record->ecuAddress());
+      line["time"] = record->timestamp();
       printJson(line);
     }
   }
   void scanToolDidReceiveVoltage(ScanTool&, const std::string& text) override {
     _voltage = text;
+    _live.setVoltage(text);
     if (_json) printJson({{"event", "voltage"}, {"text", text}});
   }
   void scanToolDidTimeoutOnCommand(ScanTool&, const ScanToolCommandPtr& command) override {
     if (_json) printJson({{"event", "timeout"}, {"command", command->description()}});
   }
-  // Before initialisation these mean the adapter could not be reached: the scan failed.
-  void scanToolDidDisconnect(ScanTool&) override { fail("the adapter closed the connection", _initialized ? 1 : 2); }
+  void scanToolDidDisconnect(ScanTool&) override { fail("the adapter closed the connection"); }
   void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>& error) override {
-    fail("cannot talk to the adapter: " + (error ? error->localizedDescription : std::string("connection error")),
-         _initialized ? 1 : 2);
+    fail("cannot talk to the adapter: " + (error ? error->localizedDescription : std::string("connection error")));
   }
   void scanDidCancel(ScanTool&) override {
     if (_json) printJson({{"event", "cancelled"}});
     session->scanEnded();
   }
 
-  // The live table, redrawn in place on a terminal.
-  void drawTable(double secondsRunning) {
+  // Every half second: the live view on a terminal, a plain table elsewhere (pipes, files).
+  void refresh(cli::TerminalScreen& screen, double secondsRunning) {
     if (_json) return;
-    bool terminal = ::isatty(STDOUT_FILENO);
-    if (terminal) std::printf("\033[H\033[2J");
+    if (screen.active()) {
+      screen.draw(_live.frame(screen.width(), screen.height(), Clock::now(), true));
+      return;
+    }
     std::printf("Protocol: %s   Voltage: %s   Replies/s: %.1f\n", _protocol.empty() ? "(initialising)" : _protocol.c_str(),
                 _voltage.empty() ? "-" : _voltage.c_str(), secondsRunning > 0 ? static_cast<double>(_replies) / secondsRunning : 0.0);
     for (const auto& [pid, record] : _latest) {
@@ -125,12 +151,31 @@ class ScanPrinter : public ScanToolDelegate {
                     text("unit").c_str());
       }
     }
-    if (!terminal) std::printf("\n");
+    std::printf("\n");
     std::fflush(stdout);
   }
 
+  // A run that ended without one reply from the car failed, whatever the reason.
+  void finishRun() {
+    if (exitStatus != 0 || _replies > 0 || cli::stopRequested()) return;
+    exitStatus = cli::kExitFailed;
+    std::string reason = _initialized ? "no reply from the car: every request timed out or had no data; is the ignition on?"
+                                      : "the adapter did not finish initialising";
+    if (_json) printJson({{"event", "failed"}, {"reason", reason}});
+    else std::fprintf(stderr, "drivanta-cli: %s\n", reason.c_str());
+  }
+
  private:
-  void fail(const std::string& reason, int status = 2) {
+  // "no data" when the car had none, "error" when the adapter did not understand, else its own words.
+  static std::string unansweredState(const std::string& reply) {
+    if (reply == "?") return "error";
+    if (reply.empty() || reply == "NO DATA") return "no data";
+    std::string words;
+    for (char c : reply) words += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return words;
+  }
+
+  void fail(const std::string& reason, int status = cli::kExitFailed) {
     if (exitStatus == 0) exitStatus = status;
     if (_json) printJson({{"event", "failed"}, {"reason", reason}});
     else std::fprintf(stderr, "drivanta-cli: %s\n", reason.c_str());
@@ -145,10 +190,12 @@ class ScanPrinter : public ScanToolDelegate {
   std::string _voltage;
   long _replies = 0;
   std::map<int, ScanToolResponsePtr> _latest;
+
+  cli::LiveView _live;
 };
 
 int runScanCommand(const std::vector<std::string>& argv) {
-  cli::Arguments args(argv, {"--device", "--host", "--port", "--pids", "--seconds"}, {"--json", "--imperial", "--verbose"});
+  cli::Arguments args(argv, {"--device", "--host", "--port", "--pids", "--seconds"}, {"--json", "--imperial", "--metric"});
   if (!args.ok()) return cli::fail(args.error());
   auto target = cli::readScanTarget(args);
   if (!target.target) return cli::fail(target.error);
@@ -165,24 +212,28 @@ int runScanCommand(const std::vector<std::string>& argv) {
     seconds = static_cast<double>(*value);
   }
   if (!args.positional().empty()) return cli::fail("unexpected argument " + args.positional().front());
-  // The diagnostic log stays out of the way unless asked for.
-  diagnosticlog::setEchoToStandardError(args.flag("--verbose"));
 
   auto tool = cli::makeScanTool(*target.target);
   if (!tool) return cli::fail("no driver for --device " + target.target->device);
   cli::installStopHandlers();
-  auto printer = std::make_shared<ScanPrinter>(args.flag("--json"), !args.flag("--imperial"), pids);
+  bool json = args.flag("--json");
+  auto printer = std::make_shared<ScanPrinter>(json, cli::metricUnits(args.flag("--metric"), args.flag("--imperial")),
+                                               pids, target.target->description());
   cli::ScanSession session(tool, printer);
   printer->session = &session;
   auto started = std::chrono::steady_clock::now();
-  session.run(seconds, [&] {
-    printer->drawTable(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-  });
+  {
+    cli::TerminalScreen screen(!json);  // the normal screen is back before the closing words
+    session.run(seconds, [&] {
+      printer->refresh(screen, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    });
+  }
+  printer->finishRun();
   return printer->exitStatus;
 }
 
 DRIVANTA_CLI_COMMAND(g_scan, "scan",
-                     "scan --host H --port P [--device elm327|kestrix|golink] [--pids 0C,0D,...] [--seconds N] [--json] [--imperial] [--verbose]",
+                     "scan --host H --port P [--device elm327|kestrix|golink] [--pids 0C,0D,...] [--seconds N] [--json] [--metric|--imperial]",
                      runScanCommand);
 
 }  // namespace

@@ -1,0 +1,131 @@
+// drivanta-cli scan's live view, in a pseudo-terminal as a user's terminal would show it.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+
+#include "tests/support/Elm327Simulator.h"
+#include "tests/support/TestSupport.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs drivanta-cli in a terminal of the given size, sends Ctrl-C after a while, and
+// returns everything it wrote to the terminal.
+struct TerminalRun {
+  std::string output;
+  int status = -1;
+};
+
+TerminalRun runInTerminal(const std::vector<std::string>& args, unsigned short columns, unsigned short lines,
+                          std::chrono::milliseconds before) {
+  winsize size{};
+  size.ws_col = columns;
+  size.ws_row = lines;
+  int terminal = -1;
+  pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+  if (child == 0) {
+    std::vector<char*> argv;
+    std::string program = (toolsFolder() / "drivanta-cli" / "drivanta-cli").string();
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (auto& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    setenv("TERM", "xterm", 1);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  TerminalRun run;
+  auto readFor = [&](std::chrono::milliseconds duration) {
+    auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd ready{terminal, POLLIN, 0};
+      if (poll(&ready, 1, 50) <= 0) continue;
+      char buffer[4096];
+      ssize_t n = read(terminal, buffer, sizeof buffer);
+      if (n <= 0) return;
+      run.output.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
+  readFor(before);
+  kill(child, SIGINT);
+  readFor(1500ms);
+  int status = 0;
+  for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  close(terminal);
+  return run;
+}
+
+// The text of the last frame drawn: after the last cursor-home, escape sequences removed.
+std::vector<std::string> lastFrame(const std::string& output) {
+  std::string tail = output.substr(output.rfind("\033[H") + 3);
+  tail = tail.substr(0, tail.find("\033[?1049l"));
+  tail = std::regex_replace(tail, std::regex("\033\\[[0-9;?]*[A-Za-z]|\r"), "");
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= tail.size()) {
+    std::size_t end = tail.find('\n', start);
+    lines.push_back(tail.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::size_t columnsOf(const std::string& line) {
+  std::size_t width = 0;
+  for (char c : line) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return width;
+}
+
+}  // namespace
+
+TEST(LiveView, RedrawsInPlaceAndFitsTheTerminal) {
+  struct Case {
+    unsigned short columns, lines;
+    bool moreLine;
+  };
+  for (const Case c : {Case{80, 24, true}, Case{120, 40, false}}) {
+    TemporaryHome home;
+    Elm327Simulator simulator({"--error-on", "0D"});  // the adapter answers "?" for road speed
+    std::string port = std::to_string(simulator.port());
+    auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", port}, c.columns, c.lines, 7s);
+    EXPECT_EQ(run.status, 0) << c.columns;
+    EXPECT_EQ(run.output.find("\033[?1049h"), 0u) << "the alternate screen first";
+    EXPECT_NE(run.output.rfind("\033[?1049l"), std::string::npos) << "and the normal screen back at the end";
+    EXPECT_EQ(run.output.find("\033[2J"), std::string::npos) << "never a full clear";
+    auto frame = lastFrame(run.output);
+    ASSERT_GE(frame.size(), 3u);
+    EXPECT_LE(frame.size(), c.lines);
+    EXPECT_EQ(frame[0].rfind("127.0.0.1:" + port + "  CAN 11-Bit 500Kb", 0), 0u) << frame[0];  // may be cut with "…"
+    EXPECT_NE(frame[0].find("replies/s"), std::string::npos) << frame[0];
+    EXPECT_NE(frame[0].find("Ctrl-C to stop"), std::string::npos) << frame[0];
+    for (const auto& line : frame) EXPECT_LE(columnsOf(line), c.columns) << line;
+    bool more = std::regex_match(frame.back(), std::regex("\\+[0-9]+ more"));
+    EXPECT_EQ(more, c.moreLine) << frame.back();
+    EXPECT_TRUE(std::any_of(frame.begin(), frame.end(), [](const std::string& line) {
+      return std::regex_search(line, std::regex("^0C  Engine RPM +[0-9]+ RPM"));
+    }));
+    EXPECT_TRUE(std::any_of(frame.begin(), frame.end(), [](const std::string& line) {
+      return std::regex_search(line, std::regex("^0D  Vehicle Speed +error"));
+    }));
+  }
+}
+
+TEST(LiveView, ShowsInitialisationUntilTheFirstValues) {
+  TemporaryHome home;
+  Elm327Simulator simulator({"--search-ms", "3000"});
+  auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port())}, 80, 24, 2s);
+  auto frame = lastFrame(run.output);
+  ASSERT_GE(frame.size(), 2u);
+  EXPECT_NE(frame[0].find("(initialising)"), std::string::npos) << frame[0];
+  EXPECT_NE(frame[1].find("protocol search"), std::string::npos) << frame[1];
+}

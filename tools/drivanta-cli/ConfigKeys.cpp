@@ -1,0 +1,120 @@
+#include "tools/drivanta-cli/ConfigKeys.h"
+
+#include "app/SettingsManager.h"
+#include "platform/KeyValueStore.h"
+#include "server/HttpMessage.h"
+
+namespace cli {
+namespace {
+
+SettingsManager& settings() { return SettingsManager::defaultManager(); }
+
+std::string shown(const std::optional<std::string>& text) { return text && !text->empty() ? *text : "not set"; }
+std::string onOff(bool on) { return on ? "on" : "off"; }
+
+std::optional<bool> parseOnOff(const std::string& text) {
+  if (text == "on") return true;
+  if (text == "off") return false;
+  return std::nullopt;
+}
+
+std::optional<std::string> refused(const std::string& text, const std::string& values) {
+  return "not a valid value: \"" + text + "\" (valid: " + values + ")";
+}
+
+// A boolean setting shown as on/off.
+ConfigKey switchKey(std::string name, bool (SettingsManager::*get)() const, void (SettingsManager::*put)(bool)) {
+  return {std::move(name), "on|off", [get] { return onOff((settings().*get)()); },
+          [put](const std::string& text) -> std::optional<std::string> {
+            auto on = parseOnOff(text);
+            if (!on) return refused(text, "on|off");
+            (settings().*put)(*on);
+            return std::nullopt;
+          },
+          [put] { (settings().*put)(false); }};
+}
+
+// A text setting; check gives an error text for a value it refuses.
+ConfigKey textKey(std::string name, std::string values, std::optional<std::string> (SettingsManager::*get)() const,
+                  void (SettingsManager::*put)(const std::optional<std::string>&),
+                  std::function<bool(const std::string&)> valid) {
+  return {std::move(name), values, [get] { return shown((settings().*get)()); },
+          [put, valid, values](const std::string& text) -> std::optional<std::string> {
+            if (!valid(text)) return refused(text, values);
+            (settings().*put)(text);
+            return std::nullopt;
+          },
+          [put] { (settings().*put)(std::nullopt); }};
+}
+
+bool plainText(const std::string& text) {
+  if (text.empty()) return false;
+  for (unsigned char c : text)
+    if (c <= ' ' || c == 0x7F) return false;
+  return true;
+}
+
+std::vector<ConfigKey> makeKeys() {
+  std::vector<ConfigKey> keys;
+  keys.push_back(textKey("scanner.address", "a host name or IP address", &SettingsManager::scanToolIPAddress,
+                         &SettingsManager::setScanToolIPAddress, plainText));
+  keys.push_back({"scanner.port", "1-65535",
+                  [] {
+                    long long port = settings().scanToolPortNumber();
+                    return port > 0 ? std::to_string(port) : std::string("not set");
+                  },
+                  [](const std::string& text) -> std::optional<std::string> {
+                    std::size_t used = 0;
+                    long port = 0;
+                    try {
+                      port = std::stol(text, &used, 10);
+                    } catch (const std::exception&) {
+                      used = 0;
+                    }
+                    if (used != text.size() || port < 1 || port > 65535) return refused(text, "1-65535");
+                    settings().setScanToolPortNumber(port);
+                    return std::nullopt;
+                  },
+                  [] { settings().setScanToolPortNumber(0); }});
+  keys.push_back({"units", "metric|imperial", [] { return metricUnits(false, false) ? "metric" : "imperial"; },
+                  [](const std::string& text) -> std::optional<std::string> {
+                    if (text != "metric" && text != "imperial") return refused(text, "metric|imperial");
+                    settings().setUseMetric(text == "metric");
+                    return std::nullopt;
+                  },
+                  [] { KeyValueStore::standard()->removeValue(kMetricPreferenceKey); }});
+  keys.push_back(switchKey("location", &SettingsManager::useLocation, &SettingsManager::setUseLocation));
+  keys.push_back(switchKey("debug-logging", &SettingsManager::debugLoggingEnabled,
+                           &SettingsManager::setDebugLoggingEnabled));
+  keys.push_back(textKey("server", "an https URL", &SettingsManager::serverURL, &SettingsManager::setServerURL,
+                         [](const std::string& text) { return isHttpsURL(text) && plainText(text); }));
+  keys.push_back(textKey("account.user", "a user name", &SettingsManager::username, &SettingsManager::setUsername,
+                         [](const std::string& text) { return !text.empty(); }));
+  // The password is never shown and is only set through "account set", which reads it from the terminal.
+  keys.push_back({"account.password", "set with drivanta-cli account set --user U",
+                  [] { return settings().password() ? "set" : "not set"; }, nullptr,
+                  [] { settings().setPassword(std::nullopt); }});
+  return keys;
+}
+
+}  // namespace
+
+const std::vector<ConfigKey>& configKeys() {
+  static const std::vector<ConfigKey> keys = makeKeys();
+  return keys;
+}
+
+const ConfigKey* configKeyNamed(const std::string& name) {
+  for (const auto& key : configKeys())
+    if (key.name == name) return &key;
+  return nullptr;
+}
+
+bool metricUnits(bool metricFlag, bool imperialFlag) {
+  if (metricFlag) return true;
+  if (imperialFlag) return false;
+  // Never written means the command line's own default, metric; the settings screen writes false for imperial.
+  return !KeyValueStore::standard()->value(kMetricPreferenceKey) || settings().useMetric();
+}
+
+}  // namespace cli

@@ -1,0 +1,55 @@
+// What drivanta-cli scan shows on a terminal: a status line and one row per
+// measurement, laid out for the terminal's size. Pure: it makes lines of text,
+// TerminalScreen puts them on the screen.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scantool/ScanToolResponse.h"
+
+namespace cli {
+
+class LiveView {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kStaleAfter{5};
+
+  LiveView(std::string adapter, bool metric, Clock::time_point started);
+
+  // What initialisation is doing ("connecting to 127.0.0.1:35000", "protocol search", ...).
+  void setPhase(std::string phase) { _phase = std::move(phase); }
+  void setProtocol(std::string protocol) { _protocol = std::move(protocol); }
+  void setVoltage(std::string voltage) { _voltage = std::move(voltage); }
+  // A service 01 reply: its measurements' rows take the new values.
+  void addReply(const ScanToolResponse& reply, Clock::time_point now);
+  // A request that brought no data: its rows say why ("no data", "error").
+  void markUnanswered(int pid, const std::string& state, Clock::time_point now);
+
+  // The screen's lines: the status line, then rows (or the phase), fitted to width
+  // columns and height lines. Stale values are wrapped in the dim attribute when styled.
+  std::vector<std::string> frame(std::size_t width, std::size_t height, Clock::time_point now, bool styled) const;
+  double repliesPerSecond(Clock::time_point now) const;
+
+ private:
+  struct Row {
+    std::string name, value, unit;
+    std::string state;  // empty while the value is current, else "no data" or "error"
+    Clock::time_point updated;
+  };
+  std::string statusLine(std::size_t width, Clock::time_point now) const;
+  std::string rowLine(int pid, const Row& row, std::size_t width, Clock::time_point now, bool styled) const;
+
+  std::string _adapter;
+  bool _metric;
+  Clock::time_point _started;
+  std::string _phase, _protocol, _voltage;
+  std::map<std::pair<int, int>, Row> _rows;  // (PID, measurement) in PID order
+  std::deque<Clock::time_point> _recentReplies;
+};
+
+}  // namespace cli
