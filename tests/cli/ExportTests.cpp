@@ -63,7 +63,7 @@ class ExportTest : public testing::Test {
     std::ofstream(home.documents() / car / "SerializedScanToolResponses-2025-12-18 19:00:00 +0000.json") << file.dump();
   }
   ProgramResult run(const std::vector<std::string>& args) { return runProgram(cli(), args, home.root()); }
-  std::string decodedValue(const std::string& line, int measurement) {
+  std::string decodedValue(const std::string& line, std::size_t measurement) {
     auto decoded = nlohmann::json::parse(run({"decode", line}).out);
     auto value = decoded["measurements"][measurement]["value"];
     return value.is_string() ? value.get<std::string>() : value.dump();
@@ -85,15 +85,15 @@ TEST_F(ExportTest, CsvRowsMatchWhatDecodeSays) {
   EXPECT_EQ(rows[1][0], "2025-12-18T18:40:00.250Z");
   EXPECT_EQ(rows[1][1], "0C");
   EXPECT_EQ(rows[1][2], "Engine RPM");
-  EXPECT_EQ(rows[1][3], decodedValue("41 0C 1A F8", 0));
+  EXPECT_EQ(rows[1][3], decodedValue("41 0C 1A F8", 0u));
   EXPECT_EQ(rows[1][4], "RPM");
   EXPECT_EQ(rows[1][5], "52.5");
   EXPECT_EQ(rows[1][6], "13.4");
   EXPECT_EQ(rows[2][2], "Oxygen Voltage: Bank 1, Sensor 1");
-  EXPECT_EQ(rows[2][3], decodedValue("41 14 5A 80", 0));
+  EXPECT_EQ(rows[2][3], decodedValue("41 14 5A 80", 0u));
   EXPECT_EQ(rows[2][5], "");  // no position
   EXPECT_EQ(rows[3][2], "Short Term Fuel Trim: Bank 1, Sensor 1");
-  EXPECT_EQ(rows[3][3], decodedValue("41 14 5A 80", 1));
+  EXPECT_EQ(rows[3][3], decodedValue("41 14 5A 80", 1u));
   EXPECT_EQ(rows[4][0], "2025-12-19T18:40:00.000Z");
 }
 

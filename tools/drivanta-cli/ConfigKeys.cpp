@@ -49,8 +49,8 @@ ConfigKey textKey(std::string name, std::string values, std::optional<std::strin
 
 bool plainText(const std::string& text) {
   if (text.empty()) return false;
-  for (unsigned char c : text)
-    if (c <= ' ' || c == 0x7F) return false;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
   return true;
 }
 

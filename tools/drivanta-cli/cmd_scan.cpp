@@ -78,7 +78,7 @@ class ScanPrinter : public ScanToolDelegate {
     std::vector<int> supported = tool.supportedSensors();
     _protocol = ScanTool::stringForProtocol(tool.scanToolProtocol());
     _live.setProtocol(_protocol);
-    std::size_t parameters = std::count_if(supported.begin(), supported.end(), [](int pid) { return pid % 0x20 != 0; });
+    auto parameters = std::count_if(supported.begin(), supported.end(), [](int pid) { return pid % 0x20 != 0; });
     _live.setPhase(std::to_string(parameters) + " parameters supported");
     if (_json) {
       nlohmann::ordered_json list = nlohmann::json::array();
