@@ -36,7 +36,7 @@ TEST_F(RecoveredCarSyncTest, ARecoveredCarIsCreatedAgainAndItsFilesAreUploaded) 
   server.enqueue(ScriptedReply::json(201, "{}"));  // the car, created again
   server.enqueue(ScriptedReply::json(201, "{}"));
   server.enqueue(ScriptedReply::json(201, "{}"));
-  auto run = cli({"sync", "--server", server.baseURL()});
+  auto run = cli({"sync", "--server", server.baseURL(), "--verbose"});  // the log lines on standard error
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("synchronised 1 of 1 cars"), std::string::npos) << run.out;
   EXPECT_EQ(occurrences(run.err, "[ERROR]"), 1u) << run.err;  // the damaged archive, once
