@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Uuid.h"
+#include "storage/FreeName.h"
 
 namespace carfolder {
 namespace {
@@ -90,14 +91,7 @@ std::vector<std::filesystem::path> uploadFilesForCarID(const OptionalText& carID
   return files;
 }
 
-bool hasJsonFiles(const OptionalText& carID) {
-  auto folder = pathForCarID(carID);
-  if (!folder) return false;
-  for (const auto& entry : entriesOf(*folder)) {
-    if (endsWith(entry.path().filename().string(), kJsonSuffix)) return true;
-  }
-  return false;
-}
+bool hasUploadFiles(const OptionalText& carID) { return !uploadFilesForCarID(carID).empty(); }
 
 bool removeUploadFile(const OptionalText& carID, const std::string& fileName) {
   if (!isUploadFileName(fileName)) {
@@ -110,6 +104,18 @@ bool removeUploadFile(const OptionalText& carID, const std::string& fileName) {
   std::filesystem::remove(*folder / fileName, error);
   if (error) LOG_NSERROR(error.value(), error.category().name(), error.message());
   return !somethingAt(*folder / fileName);
+}
+
+std::optional<std::filesystem::path> setUploadFileAside(const OptionalText& carID, const std::string& fileName) {
+  if (!isUploadFileName(fileName)) return std::nullopt;
+  auto folder = pathForCarID(carID);
+  if (!folder) return std::nullopt;
+  auto aside = moveAside(*folder / fileName);
+  if (aside) {
+    LOG_ERROR("Upload file \"%s\" is not a list of replies; kept aside as \"%s\"", printable(fileName).c_str(),
+              printable(aside->filename().string()).c_str());
+  }
+  return aside;
 }
 
 }  // namespace carfolder

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/Bytes.h"
+
 #include "scantool/ScanToolResponse.h"
 
 // "SerializedScanToolResponses-2010-06-01 12:34:56 +0000.json" for the first attempt
@@ -14,3 +16,8 @@ std::string uploadFileName(std::time_t moment, int attempt);
 // One compact UTF-8 JSON array, one 17-member object per reply, in list order.
 // Real numbers keep full precision; bytes that are not UTF-8 become U+FFFD.
 std::string uploadJsonText(const ScanToolResponseList& responses);
+
+// True when text is what uploadJsonText writes: one JSON array of objects, each
+// with exactly the members of a reply object and of the same JSON kinds. Anything
+// else (cut short, damaged, foreign) is not sent to the server.
+bool isUploadJsonText(const Bytes& text);

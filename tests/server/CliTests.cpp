@@ -42,9 +42,9 @@ TEST_F(CliTest, SyncWithoutAnAccountSendsNothing) {
 TEST_F(CliTest, AccountThenSyncCreatesUploadsAndReportsWhatIsLeft) {
   auto known = addCar("Golf", true);
   auto fresh = addCar("Polo", false);
-  addUploadFile(*known, "[1]");
-  addUploadFile(*known, "[2]");
-  auto refusedFile = addUploadFile(*fresh, "[3]");
+  addUploadFile(*known, uploadText(1));
+  addUploadFile(*known, uploadText(2));
+  auto refusedFile = addUploadFile(*fresh, uploadText(3));
   CarObjectCacheManager::defaultCacheManager().persistArchive();
 
   auto stored = cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\r\n");
@@ -60,7 +60,7 @@ TEST_F(CliTest, AccountThenSyncCreatesUploadsAndReportsWhatIsLeft) {
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("Uploading Golf 1/2"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Uploading Golf 2/2"), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("synchronised 1 of 2 cars; left: Polo (1 upload file waiting)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("synchronised 1 of 2 cars: the server refused an upload file (500 internal server error); left: Polo (1 upload file waiting)"), std::string::npos) << run.out;
   EXPECT_TRUE(std::filesystem::exists(refusedFile));
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 4u);

@@ -8,6 +8,7 @@
 #include "platform/ActivityIndicator.h"
 #include "storage/CarObjectCacheManager.h"
 #include "storage/ScanToolResponseCacheManager.h"
+#include "scantool/ScanToolResponse.h"
 
 ServerTest::ServerTest() {
   CarObjectCacheManager::defaultCacheManager().resetForTesting();
@@ -46,6 +47,17 @@ std::filesystem::path ServerTest::addUploadFile(const CarObject& car, const std:
   std::filesystem::create_directories(path.parent_path());
   EXPECT_TRUE(writeFileAtomically(path, text));
   return path;
+}
+
+std::string ServerTest::uploadText(std::uint32_t pid, std::size_t replies) {
+  ScanToolResponse reply;
+  reply.setPid(pid);
+  reply.setData(Bytes{0x1A, 0xF8});
+  auto object = reply.proxyForJson();
+  object["timestamp"] = 1275395696.25;  // the same text every time
+  auto list = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < replies; ++i) list.push_back(object);
+  return list.dump();
 }
 
 void ServerTest::switchNetworkOff() {

@@ -24,7 +24,7 @@ class SyncTest : public ServerTest {
 
 TEST_F(SyncTest, TickWhileASyncRunsSendsNothingAndRearms) {
   auto car = addCar("Golf", true);
-  addUploadFile(*car, "[1]");
+  addUploadFile(*car, uploadText(1));
   car->setSyncInProgress(true);
   auto manager = CarSyncManager::initWithCar(car);
   EXPECT_EQ(manager->syncPeriod(), 30.0);
@@ -38,7 +38,7 @@ TEST_F(SyncTest, TickWhileASyncRunsSendsNothingAndRearms) {
 TEST_F(SyncTest, TickWithoutAPasswordLogsAndSendsNothing) {
   LogCapture log;
   auto car = addCar("Golf", true);
-  addUploadFile(*car, "[1]");
+  addUploadFile(*car, uploadText(1));
   SettingsManager::defaultManager().setPassword("");
   auto manager = CarSyncManager::initWithCar(car);
   manager->sync();
@@ -51,8 +51,8 @@ TEST_F(SyncTest, TickWithoutAPasswordLogsAndSendsNothing) {
 
 TEST_F(SyncTest, TickForACarNotOnTheServerCreatesItThenUploadsItsFiles) {
   auto car = addCar("Golf", false);
-  addUploadFile(*car, "[1]");
-  addUploadFile(*car, "[2]");
+  addUploadFile(*car, uploadText(1));
+  addUploadFile(*car, uploadText(2));
   auto manager = CarSyncManager::initWithCar(car);
   manager->sync();
   EXPECT_TRUE(car->syncInProgress());
@@ -63,7 +63,7 @@ TEST_F(SyncTest, TickForACarNotOnTheServerCreatesItThenUploadsItsFiles) {
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(created[0]["car_id"], *car->carID());
   EXPECT_EQ(requests[1].target, "/api/v2/cars/" + *car->carID() + "/responses/");
-  EXPECT_EQ(requests[2].body, "[2]");
+  EXPECT_EQ(requests[2].body, uploadText(2));
   EXPECT_TRUE(car->existsOnServer());
   EXPECT_TRUE(car->isSynchronized());
   EXPECT_TRUE(car->lastUpload());
@@ -112,9 +112,9 @@ TEST_F(SyncTest, TimerTicksByItselfAndStopsWhenAsked) {
 TEST_F(SyncTest, ManualSyncCreatesNewCarsFirstThenUploadsEveryCar) {
   auto known = addCar("Known", true);
   auto fresh = addCar("Fresh", false);
-  addUploadFile(*known, "[1]");
-  addUploadFile(*known, "[2]");
-  addUploadFile(*fresh, "[3]");
+  addUploadFile(*known, uploadText(1));
+  addUploadFile(*known, uploadText(2));
+  addUploadFile(*fresh, uploadText(3));
   std::vector<std::string> progress;
   auto sync = CarListSync::initWithCars(CarObjectCacheManager::defaultCacheManager().cars());
   sync->setFileObserver([&](const CarObject& car, std::uint32_t tried, std::uint32_t total) {
@@ -142,7 +142,7 @@ TEST_F(SyncTest, ManualSyncWithoutAnAccountSendsNothing) {
 
 TEST_F(SyncTest, ManualSyncWithTheNetworkOffKeepsEveryFile) {
   auto known = addCar("Known", true);
-  addUploadFile(*known, "[1]");
+  addUploadFile(*known, uploadText(1));
   switchNetworkOff();
   auto sync = CarListSync::initWithCars({known});
   ASSERT_TRUE(sync->syncCars());

@@ -150,7 +150,7 @@ TEST_F(WorkerTest, AccountCreatorSendsOneRequestWithoutCredentials) {
 
 TEST_F(WorkerTest, ThreeFilesAllAcceptedAreDeletedAndTheCarIsSynchronised) {
   auto car = addCar("Golf", true);
-  std::vector<std::string> bodies = {"[1]", "[2]", "[3]"};
+  std::vector<std::string> bodies = {uploadText(1), uploadText(2), uploadText(3)};
   for (const auto& body : bodies) addUploadFile(*car, body);
   car->setCurrentResponse(7);  // a previous run's counters
   auto d = upload({car});
@@ -174,7 +174,7 @@ TEST_F(WorkerTest, CarWithoutFilesOnlyFinishesAndCarNotOnServerIsSkipped) {
   LogCapture log;
   auto empty = addCar("Empty", true);
   auto stranger = addCar("Stranger", false);
-  addUploadFile(*stranger, "[9]");
+  addUploadFile(*stranger, uploadText(9));
   auto d = upload({stranger, empty});
   EXPECT_EQ(d->steps, (Steps{"start", "finishCar Empty", "finish"}));
   EXPECT_TRUE(empty->isSynchronized());
@@ -185,9 +185,9 @@ TEST_F(WorkerTest, CarWithoutFilesOnlyFinishesAndCarNotOnServerIsSkipped) {
 
 TEST_F(WorkerTest, SecondOfThreeRefusedStillSendsTheThirdAndKeepsTheFile) {
   auto car = addCar("Golf", true);
-  addUploadFile(*car, "[1]");
-  auto kept = addUploadFile(*car, "[2]");
-  addUploadFile(*car, "[3]");
+  addUploadFile(*car, uploadText(1));
+  auto kept = addUploadFile(*car, uploadText(2));
+  addUploadFile(*car, uploadText(3));
   server.enqueue(ScriptedReply::json(201, "{}"));
   server.enqueue(ScriptedReply::json(500, R"({"error":"disk full"})"));
   server.enqueue(ScriptedReply::empty(204));
@@ -203,8 +203,7 @@ TEST_F(WorkerTest, SecondOfThreeRefusedStillSendsTheThirdAndKeepsTheFile) {
 
 TEST_F(WorkerTest, DroppedConnectionMidUploadLeavesTheFile) {
   auto car = addCar("Golf", true);
-  std::string big(256 * 1024, 'x');
-  auto path = addUploadFile(*car, "[\"" + big + "\"]");
+  auto path = addUploadFile(*car, uploadText(12, 2000));
   ScriptedReply drop;
   drop.dropAfterBodyBytes = 1000;
   server.enqueue(drop);
@@ -228,8 +227,8 @@ TEST_F(WorkerTest, EmptyListsOnlyFail) {
 
 TEST_F(WorkerTest, CancelledUploadStopsBeforeTheNextFile) {
   auto car = addCar("Golf", true);
-  addUploadFile(*car, "[1]");
-  addUploadFile(*car, "[2]");
+  addUploadFile(*car, uploadText(1));
+  addUploadFile(*car, uploadText(2));
   auto delegate = std::make_shared<UploadDelegate>();
   auto uploader =
       QMBulkResponseUploader::initWithCarsUsernamePasswordServer({car}, kTestUser, kTestPassword, server.baseURL());
@@ -269,7 +268,7 @@ TEST_F(WorkerTest, CreatorSendsBothCarsInOneRequest) {
 
 TEST_F(WorkerTest, DelegateThatWentAwayIsNotCalled) {
   auto car = addCar("Golf", true);
-  addUploadFile(*car, "[1]");
+  addUploadFile(*car, uploadText(1));
   auto delegate = std::make_shared<UploadDelegate>();
   std::weak_ptr<UploadDelegate> watch = delegate;
   auto uploader =
