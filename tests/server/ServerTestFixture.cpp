@@ -6,11 +6,15 @@
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "platform/ActivityIndicator.h"
+#include "server/ServerAddress.h"
+#include "server/ServerDeadlines.h"
 #include "storage/CarObjectCacheManager.h"
 #include "storage/ScanToolResponseCacheManager.h"
 #include "scantool/ScanToolResponse.h"
 
 ServerTest::ServerTest() {
+  setServerDeadlines(ServerDeadlines::builtIn());
+  serveraddress::setOneOffServerURL(std::nullopt);
   CarObjectCacheManager::defaultCacheManager().resetForTesting();
   ScanToolResponseCacheManager::defaultCacheManager().resetForTesting();
   auto& settings = SettingsManager::defaultManager();
@@ -25,6 +29,11 @@ void ServerTest::TearDown() {
   EXPECT_FALSE(NetworkActivityIndicator::isVisible()) << "the activity indicator was left on";
   CarObjectCacheManager::defaultCacheManager().resetForTesting();
   ScanToolResponseCacheManager::defaultCacheManager().resetForTesting();
+  setServerDeadlines(ServerDeadlines::builtIn());
+}
+
+void ServerTest::shortenDeadlines(std::chrono::milliseconds total) {
+  setServerDeadlines({std::chrono::seconds(5), total, total});
 }
 
 CarObjectPtr ServerTest::addCar(const std::string& name, bool existsOnServer) {

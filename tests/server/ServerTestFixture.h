@@ -28,6 +28,9 @@ class ServerTest : public ::testing::Test {
   std::filesystem::path carFolder(const CarObject& car) const;
   // Points the settings at a port with nothing listening.
   void switchNetworkOff();
+  // Every request (uploads too) may take this long in all; back to the built-in
+  // deadlines after the test.
+  static void shortenDeadlines(std::chrono::milliseconds total);
 
   TemporaryHome home;
   HttpsTestServer server;

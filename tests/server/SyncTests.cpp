@@ -1,6 +1,8 @@
 // The background car sync and the manual car list sync, against the local server.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/SettingsManager.h"
 #include "server/CarListSync.h"
 #include "server/CarSyncManager.h"
@@ -149,6 +151,54 @@ TEST_F(SyncTest, ManualSyncWithTheNetworkOffKeepsEveryFile) {
   ASSERT_TRUE(pumpUntil([&] { return sync->isFinished(); }));
   EXPECT_FALSE(known->isSynchronized());
   EXPECT_EQ(jsonFiles(*known), 1u);
+}
+
+// Only upload files are sent, and only upload files keep a car waiting.
+TEST_F(SyncTest, AForeignJsonFileIsNeitherSentNorWaiting) {
+  auto car = addCar("Golf", true);
+  addUploadFile(*car, uploadText(1));
+  std::ofstream(carFolder(*car) / "stray.json") << "[1]";
+  auto sync = CarListSync::initWithCars({car});
+  ASSERT_TRUE(sync->syncCars());
+  ASSERT_TRUE(pumpUntil([&] { return sync->isFinished(); }));
+  EXPECT_EQ(server.requestCount(), 1u);
+  EXPECT_TRUE(car->isSynchronized());
+  EXPECT_TRUE(std::filesystem::exists(carFolder(*car) / "stray.json")) << "not ours to delete";
+}
+
+TEST_F(SyncTest, CancelledManualSyncEndsSoonAndKeepsEveryFile) {
+  auto known = addCar("Known", true);
+  auto fresh = addCar("Fresh", false);
+  auto file = addUploadFile(*known, uploadText(1));
+  ScriptedReply hanging = ScriptedReply::json(201, "{}");
+  hanging.delay = 60s;
+  server.enqueue(hanging);
+  auto sync = CarListSync::initWithCars({known, fresh});
+  ASSERT_TRUE(sync->syncCars());
+  ASSERT_TRUE(server.waitForRequests(1));
+  sync->cancel();
+  ASSERT_TRUE(pumpUntil([&] { return sync->isFinished(); }));
+  EXPECT_TRUE(sync->wasCancelled());
+  EXPECT_EQ(server.requestCount(), 1u) << "nothing is uploaded after the cancelled creation";
+  EXPECT_FALSE(fresh->existsOnServer());
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(SyncTest, ManualSyncNamesWhyItFailed) {
+  auto car = addCar("Fresh", false);
+  server.enqueue(ScriptedReply::empty(503));
+  auto refused = CarListSync::initWithCars({car});
+  ASSERT_TRUE(refused->syncCars());
+  ASSERT_TRUE(pumpUntil([&] { return refused->isFinished(); }));
+  ASSERT_TRUE(refused->creationFailure());
+  EXPECT_EQ(refused->creationFailure()->message("the new cars"), "the server refused the new cars (503 service unavailable)");
+
+  switchNetworkOff();
+  auto unreachable = CarListSync::initWithCars({car});
+  ASSERT_TRUE(unreachable->syncCars());
+  ASSERT_TRUE(pumpUntil([&] { return unreachable->isFinished(); }));
+  ASSERT_TRUE(unreachable->creationFailure());
+  EXPECT_EQ(unreachable->creationFailure()->message("the new cars").rfind("cannot reach the server: ", 0), 0u);
 }
 
 }  // namespace
