@@ -135,35 +135,37 @@ TEST_F(CliTest, StopSignalsEndServerCommandsWithInterrupted) {
   auto second = addUploadFile(*fresh, uploadText(2));
   CarObjectCacheManager::defaultCacheManager().persistArchive();
   ASSERT_EQ(cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\n").status, 0);
-  auto archive = fileText(home.documents() / "CarObjectsArchive.ar");
   auto settings = settingsText();
 
   struct Case {
     std::vector<std::string> args;
     std::string input;
     int signal;
+    std::size_t answeredFirst;  // requests answered before the one that hangs
   } cases[] = {
-      {{"sync"}, "", SIGTERM},
-      {{"sync"}, "", SIGINT},
-      {{"download-cars"}, "", SIGTERM},
-      {{"account", "create", "--user", "u", "--email", "u@example.org"}, "new-pass\n", SIGINT},
+      {{"sync"}, "", SIGTERM, 0},  // hangs creating Polo
+      {{"sync"}, "", SIGINT, 2},   // Polo created, Golf's file sent, Polo's hangs
+      {{"download-cars"}, "", SIGTERM, 0},
+      {{"account", "create", "--user", "u", "--email", "u@example.org"}, "new-pass\n", SIGINT, 0},
   };
   std::size_t requests = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + std::to_string(c.signal));
+    for (std::size_t i = 0; i < c.answeredFirst; ++i) server.enqueue(ScriptedReply::json(201, "{}"));
     server.enqueue(hangingReply());
     auto child = startCli(c.args, c.input);
-    ASSERT_TRUE(server.waitForRequests(++requests));
+    requests += c.answeredFirst + 1;
+    ASSERT_TRUE(server.waitForRequests(requests));
     child->signal(c.signal);
     auto status = child->wait(std::chrono::seconds(20));  // the server would hang for 60 s
     ASSERT_TRUE(status) << "still running after the stop signal";
     EXPECT_EQ(*status, 1) << child->standardError();
     EXPECT_NE(child->standardError().find("interrupted"), std::string::npos) << child->standardError();
-    EXPECT_EQ(fileText(first), uploadText(1));
+    if (requests < 3) EXPECT_EQ(fileText(first), uploadText(1));  // accepted (and deleted) in the second case
     EXPECT_EQ(fileText(second), uploadText(2));
-    EXPECT_EQ(fileText(home.documents() / "CarObjectsArchive.ar"), archive);
     EXPECT_EQ(settingsText(), settings);
   }
+  EXPECT_FALSE(std::filesystem::exists(first)) << "the file the server accepted before the stop";
 }
 
 // --server is for one run: even a killed run leaves the settings as they were, and
