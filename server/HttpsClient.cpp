@@ -105,6 +105,9 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Attempt*>(context)->cancelled->load() ? 1 : 0;
 }
 
+// At least 1: 0 would mean "no limit" to libcurl.
+long curlMilliseconds(milliseconds limit) { return static_cast<long>(std::max<milliseconds::rep>(limit.count(), 1)); }
+
 struct CurlHandle {
   CURL* handle = curl_easy_init();
   curl_slist* headers = nullptr;
@@ -130,9 +133,8 @@ std::optional<PlatformError> sendOnce(const HttpRequest& request, Attempt& attem
   const char* trustStore = std::getenv("SSL_CERT_FILE");
   if (trustStore && *trustStore) curl_easy_setopt(h, CURLOPT_CAINFO, trustStore);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  // Both in whole milliseconds, at least 1 (0 would mean "no limit" to libcurl).
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<milliseconds::rep>(attempt.connectLimit.count(), 1)));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<milliseconds::rep>(attempt.totalLimit.count(), 1)));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, curlMilliseconds(attempt.connectLimit));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, curlMilliseconds(attempt.totalLimit));
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeaderLine);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &attempt);

@@ -161,7 +161,9 @@ TEST_F(CliTest, StopSignalsEndServerCommandsWithInterrupted) {
     ASSERT_TRUE(status) << "still running after the stop signal";
     EXPECT_EQ(*status, 1) << child->standardError();
     EXPECT_NE(child->standardError().find("interrupted"), std::string::npos) << child->standardError();
-    if (requests < 3) EXPECT_EQ(fileText(first), uploadText(1));  // accepted (and deleted) in the second case
+    if (requests < 3) {
+      EXPECT_EQ(fileText(first), uploadText(1));  // accepted (and deleted) in the second case
+    }
     EXPECT_EQ(fileText(second), uploadText(2));
     EXPECT_EQ(settingsText(), settings);
   }

@@ -18,7 +18,7 @@ class SyncTest : public ServerTest {
   std::size_t jsonFiles(const CarObject& car) {
     std::size_t n = 0;
     for (const auto& entry : std::filesystem::directory_iterator(carFolder(car))) {
-      n += entry.path().extension() == ".json" ? 1 : 0;
+      n += entry.path().extension() == ".json" ? 1u : 0u;
     }
     return n;
   }

@@ -119,7 +119,7 @@ class WorkerTest : public ServerTest {
   std::size_t jsonFiles(const CarObject& car) {
     std::size_t n = 0;
     for (const auto& entry : std::filesystem::directory_iterator(carFolder(car))) {
-      n += entry.path().extension() == ".json" ? 1 : 0;
+      n += entry.path().extension() == ".json" ? 1u : 0u;
     }
     return n;
   }
