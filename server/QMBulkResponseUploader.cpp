@@ -36,8 +36,8 @@ std::optional<ServerFailure> Uploader::uploadFile(const CarObject& car, const st
 std::vector<std::filesystem::path> Uploader::sendablePathsForCar(const CarObjectPtr& car) {
   std::vector<std::filesystem::path> sendable;
   for (const auto& path : responsePathsForCar(*car).value_or(std::vector<std::filesystem::path>{})) {
-    // A file that cannot be read now stays a waiting file; one that reads as
-    // something else than replies would stay one for ever.
+    // A file that cannot be read now is tried again later; one that holds
+    // something other than replies would never be accepted, so it goes aside.
     auto bytes = readFile(path);
     if (!bytes || isUploadJsonText(*bytes)) {
       sendable.push_back(path);

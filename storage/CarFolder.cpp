@@ -19,12 +19,14 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 }
 
 // An identifier from a damaged file or the network may hold anything: show at most
-// a short, printable prefix of it.
-std::string printable(const std::string& text) {
+// a short, printable prefix of it (file names whole, up to the system's limit).
+std::string printable(const std::string& text, std::size_t limit = 40) {
   std::string shown;
-  for (char c : text.substr(0, 40)) shown += (c >= 0x20 && c < 0x7F) ? c : '?';
-  return text.size() > 40 ? shown + "..." : shown;
+  for (char c : text.substr(0, limit)) shown += (c >= 0x20 && c < 0x7F) ? c : '?';
+  return text.size() > limit ? shown + "..." : shown;
 }
+
+constexpr std::size_t kLongestFileName = 255;
 
 bool somethingAt(const std::filesystem::path& path) {
   std::error_code error;
@@ -112,8 +114,12 @@ std::optional<std::filesystem::path> setUploadFileAside(const OptionalText& carI
   if (!folder) return std::nullopt;
   auto aside = moveAside(*folder / fileName);
   if (aside) {
-    LOG_ERROR("Upload file \"%s\" is not a list of replies; kept aside as \"%s\"", printable(fileName).c_str(),
-              printable(aside->filename().string()).c_str());
+    LOG_ERROR("Upload file \"%s\" is not a list of replies; kept aside as \"%s\"",
+              printable(fileName, kLongestFileName).c_str(),
+              printable(aside->filename().string(), kLongestFileName).c_str());
+  } else {
+    LOG_ERROR("Upload file \"%s\" is not a list of replies and could not be set aside",
+              printable(fileName, kLongestFileName).c_str());
   }
   return aside;
 }
