@@ -1,11 +1,15 @@
 // The asynchronous transaction's callback orders, the blocking form, and the
 // transport's security rules, against the local HTTPS server.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/SettingsManager.h"
 #include "server/HttpsClient.h"
 #include "platform/ActivityIndicator.h"
 #include "server/QMServerTransaction.h"
+#include "server/ServerDeadlines.h"
 #include "tests/server/ServerTestFixture.h"
 
 namespace {
@@ -189,6 +193,39 @@ TEST_F(TransactionTest, StalledOrTricklingServerEndsAtTheDeadline) {
     EXPECT_EQ(d->error->domain, "libcurl");
     EXPECT_EQ(d->error->code, 28);  // CURLE_OPERATION_TIMEDOUT
   }
+}
+
+// A loopback port that takes connections (the kernel's backlog) and never says a word,
+// so the TLS handshake never ends.
+class SilentListener {
+ public:
+  SilentListener() {
+    _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(_fd, 4);
+    socklen_t length = sizeof address;
+    ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    _port = ntohs(address.sin_port);
+  }
+  ~SilentListener() { ::close(_fd); }
+  int port() const { return _port; }
+
+ private:
+  int _fd = -1;
+  int _port = 0;
+};
+
+TEST_F(TransactionTest, ConnectionThatNeverCompletesEndsAtTheConnectTimeOut) {
+  setServerDeadlines({300ms, 60s, 60s});
+  SilentListener silent;
+  SettingsManager::defaultManager().setServerURL("https://127.0.0.1:" + std::to_string(silent.port()) + "/api");
+  auto d = runCarList();
+  EXPECT_EQ(d->steps, (Steps{"willSend", "failed"}));
+  ASSERT_TRUE(d->error);
+  EXPECT_EQ(d->error->code, 28);  // CURLE_OPERATION_TIMEDOUT
 }
 
 TEST_F(TransactionTest, CancelStopsEverythingAndTurnsTheIndicatorOff) {
