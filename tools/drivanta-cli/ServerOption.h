@@ -16,11 +16,13 @@
 
 namespace cli {
 
-// Checks a --server value and, when there is one, sends this run's requests there.
-// The error text for a value that cannot be used, or none.
-inline std::optional<std::string> useServerOption(const std::optional<std::string>& url) {
+// Starts a server command: checks the --server value and, when there is one, sends
+// this run's requests there; from now on SIGINT and SIGTERM are stop requests. The
+// error text for a --server value that cannot be used, or none.
+inline std::optional<std::string> beginServerCommand(const std::optional<std::string>& url) {
   if (url && !isHttpsURL(*url)) return "--server must be an https URL; refusing " + urlForLog(*url);
   serveraddress::setOneOffServerURL(url);
+  installStopHandlers();
   return std::nullopt;
 }
 

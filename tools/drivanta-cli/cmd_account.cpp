@@ -123,8 +123,7 @@ int account(const std::vector<std::string>& args) {
   cli::Arguments options(rest, {"--user", "--email", "--server"}, {});
   if (!options.ok()) return cli::fail(options.error());
   if (!options.positional().empty()) return cli::fail("unexpected argument " + options.positional()[0]);
-  if (auto error = cli::useServerOption(options.value("--server"))) return cli::fail(*error);
-  cli::installStopHandlers();
+  if (auto error = cli::beginServerCommand(options.value("--server"))) return cli::fail(*error);
   if (args[0] == "set") {
     if (options.value("--email")) return cli::fail("account set takes no --email");
     return setAccount(options);

@@ -58,8 +58,7 @@ int downloadCars(const std::vector<std::string>& args) {
   cli::Arguments options(args, {"--server"}, {});
   if (!options.ok()) return cli::fail(options.error());
   if (!options.positional().empty()) return cli::fail("download-cars takes no argument " + options.positional()[0]);
-  if (auto error = cli::useServerOption(options.value("--server"))) return cli::fail(*error);
-  cli::installStopHandlers();
+  if (auto error = cli::beginServerCommand(options.value("--server"))) return cli::fail(*error);
 
   auto& settings = SettingsManager::defaultManager();
   auto request = std::make_unique<QMServerRequest>(settings.username(), settings.password());

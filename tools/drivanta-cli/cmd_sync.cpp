@@ -60,8 +60,7 @@ int syncCars(const std::vector<std::string>& args) {
   cli::Arguments options(args, {"--server"}, {});
   if (!options.ok()) return cli::fail(options.error());
   if (!options.positional().empty()) return cli::fail("sync takes no argument " + options.positional()[0]);
-  if (auto error = cli::useServerOption(options.value("--server"))) return cli::fail(*error);
-  cli::installStopHandlers();
+  if (auto error = cli::beginServerCommand(options.value("--server"))) return cli::fail(*error);
 
   auto& store = CarObjectCacheManager::defaultCacheManager();
   auto run = CarListSync::initWithCars(store.cars());
