@@ -2,6 +2,7 @@
 
 #include "app/SettingsManager.h"
 #include "platform/Log.h"
+#include "server/ServerAddress.h"
 #include "server/UploadDelegateRules.h"
 #include "storage/CarObjectCacheManager.h"
 
@@ -13,7 +14,7 @@ bool CarListSync::syncCars() {
   auto& settings = SettingsManager::defaultManager();
   _username = settings.username();
   _password = settings.password();
-  _serverURL = settings.serverURL();
+  _serverURL = serveraddress::configuredServerURL();
   auto missing = [](const OptionalText& text) { return !text || text->empty(); };
   if (missing(_username) || missing(_password) || missing(_serverURL)) return false;
 
@@ -30,7 +31,14 @@ bool CarListSync::syncCars() {
   auto creator = QMBulkCarCreator::initWithCarsUsernamePasswordServer(newCars, _username, _password, _serverURL);
   creator->setDelegate(std::static_pointer_cast<QMBulkCarCreatorDelegate>(shared_from_this()));
   creator->startCreation();
+  _creator = creator;
   return true;
+}
+
+void CarListSync::cancel() {
+  _cancelled = true;
+  if (auto creator = _creator.lock()) creator->cancelCreation();
+  if (auto uploader = _uploader.lock()) uploader->cancelUpload();
 }
 
 void CarListSync::syncCarData() {
@@ -38,13 +46,14 @@ void CarListSync::syncCarData() {
   for (const auto& car : _cars) {
     if (car->existsOnServer()) onServer.push_back(car);
   }
-  if (onServer.empty()) {
+  if (onServer.empty() || _cancelled) {
     _finished = true;
     return;
   }
   auto uploader = QMBulkResponseUploader::initWithCarsUsernamePasswordServer(onServer, _username, _password, _serverURL);
   uploader->setDelegate(std::static_pointer_cast<QMBulkResponseUploaderDelegate>(shared_from_this()));
   uploader->startUpload();
+  _uploader = uploader;
 }
 
 void CarListSync::carCreatorDidFinishCars(QMBulkCarCreator&, const std::vector<CarObjectPtr>& cars) {
@@ -52,8 +61,10 @@ void CarListSync::carCreatorDidFinishCars(QMBulkCarCreator&, const std::vector<C
   syncCarData();
 }
 
-void CarListSync::carCreatorDidFailForCars(QMBulkCarCreator&, const std::vector<CarObjectPtr>&) {
+void CarListSync::carCreatorDidFailForCarsBecause(QMBulkCarCreator&, const std::vector<CarObjectPtr>&,
+                                                  const ServerFailure& failure) {
   _creationFailed = true;
+  _creationFailure = failure;
 }
 
 void CarListSync::creationDidFail(QMBulkCarCreator&) {
@@ -61,7 +72,10 @@ void CarListSync::creationDidFail(QMBulkCarCreator&) {
   _finished = true;
 }
 
-void CarListSync::creationDidCancel(QMBulkCarCreator&) { _finished = true; }
+void CarListSync::creationDidCancel(QMBulkCarCreator&) {
+  _cancelled = true;
+  _finished = true;
+}
 
 void CarListSync::creationDidFinish(QMBulkCarCreator&) {
   CarObjectCacheManager::defaultCacheManager().persistArchive();
@@ -84,10 +98,19 @@ void CarListSync::responseUploaderDidFinishCarUploadAtPath(QMBulkResponseUploade
   fileTried(*car);
 }
 
-void CarListSync::responseUploaderDidFailCarUploadAtPath(QMBulkResponseUploader&, const CarObjectPtr& car,
-                                                         const std::filesystem::path&) {
+void CarListSync::responseUploaderDidFailCarUploadAtPathBecause(QMBulkResponseUploader&, const CarObjectPtr& car,
+                                                                const std::filesystem::path&,
+                                                                const ServerFailure& failure) {
+  if (!_uploadFailure) _uploadFailure = failure;
   fileTried(*car);  // the file stays for the next run
 }
+
+void CarListSync::responseUploaderDidSetAsideUnreadableFile(QMBulkResponseUploader&, const CarObjectPtr&,
+                                                            const std::filesystem::path& aside) {
+  _filesSetAside.push_back(aside);
+}
+
+void CarListSync::responseUploadDidCancel(QMBulkResponseUploader&) { _cancelled = true; }
 
 void CarListSync::responseUploaderDidFinishCar(QMBulkResponseUploader&, const CarObjectPtr& car) {
   uploadrules::carUploadDidFinish(*car);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "server/QMBulkCarCreator.h"
@@ -25,15 +26,26 @@ class CarListSync : public QMBulkCarCreatorDelegate,
   // Main thread. False, with nothing sent, when the settings lack the user name,
   // the password or the server URL.
   bool syncCars();
-  // True once the run has ended (the callbacks arrive on the main thread).
-  bool isFinished() const { return _finished; }
+  // Aborts the request in progress and starts nothing more; the run then ends soon.
+  // Files stay as they are, except those the server has already accepted.
+  void cancel();
+  // True once the run has ended and its workers are gone (the callbacks arrive on
+  // the main thread).
+  bool isFinished() const { return _finished && _creator.expired() && _uploader.expired(); }
   // True when the server did not take the new cars (nothing was uploaded then).
   bool creationFailed() const { return _creationFailed; }
   bool uploadFailed() const { return _uploadFailed; }
+  bool wasCancelled() const { return _cancelled; }
+  // Why the cars were not created, or why the first refused upload file was not taken.
+  const std::optional<ServerFailure>& creationFailure() const { return _creationFailure; }
+  const std::optional<ServerFailure>& uploadFailure() const { return _uploadFailure; }
+  // Upload files that were not lists of replies, where they were put aside.
+  const std::vector<std::filesystem::path>& filesSetAside() const { return _filesSetAside; }
   const std::vector<CarObjectPtr>& cars() const { return _cars; }
 
   void carCreatorDidFinishCars(QMBulkCarCreator&, const std::vector<CarObjectPtr>& cars) override;
-  void carCreatorDidFailForCars(QMBulkCarCreator&, const std::vector<CarObjectPtr>&) override;
+  void carCreatorDidFailForCarsBecause(QMBulkCarCreator&, const std::vector<CarObjectPtr>&,
+                                       const ServerFailure& failure) override;
   void creationDidFail(QMBulkCarCreator&) override;
   void creationDidCancel(QMBulkCarCreator&) override;
   void creationDidFinish(QMBulkCarCreator&) override;
@@ -42,8 +54,12 @@ class CarListSync : public QMBulkCarCreatorDelegate,
                                                         std::uint32_t total) override;
   void responseUploaderDidFinishCarUploadAtPath(QMBulkResponseUploader&, const CarObjectPtr& car,
                                                  const std::filesystem::path& path) override;
-  void responseUploaderDidFailCarUploadAtPath(QMBulkResponseUploader&, const CarObjectPtr& car,
-                                               const std::filesystem::path& path) override;
+  void responseUploaderDidFailCarUploadAtPathBecause(QMBulkResponseUploader&, const CarObjectPtr& car,
+                                                      const std::filesystem::path& path,
+                                                      const ServerFailure& failure) override;
+  void responseUploaderDidSetAsideUnreadableFile(QMBulkResponseUploader&, const CarObjectPtr&,
+                                                 const std::filesystem::path& aside) override;
+  void responseUploadDidCancel(QMBulkResponseUploader&) override;
   void responseUploaderDidFinishCar(QMBulkResponseUploader&, const CarObjectPtr& car) override;
   void responseUploadDidFail(QMBulkResponseUploader&) override;
   void responseUploadDidFinish(QMBulkResponseUploader&) override;
@@ -59,5 +75,10 @@ class CarListSync : public QMBulkCarCreatorDelegate,
   bool _finished = false;
   bool _creationFailed = false;
   bool _uploadFailed = false;
+  bool _cancelled = false;
+  std::optional<ServerFailure> _creationFailure, _uploadFailure;
+  std::vector<std::filesystem::path> _filesSetAside;
+  std::weak_ptr<QMBulkCarCreator> _creator;
+  std::weak_ptr<QMBulkResponseUploader> _uploader;
   std::map<const CarObject*, std::uint32_t> _filesTried;
 };

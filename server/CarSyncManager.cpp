@@ -4,6 +4,7 @@
 
 #include "app/SettingsManager.h"
 #include "platform/Log.h"
+#include "server/ServerAddress.h"
 #include "server/UploadDelegateRules.h"
 #include "storage/CarObjectCacheManager.h"
 
@@ -15,7 +16,7 @@ struct Account {
 };
 Account accountFromSettings() {
   auto& settings = SettingsManager::defaultManager();
-  return {settings.username(), settings.password(), settings.serverURL()};
+  return {settings.username(), settings.password(), serveraddress::configuredServerURL()};
 }
 }  // namespace
 

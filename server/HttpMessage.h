@@ -1,6 +1,7 @@
 // Plain HTTP requests and reply heads as the HTTPS client carries them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -32,8 +33,14 @@ class HttpRequest {
   // Replaces the field of that name; none removes it.
   void setValueForHTTPHeaderField(const std::optional<std::string>& value, const std::string& name);
 
+  // The most the whole exchange may take, redirects included; none: the client's
+  // request deadline (ServerDeadlines).
+  const std::optional<std::chrono::milliseconds>& timeoutInterval() const { return _timeoutInterval; }
+  void setTimeoutInterval(std::optional<std::chrono::milliseconds> interval) { _timeoutInterval = interval; }
+
  private:
   std::string _url;
+  std::optional<std::chrono::milliseconds> _timeoutInterval;
   std::string _method = "GET";
   std::vector<HttpHeader> _headers;
   Bytes _body;

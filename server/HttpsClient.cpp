@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -9,13 +11,14 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "server/ServerDeadlines.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 constexpr int kMaxRedirects = 10;
-constexpr long kConnectTimeoutSeconds = 30;
-// A reply that moves less than one byte a second for this long counts as lost.
-constexpr long kStallSeconds = 60;
 
 void initializeCurlOnce() {
   static std::once_flag once;
@@ -45,6 +48,8 @@ struct Attempt {
   HttpExchangeObserver* observer = nullptr;
   const std::atomic<bool>* cancelled = nullptr;
   std::string url;
+  milliseconds connectLimit{0};
+  milliseconds totalLimit{0};  // what is left of the exchange's deadline
   int status = 0;
   std::vector<HttpHeader> headers;
   bool redirect = false;
@@ -100,6 +105,9 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Attempt*>(context)->cancelled->load() ? 1 : 0;
 }
 
+// At least 1: 0 would mean "no limit" to libcurl.
+long curlMilliseconds(milliseconds limit) { return static_cast<long>(std::max<milliseconds::rep>(limit.count(), 1)); }
+
 struct CurlHandle {
   CURL* handle = curl_easy_init();
   curl_slist* headers = nullptr;
@@ -125,9 +133,8 @@ std::optional<PlatformError> sendOnce(const HttpRequest& request, Attempt& attem
   const char* trustStore = std::getenv("SSL_CERT_FILE");
   if (trustStore && *trustStore) curl_easy_setopt(h, CURLOPT_CAINFO, trustStore);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, curlMilliseconds(attempt.connectLimit));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, curlMilliseconds(attempt.totalLimit));
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeaderLine);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &attempt);
@@ -175,7 +182,8 @@ std::optional<PlatformError> sendOnce(const HttpRequest& request, Attempt& attem
 }
 
 // The request that a redirect asks for: like a browser, 303 (and 301/302 after a
-// POST) becomes a GET without body; the credentials never leave their origin.
+// POST) becomes a GET without body. Only called within the origin or for requests
+// that carry neither body nor credentials.
 HttpRequest redirectedRequest(const HttpRequest& request, int status, const std::string& location) {
   HttpRequest next = request;
   next.setURL(location);
@@ -185,8 +193,24 @@ HttpRequest redirectedRequest(const HttpRequest& request, int status, const std:
     next.setHTTPBody({});
     next.setValueForHTTPHeaderField(std::nullopt, "Content-Type");
   }
-  if (originOf(location) != originOf(request.url())) next.setValueForHTTPHeaderField(std::nullopt, "Authorization");
   return next;
+}
+
+// A body or credentials are for the server they were meant for only.
+bool carriesBodyOrCredentials(const HttpRequest& request) {
+  return !request.httpBody().empty() || request.valueForHTTPHeaderField("Authorization").has_value() ||
+         urlForLog(request.url()) != request.url();
+}
+
+std::optional<PlatformError> refusedRedirect(const std::string& location) {
+  std::string target = originOf(location);
+  LOG_ERROR("Refusing to follow a redirect to another server: %s", target.c_str());
+  return clientError(kHttpsErrorCrossOriginRedirect,
+                     "refusing to send the request's data or credentials to another server: " + target);
+}
+
+PlatformError timedOut() {
+  return PlatformError{static_cast<int>(CURLE_OPERATION_TIMEDOUT), "libcurl", "the server did not answer in time"};
 }
 
 std::optional<PlatformError> refusedScheme(const std::string& url) {
@@ -200,20 +224,30 @@ std::optional<PlatformError> refusedScheme(const std::string& url) {
 std::optional<PlatformError> performHttpsExchange(const HttpRequest& request, HttpExchangeObserver& observer,
                                                   const std::atomic<bool>& cancelled) {
   initializeCurlOnce();
+  ServerDeadlines deadlines = serverDeadlines();
+  const auto deadline = Clock::now() + request.timeoutInterval().value_or(deadlines.request);
   HttpRequest current = request;
   for (int redirects = 0;; ++redirects) {
     if (!isHttpsURL(current.url())) return refusedScheme(current.url());
     if (cancelled.load()) return clientError(kHttpsErrorCancelled, "the request was cancelled");
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    if (left <= milliseconds(0)) return timedOut();
     observer.willSendRequest(current);
     Attempt attempt;
     attempt.observer = &observer;
     attempt.cancelled = &cancelled;
     attempt.url = current.url();
+    attempt.connectLimit = std::min(deadlines.connect, left);
+    attempt.totalLimit = left;
     std::string location;
     if (auto error = sendOnce(current, attempt, location)) return error;
     if (!attempt.redirect) return std::nullopt;
     if (redirects >= kMaxRedirects) return clientError(kHttpsErrorTooManyRedirects, "too many redirects");
     if (location.empty()) return clientError(kHttpsErrorTooManyRedirects, "a redirect without a usable location");
+    if (!isHttpsURL(location)) return refusedScheme(location);
+    if (originOf(location) != originOf(current.url()) && carriesBodyOrCredentials(current)) {
+      return refusedRedirect(location);
+    }
     current = redirectedRequest(current, attempt.status, location);
   }
 }
@@ -232,11 +266,11 @@ class CollectingObserver : public HttpExchangeObserver {
 };
 }  // namespace
 
-HttpsReply sendHttpsRequest(const HttpRequest& request) {
+HttpsReply sendHttpsRequest(const HttpRequest& request, const std::atomic<bool>* cancelled) {
   HttpsReply reply;
   CollectingObserver observer(reply);
-  std::atomic<bool> never{false};
-  reply.error = performHttpsExchange(request, observer, never);
+  static const std::atomic<bool> never{false};
+  reply.error = performHttpsExchange(request, observer, cancelled ? *cancelled : never);
   if (reply.error) {
     reply.head.reset();
     reply.body.clear();

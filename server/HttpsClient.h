@@ -1,6 +1,8 @@
 // The HTTPS client on libcurl: one exchange at a time, https only, peer and host
 // verified, the trust store from SSL_CERT_FILE when it is set, redirects followed
-// by hand so that each new request is reported, and nothing cached.
+// by hand so that each new request is reported, and nothing cached. Every exchange
+// has a connect time-out and a total deadline (ServerDeadlines), and a request with
+// a body or credentials never follows a redirect to another origin.
 #pragma once
 
 #include <atomic>
@@ -19,6 +21,7 @@ enum HttpsClientErrorCode {
   kHttpsErrorTooManyRedirects = 2,
   kHttpsErrorReplyTooLarge = 3,
   kHttpsErrorCancelled = 4,
+  kHttpsErrorCrossOriginRedirect = 5,
 };
 
 // A reply body larger than this ends the exchange with an error: replies come
@@ -37,7 +40,9 @@ class HttpExchangeObserver {
 };
 
 // Runs the exchange in the calling thread. None when the whole reply arrived; the
-// error otherwise. Once cancelled becomes true the exchange ends soon with an error.
+// error otherwise. Once cancelled becomes true the exchange ends within about a
+// second with kHttpsErrorCancelled; past its deadline it ends with libcurl's
+// CURLE_OPERATION_TIMEDOUT.
 std::optional<PlatformError> performHttpsExchange(const HttpRequest& request, HttpExchangeObserver& observer,
                                                   const std::atomic<bool>& cancelled);
 
@@ -47,4 +52,4 @@ struct HttpsReply {
   Bytes body;
   std::optional<PlatformError> error;
 };
-HttpsReply sendHttpsRequest(const HttpRequest& request);
+HttpsReply sendHttpsRequest(const HttpRequest& request, const std::atomic<bool>* cancelled = nullptr);

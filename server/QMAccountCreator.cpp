@@ -54,8 +54,12 @@ void QMAccountCreator::uploadThread(const QMAccountPtr& account) {
   try {
     QMServerRequest request(std::nullopt, std::nullopt);
     request.setRequestCreateAccount(*account);
-    auto response = QMServerTransaction::sendSynchronousRequest(&request);
-    created = response && !response->isError();
+    auto failure = QMServerTransaction::sendBlockingRequest(&request, &_task.cancelledFlag()).failure();
+    if (failure && failure->kind == ServerFailure::Kind::Cancelled) {
+      post([](QMAccountCreatorDelegate& d, QMAccountCreator& c) { d.creationDidCancel(c); });
+      return;
+    }
+    created = !failure;
   } catch (const std::exception& error) {
     LOG_EXCEPTION(error);
   }

@@ -25,7 +25,8 @@ class QMAccountCreator : public std::enable_shared_from_this<QMAccountCreator> {
   static std::shared_ptr<QMAccountCreator> initWithAccount(QMAccountPtr account);
 
   void createAccount();
-  // Marks the run cancelled; the worker notices it before sending.
+  // Marks the run cancelled; the worker notices it before sending, and a request in
+  // progress is aborted.
   void cancelCreation() { _task.cancel(); }
 
   QMAccountPtr account() const;

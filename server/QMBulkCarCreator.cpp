@@ -33,9 +33,15 @@ void QMBulkCarCreator::uploadThread() {
       post([](Delegate& d, QMBulkCarCreator& c) { d.creationDidCancel(c); });
       return;
     }
-    auto response = QMServerTransaction::sendSynchronousRequest(_request.get());
-    if (!response || response->isError()) {
-      post([](Delegate& d, QMBulkCarCreator& c) { d.carCreatorDidFailForCars(c, c.cars()); });
+    auto failure = QMServerTransaction::sendBlockingRequest(_request.get(), cancelledFlag()).failure();
+    if (failure && failure->kind == ServerFailure::Kind::Cancelled) {
+      post([](Delegate& d, QMBulkCarCreator& c) { d.creationDidCancel(c); });
+      return;
+    }
+    if (failure) {
+      post([failure = *failure](Delegate& d, QMBulkCarCreator& c) {
+        d.carCreatorDidFailForCarsBecause(c, c.cars(), failure);
+      });
     } else {
       post([](Delegate& d, QMBulkCarCreator& c) { d.carCreatorDidFinishCars(c, c.cars()); });
     }

@@ -7,6 +7,7 @@
 
 #include "server/QMBulkWorker.h"
 #include "server/QMServerRequest.h"
+#include "server/ServerFailure.h"
 
 class QMBulkCarCreator;
 
@@ -18,6 +19,12 @@ class QMBulkCarCreatorDelegate {
   virtual void creationDidFail(QMBulkCarCreator&) {}
   virtual void carCreatorDidFinishCars(QMBulkCarCreator&, const std::vector<CarObjectPtr>&) {}
   virtual void carCreatorDidFailForCars(QMBulkCarCreator&, const std::vector<CarObjectPtr>&) {}
+  // What the creator posts when the server did not take the cars, with why; by
+  // default it is carCreatorDidFailForCars.
+  virtual void carCreatorDidFailForCarsBecause(QMBulkCarCreator& creator, const std::vector<CarObjectPtr>& cars,
+                                               const ServerFailure&) {
+    carCreatorDidFailForCars(creator, cars);
+  }
   virtual void creationDidFinish(QMBulkCarCreator&) {}
 };
 
@@ -31,6 +38,7 @@ class QMBulkCarCreator : public QMBulkWorker<QMBulkCarCreator, QMBulkCarCreatorD
   // Main thread: the request is built here, from the cars as they are now, and sent
   // by the worker.
   void startCreation();
+  // Also aborts the request in progress; the run then ends with creationDidCancel.
   void cancelCreation() { cancelTask(); }
 
  private:

@@ -1,10 +1,12 @@
 #include "server/QMBulkResponseUploader.h"
 
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "server/QMServerRequest.h"
 #include "server/QMServerTransaction.h"
 #include "storage/CarFolder.h"
+#include "storage/UploadFile.h"
 
 using Delegate = QMBulkResponseUploaderDelegate;
 using Uploader = QMBulkResponseUploader;
@@ -23,11 +25,27 @@ std::optional<std::vector<std::filesystem::path>> Uploader::responsePathsForCar(
   return paths;
 }
 
-bool Uploader::uploadFile(const CarObject& car, const std::filesystem::path& path) const {
+std::optional<ServerFailure> Uploader::uploadFile(const CarObject& car, const std::filesystem::path& path) const {
   QMServerRequest request(username(), password());
-  if (!request.setRequestUploadScanToolResponsesAtPathForCar(path, *car.carID())) return false;
-  auto response = QMServerTransaction::sendSynchronousRequest(&request);
-  return response && !response->isError();
+  if (!request.setRequestUploadScanToolResponsesAtPathForCar(path, *car.carID())) {
+    return ServerFailure::fromError(PlatformError{0, "", "the upload file could not be read"});
+  }
+  return QMServerTransaction::sendBlockingRequest(&request, cancelledFlag()).failure();
+}
+
+std::vector<std::filesystem::path> Uploader::sendablePathsForCar(const CarObjectPtr& car) {
+  std::vector<std::filesystem::path> sendable;
+  for (const auto& path : responsePathsForCar(*car).value_or(std::vector<std::filesystem::path>{})) {
+    // A file that cannot be read now is tried again later; one that holds
+    // something other than replies would never be accepted, so it goes aside.
+    auto bytes = readFile(path);
+    if (!bytes || isUploadJsonText(*bytes)) {
+      sendable.push_back(path);
+    } else if (auto aside = carfolder::setUploadFileAside(car->carID(), path.filename().string())) {
+      post([car, aside = *aside](Delegate& d, Uploader& u) { d.responseUploaderDidSetAsideUnreadableFile(u, car, aside); });
+    }
+  }
+  return sendable;
 }
 
 void Uploader::uploadCar(const CarObjectPtr& car) {
@@ -36,7 +54,7 @@ void Uploader::uploadCar(const CarObjectPtr& car) {
     car->setCurrentResponse(0);
     car->setNumResponses(0);
   });
-  auto paths = responsePathsForCar(*car).value_or(std::vector<std::filesystem::path>{});
+  auto paths = sendablePathsForCar(car);
   auto total = static_cast<std::uint32_t>(paths.size());
   bool started = false;
   for (const auto& path : paths) {
@@ -48,10 +66,17 @@ void Uploader::uploadCar(const CarObjectPtr& car) {
       started = true;
       post([car, total](Delegate& d, Uploader& u) { d.responseUploaderDidStartCarUploadTotalResponses(u, car, total); });
     }
-    if (uploadFile(*car, path)) {
-      post([car, path](Delegate& d, Uploader& u) { d.responseUploaderDidFinishCarUploadAtPath(u, car, path); });
+    auto failure = uploadFile(*car, path);
+    if (failure && failure->kind == ServerFailure::Kind::Cancelled) {
+      post([](Delegate& d, Uploader& u) { d.responseUploadDidCancel(u); });
+      break;
+    }
+    if (failure) {
+      post([car, path, failure = *failure](Delegate& d, Uploader& u) {
+        d.responseUploaderDidFailCarUploadAtPathBecause(u, car, path, failure);
+      });
     } else {
-      post([car, path](Delegate& d, Uploader& u) { d.responseUploaderDidFailCarUploadAtPath(u, car, path); });
+      post([car, path](Delegate& d, Uploader& u) { d.responseUploaderDidFinishCarUploadAtPath(u, car, path); });
     }
   }
   post([car](Delegate& d, Uploader& u) { d.responseUploaderDidFinishCar(u, car); });

@@ -43,6 +43,7 @@ class QMBulkWorker : public std::enable_shared_from_this<Self> {
   void startTask() { _task.resume(this->shared_from_this()); }
   void cancelTask() { _task.cancel(); }
   bool isCancelled() const { return _task.isCancelled(); }
+  const std::atomic<bool>* cancelledFlag() const { return &_task.cancelledFlag(); }
 
   // Posts call(delegate, worker) to the main thread.
   template <typename Call>

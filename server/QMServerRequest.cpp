@@ -1,9 +1,10 @@
 #include "server/QMServerRequest.h"
 
 #include "app/BuiltInServer.h"
-#include "app/SettingsManager.h"
 #include "platform/Files.h"
 #include "server/Base64Text.h"
+#include "server/ServerAddress.h"
+#include "server/ServerDeadlines.h"
 
 namespace {
 constexpr const char* kAPIVersion = "v2";
@@ -26,7 +27,7 @@ QMServerRequest::QMServerRequest(std::unique_ptr<RESTAPIMethod> method, const Op
                                  const OptionalText& password)
     : _apiMethod(std::move(method)) {
   setCredentialsPassword(username, password);
-  auto configured = SettingsManager::defaultManager().serverURL();
+  auto configured = serveraddress::configuredServerURL();
   _baseURL = configured && !configured->empty() ? *configured : builtInAPIBaseURL();
   setURL(_baseURL);
 }
@@ -78,5 +79,6 @@ bool QMServerRequest::setRequestUploadScanToolResponsesAtPathForCar(const std::f
   auto bytes = readFile(path);
   if (!bytes) return false;
   setKind(methodFor("cars", carID, "responses"), "POST", "application/json", std::move(*bytes));
+  setTimeoutInterval(serverDeadlines().upload);
   return true;
 }

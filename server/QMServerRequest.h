@@ -15,8 +15,8 @@
 class QMServerRequest : public HttpRequest {
  public:
   // initWithMethod:user:password: — the "Authorization" header is set only when both
-  // credentials are given. The base URL is the settings' server URL, or the built-in
-  // one when the setting is empty.
+  // credentials are given. The base URL is the configured server URL
+  // (serveraddress::configuredServerURL), or the built-in one when that is empty.
   QMServerRequest(std::unique_ptr<RESTAPIMethod> method, const OptionalText& username, const OptionalText& password);
   // initWithCredentials:password:
   QMServerRequest(const OptionalText& username, const OptionalText& password);
@@ -34,8 +34,8 @@ class QMServerRequest : public HttpRequest {
   void setRequestCreateCars(const std::vector<CarObjectPtr>& cars);
   // DELETE /v2/cars/carID/
   void setRequestDeleteCar(const CarObject& car);
-  // POST /v2/cars/carID/responses/ with the upload file's bytes unchanged. False (and
-  // nothing to send) when the file cannot be read.
+  // POST /v2/cars/carID/responses/ with the upload file's bytes unchanged, under the
+  // upload deadline. False (and nothing to send) when the file cannot be read.
   bool setRequestUploadScanToolResponsesAtPathForCar(const std::filesystem::path& path, const std::string& carID);
 
   const std::string& baseURL() const { return _baseURL; }

@@ -9,12 +9,13 @@
 namespace {
 constexpr double kParsePriority = 0.2;
 
-bool isSuccess(int status) { return status >= 200 && status <= 299; }
 bool isClientError(int status) { return status >= 400 && status <= 499; }
 }  // namespace
 
+bool isSuccessStatus(int status) { return status >= 200 && status <= 299; }
+
 QMServerResponse::QMServerResponse(std::optional<HttpReplyHead> head) : _httpResponse(std::move(head)) {
-  _error = !isSuccess(statusCode());
+  _error = !isSuccessStatus(statusCode());
 }
 
 std::shared_ptr<QMServerResponse> QMServerResponse::initWithHTTPResponse(std::optional<HttpReplyHead> head) {
@@ -81,7 +82,7 @@ bool QMServerResponse::parseResponse(const OptionalBytes& body) {
   }
   logReplyHead(__PRETTY_FUNCTION__, __LINE__);
   int status = statusCode();
-  if (isSuccess(status) || isClientError(status)) {
+  if (isSuccessStatus(status) || isClientError(status)) {
     if (hasJsonBody()) {
       std::thread([self = shared_from_this(), bytes = *body] {
         setCurrentThreadPriority(kParsePriority);
@@ -106,7 +107,7 @@ bool QMServerResponse::parseResponseSynchronous(const OptionalBytes& body) {
   }
   logReplyHead(__PRETTY_FUNCTION__, __LINE__);
   int status = statusCode();
-  if (!isSuccess(status) && !isClientError(status)) {
+  if (!isSuccessStatus(status) && !isClientError(status)) {
     LOG_ERROR("Unknown Status Code ** Status Code=%d", status);
   } else if (hasJsonBody()) {
     parseJson(*body);

@@ -12,6 +12,9 @@
 #include "platform/Bytes.h"
 #include "server/HttpMessage.h"
 
+// 200–299: the only statuses that count as success.
+bool isSuccessStatus(int status);
+
 class QMServerResponseDelegate {
  public:
   virtual ~QMServerResponseDelegate() = default;

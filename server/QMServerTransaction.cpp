@@ -109,6 +109,9 @@ void QMServerTransaction::connectionDidFinishLoading() {
   try {
     if (auto delegate = _delegate.lock()) delegate->transactionDidFinishDownloading(*this);
     if (_cancelled) return;
+    // "Success without a body" holds for 2xx only: any other status is an error
+    // response, also when the server sent no body.
+    if (!_bodyBuffer && _httpResponse && !isSuccessStatus(_httpResponse->statusCode())) _bodyBuffer.emplace();
     if (_bodyBuffer) {
       _qmServerResponse = QMServerResponse::initWithHTTPResponse(_httpResponse);
       _qmServerResponse->setDelegate(_responseListener);
@@ -137,12 +140,22 @@ void QMServerTransaction::connectionDidFailWithError(const PlatformError& error)
 }
 
 std::shared_ptr<QMServerResponse> QMServerTransaction::sendSynchronousRequest(const QMServerRequest* request) {
+  return sendBlockingRequest(request, nullptr).response;
+}
+
+BlockingReply QMServerTransaction::sendBlockingRequest(const QMServerRequest* request,
+                                                       const std::atomic<bool>* cancelled) {
   if (!request) throw std::invalid_argument("request");
   NetworkActivityIndicator::begin();
-  HttpsReply reply = sendHttpsRequest(*request);
+  HttpsReply reply = sendHttpsRequest(*request, cancelled);
   NetworkActivityIndicator::end();
-  if (!reply.head) return nullptr;
+  if (!reply.head) return {nullptr, reply.error};
   auto response = QMServerResponse::initWithHTTPResponse(reply.head);
   response->parseResponseSynchronous(reply.body);
-  return response;
+  return {response, std::nullopt};
+}
+
+std::optional<ServerFailure> BlockingReply::failure() const {
+  if (response) return failureForStatus(response->statusCode());
+  return ServerFailure::fromError(error.value_or(PlatformError{0, kHttpsClientErrorDomain, "no answer"}));
 }

@@ -3,6 +3,7 @@
 // or blocking the calling thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "server/HttpsConnection.h"
 #include "server/QMServerRequest.h"
 #include "server/QMServerResponse.h"
+#include "server/ServerFailure.h"
 
 class QMServerTransaction;
 
@@ -25,9 +27,18 @@ class QMServerTransactionDelegate {
   virtual void transactionWillStartDownloadWithContentLength(QMServerTransaction&, std::int64_t) {}
   virtual void transactionDidReceiveData(QMServerTransaction&, const Bytes&) {}
   virtual void transactionDidFinishDownloading(QMServerTransaction&) {}
-  // The parsed response, or none when the reply had no body.
+  // The parsed response; none only for a success status (2xx) without a body. Any
+  // other status gives an error response, with or without a body.
   virtual void transactionDidFinishResponse(QMServerTransaction&, const std::shared_ptr<QMServerResponse>&) {}
   virtual void transactionDidFailWithError(QMServerTransaction&, const PlatformError&) {}
+};
+
+// The blocking form's whole answer.
+struct BlockingReply {
+  std::shared_ptr<QMServerResponse> response;  // none when no answer came
+  std::optional<PlatformError> error;          // then, why
+  // None for a success (2xx); a refusal, a transport failure or a cancel otherwise.
+  std::optional<ServerFailure> failure() const;
 };
 
 class QMServerTransaction : public std::enable_shared_from_this<QMServerTransaction> {
@@ -49,6 +60,9 @@ class QMServerTransaction : public std::enable_shared_from_this<QMServerTransact
   // Blocks the calling thread. None when the connection failed; a response with
   // isError() for an error status. Throws std::invalid_argument("request") for none.
   static std::shared_ptr<QMServerResponse> sendSynchronousRequest(const QMServerRequest* request);
+  // The same, with the error when no answer came; once *cancelled becomes true the
+  // exchange ends within about a second. Throws like sendSynchronousRequest.
+  static BlockingReply sendBlockingRequest(const QMServerRequest* request, const std::atomic<bool>* cancelled);
 
   std::weak_ptr<QMServerTransactionDelegate> delegate() const { return _delegate; }
   void setDelegate(std::weak_ptr<QMServerTransactionDelegate> delegate) { _delegate = std::move(delegate); }

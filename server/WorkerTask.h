@@ -22,6 +22,8 @@ class WorkerTask {
   void resume(std::shared_ptr<void> keepAlive);
   void cancel() { _cancelled.store(true); }
   bool isCancelled() const { return _cancelled.load(); }
+  // For a blocking request, which then ends within about a second of cancel().
+  const std::atomic<bool>& cancelledFlag() const { return _cancelled; }
 
  private:
   std::function<void()> _body;

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Uuid.h"
+#include "platform/FreeName.h"
 
 namespace carfolder {
 namespace {
@@ -18,12 +19,14 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 }
 
 // An identifier from a damaged file or the network may hold anything: show at most
-// a short, printable prefix of it.
-std::string printable(const std::string& text) {
+// a short, printable prefix of it (file names whole, up to the system's limit).
+std::string printable(const std::string& text, std::size_t limit = 40) {
   std::string shown;
-  for (char c : text.substr(0, 40)) shown += (c >= 0x20 && c < 0x7F) ? c : '?';
-  return text.size() > 40 ? shown + "..." : shown;
+  for (char c : text.substr(0, limit)) shown += (c >= 0x20 && c < 0x7F) ? c : '?';
+  return text.size() > limit ? shown + "..." : shown;
 }
+
+constexpr std::size_t kLongestFileName = 255;
 
 bool somethingAt(const std::filesystem::path& path) {
   std::error_code error;
@@ -103,14 +106,7 @@ std::vector<std::filesystem::path> uploadFilesForCarID(const OptionalText& carID
   return files;
 }
 
-bool hasJsonFiles(const OptionalText& carID) {
-  auto folder = pathForCarID(carID);
-  if (!folder) return false;
-  for (const auto& entry : entriesOf(*folder)) {
-    if (endsWith(entry.path().filename().string(), kJsonSuffix)) return true;
-  }
-  return false;
-}
+bool hasUploadFiles(const OptionalText& carID) { return !uploadFilesForCarID(carID).empty(); }
 
 bool removeUploadFile(const OptionalText& carID, const std::string& fileName) {
   if (!isUploadFileName(fileName)) {
@@ -123,6 +119,22 @@ bool removeUploadFile(const OptionalText& carID, const std::string& fileName) {
   std::filesystem::remove(*folder / fileName, error);
   if (error) LOG_NSERROR(error.value(), error.category().name(), error.message());
   return !somethingAt(*folder / fileName);
+}
+
+std::optional<std::filesystem::path> setUploadFileAside(const OptionalText& carID, const std::string& fileName) {
+  if (!isUploadFileName(fileName)) return std::nullopt;
+  auto folder = pathForCarID(carID);
+  if (!folder) return std::nullopt;
+  auto aside = moveAside(*folder / fileName);
+  if (aside) {
+    LOG_ERROR("Upload file \"%s\" is not a list of replies; kept aside as \"%s\"",
+              printable(fileName, kLongestFileName).c_str(),
+              printable(aside->filename().string(), kLongestFileName).c_str());
+  } else {
+    LOG_ERROR("Upload file \"%s\" is not a list of replies and could not be set aside",
+              printable(fileName, kLongestFileName).c_str());
+  }
+  return aside;
 }
 
 }  // namespace carfolder

@@ -31,10 +31,15 @@ std::vector<std::string> carIDsWithFolders();
 bool isUploadFileName(const std::string& name);
 // The car's upload files (full paths), sorted by name; empty for a missing folder.
 std::vector<std::filesystem::path> uploadFilesForCarID(const OptionalText& carID);
-// True when the car folder holds at least one entry whose name ends in ".json".
-bool hasJsonFiles(const OptionalText& carID);
+// True when the car folder holds at least one upload file: the same filter as
+// uploadFilesForCarID, so what waits is exactly what the uploader sends.
+bool hasUploadFiles(const OptionalText& carID);
 // Deletes one upload file of the car; refuses (false, ERROR line) anything that is
 // not an upload file name. True when the file is gone afterwards.
 bool removeUploadFile(const OptionalText& carID, const std::string& fileName);
+
+// Renames an upload file of the car that cannot be sent to "<name>.unreadable"
+// (which no longer counts as waiting), with one ERROR line. The new path, or none.
+std::optional<std::filesystem::path> setUploadFileAside(const OptionalText& carID, const std::string& fileName);
 
 }  // namespace carfolder

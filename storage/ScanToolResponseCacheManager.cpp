@@ -103,7 +103,7 @@ bool ScanToolResponseCacheManager::flushResponsesToDisk(const OptionalText& carI
 }
 
 bool ScanToolResponseCacheManager::unSynchronizedFilesForCarID(const OptionalText& carID) {
-  return carfolder::hasJsonFiles(carID);
+  return carfolder::hasUploadFiles(carID);
 }
 
 std::optional<ScanToolResponseList> ScanToolResponseCacheManager::responsesForCar(const OptionalText& carID) const {

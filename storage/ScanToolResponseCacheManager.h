@@ -34,7 +34,7 @@ class ScanToolResponseCacheManager {
   // Writes one new upload file from the car's list; true when written. Never
   // replaces an existing file. The list itself is left alone.
   bool flushResponsesToDisk(const OptionalText& carID);
-  // True when the car folder holds at least one ".json" entry.
+  // True when the car folder holds at least one upload file (carfolder::hasUploadFiles).
   static bool unSynchronizedFilesForCarID(const OptionalText& carID);
   // A copy of the car's list, or none.
   std::optional<ScanToolResponseList> responsesForCar(const OptionalText& carID) const;

@@ -3,6 +3,26 @@
 #include "platform/Files.h"
 #include "platform/FreeName.h"
 
+namespace {
+// Strings stay strings, whole numbers whole and non-negative; reals may be written
+// as any number.
+bool sameKind(const nlohmann::json& written, const nlohmann::ordered_json& model) {
+  if (model.is_string()) return written.is_string();
+  if (model.is_number_unsigned()) return written.is_number_unsigned();
+  if (model.is_number()) return written.is_number();
+  return false;
+}
+
+bool isReplyObject(const nlohmann::json& value, const nlohmann::ordered_json& model) {
+  if (!value.is_object() || value.size() != model.size()) return false;
+  for (const auto& [name, kind] : model.items()) {
+    auto member = value.find(name);
+    if (member == value.end() || !sameKind(*member, kind)) return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::string uploadFileName(std::time_t moment, int attempt) {
   std::tm utc{};
   gmtime_r(&moment, &utc);
@@ -29,4 +49,15 @@ std::optional<std::filesystem::path> writeUploadFile(const std::filesystem::path
   return placeUnderFreeName(
       carFolder, [&](int attempt) { return uploadFileName(now, attempt); },
       [&](const std::filesystem::path& path) { return writeNewFileAtomically(path, json); });
+}
+
+bool isUploadJsonText(const Bytes& text) {
+  auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  if (!value.is_array()) return false;
+  // The writer's own object for an empty reply gives the members and their kinds.
+  static const nlohmann::ordered_json model = ScanToolResponse().proxyForJson();
+  for (const auto& element : value) {
+    if (!isReplyObject(element, model)) return false;
+  }
+  return true;
 }

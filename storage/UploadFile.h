@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Bytes.h"
+
 #include "scantool/ScanToolResponse.h"
 
 // "SerializedScanToolResponses-2010-06-01 12:34:56 +0000.json" for the first attempt
@@ -22,3 +24,8 @@ std::string uploadJsonTextOfObjects(const nlohmann::ordered_json& replies);
 // Writes the text as a new upload file in the car folder, named for now, never
 // replacing a waiting one; synced to disk. The path, or none when it failed.
 std::optional<std::filesystem::path> writeUploadFile(const std::filesystem::path& carFolder, const std::string& json);
+
+// True when text is what uploadJsonText writes: one JSON array of objects, each
+// with exactly the members of a reply object and of the same JSON kinds. Anything
+// else (cut short, damaged, foreign) is not sent to the server.
+bool isUploadJsonText(const Bytes& text);

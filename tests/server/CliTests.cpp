@@ -2,6 +2,7 @@
 // a temporary home and the local HTTPS server.
 #include <gtest/gtest.h>
 
+#include <csignal>
 
 #include "platform/Files.h"
 #include "storage/CarObjectCacheManager.h"
@@ -26,7 +27,24 @@ class CliTest : public ServerTest {
     return runProgram(DRIVANTA_CLI_PROGRAM, args, home.root(), input);
   }
   std::string serverOption() const { return server.baseURL(); }
+  std::unique_ptr<ChildProcess> startCli(const std::vector<std::string>& args, const std::string& input = "") {
+    return std::make_unique<ChildProcess>(DRIVANTA_CLI_PROGRAM, args, home.root(), input);
+  }
+  std::string settingsText() const {
+    auto bytes = readFile(home.root() / "config" / "Drivanta" / "settings.json");
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+  }
+  std::string fileText(const std::filesystem::path& path) const {
+    auto bytes = readFile(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : "(missing)";
+  }
 };
+
+ScriptedReply hangingReply() {
+  ScriptedReply reply = ScriptedReply::json(201, "{}");
+  reply.delay = std::chrono::seconds(60);
+  return reply;
+}
 
 TEST_F(CliTest, SyncWithoutAnAccountSendsNothing) {
   addCar("Golf", true);
@@ -42,9 +60,9 @@ TEST_F(CliTest, SyncWithoutAnAccountSendsNothing) {
 TEST_F(CliTest, AccountThenSyncCreatesUploadsAndReportsWhatIsLeft) {
   auto known = addCar("Golf", true);
   auto fresh = addCar("Polo", false);
-  addUploadFile(*known, "[1]");
-  addUploadFile(*known, "[2]");
-  auto refusedFile = addUploadFile(*fresh, "[3]");
+  addUploadFile(*known, uploadText(1));
+  addUploadFile(*known, uploadText(2));
+  auto refusedFile = addUploadFile(*fresh, uploadText(3));
   CarObjectCacheManager::defaultCacheManager().persistArchive();
 
   auto stored = cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\r\n");
@@ -60,7 +78,7 @@ TEST_F(CliTest, AccountThenSyncCreatesUploadsAndReportsWhatIsLeft) {
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("Uploading Golf 1/2"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Uploading Golf 2/2"), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("synchronised 1 of 2 cars; left: Polo (1 upload file waiting)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("synchronised 1 of 2 cars: the server refused an upload file (500 internal server error); left: Polo (1 upload file waiting)"), std::string::npos) << run.out;
   EXPECT_TRUE(std::filesystem::exists(refusedFile));
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 4u);
@@ -106,6 +124,115 @@ TEST_F(CliTest, DownloadCarsAndAccountCreation) {
   auto plain = cli({"download-cars", "--server", "http://127.0.0.1:1/api"});
   EXPECT_EQ(plain.status, 2);
   EXPECT_NE(plain.err.find("https"), std::string::npos);
+}
+
+// A stop signal while the server hangs: each command ends soon (long before the
+// server would answer) with status 1 and "interrupted", and no file has changed.
+TEST_F(CliTest, StopSignalsEndServerCommandsWithInterrupted) {
+  auto known = addCar("Golf", true);
+  auto fresh = addCar("Polo", false);
+  auto first = addUploadFile(*known, uploadText(1));
+  auto second = addUploadFile(*fresh, uploadText(2));
+  CarObjectCacheManager::defaultCacheManager().persistArchive();
+  ASSERT_EQ(cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\n").status, 0);
+  auto settings = settingsText();
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int signal;
+    std::size_t answeredFirst;  // requests answered before the one that hangs
+  } cases[] = {
+      {{"sync"}, "", SIGTERM, 0},  // hangs creating Polo
+      {{"sync"}, "", SIGINT, 2},   // Polo created, Golf's file sent, Polo's hangs
+      {{"download-cars"}, "", SIGTERM, 0},
+      {{"account", "create", "--user", "u", "--email", "u@example.org"}, "new-pass\n", SIGINT, 0},
+  };
+  std::size_t requests = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + std::to_string(c.signal));
+    for (std::size_t i = 0; i < c.answeredFirst; ++i) server.enqueue(ScriptedReply::json(201, "{}"));
+    server.enqueue(hangingReply());
+    auto child = startCli(c.args, c.input);
+    requests += c.answeredFirst + 1;
+    ASSERT_TRUE(server.waitForRequests(requests));
+    child->signal(c.signal);
+    auto status = child->wait(std::chrono::seconds(20));  // the server would hang for 60 s
+    ASSERT_TRUE(status) << "still running after the stop signal";
+    EXPECT_EQ(*status, 1) << child->standardError();
+    EXPECT_NE(child->standardError().find("interrupted"), std::string::npos) << child->standardError();
+    if (requests < 3) {
+      EXPECT_EQ(fileText(first), uploadText(1));  // accepted (and deleted) in the second case
+    }
+    EXPECT_EQ(fileText(second), uploadText(2));
+    EXPECT_EQ(settingsText(), settings);
+  }
+  EXPECT_FALSE(std::filesystem::exists(first)) << "the file the server accepted before the stop";
+}
+
+// --server is for one run: even a killed run leaves the settings as they were, and
+// the next plain run goes to the settings' server.
+TEST_F(CliTest, OneOffServerNeverReachesTheSettings) {
+  auto car = addCar("Golf", true);
+  auto file = addUploadFile(*car, uploadText(1));
+  CarObjectCacheManager::defaultCacheManager().persistArchive();
+  ASSERT_EQ(cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\n").status, 0);
+  switchNetworkOff();  // the settings' own server is not this one
+  auto settings = settingsText();
+  ASSERT_EQ(settings.find(serverOption()), std::string::npos);
+
+  server.enqueue(hangingReply());
+  auto killed = startCli({"sync", "--server", serverOption()});
+  ASSERT_TRUE(server.waitForRequests(1));
+  killed->signal(SIGKILL);
+  ASSERT_TRUE(killed->wait(std::chrono::seconds(20)));
+  EXPECT_EQ(settingsText(), settings);
+
+  auto plain = cli({"sync"});
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.out.find("synchronised 0 of 1 cars: cannot reach the server: "), std::string::npos) << plain.out;
+  EXPECT_EQ(server.requestCount(), 1u) << "the plain run went to the settings' server";
+  EXPECT_EQ(fileText(file), uploadText(1));
+
+  auto ended = cli({"sync", "--server", serverOption()});
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(settingsText(), settings);
+}
+
+TEST_F(CliTest, FailuresAreNamedAndRefusalsWithoutABodyAreNeverSuccess) {
+  ASSERT_EQ(cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\n").status, 0);
+  server.enqueue(ScriptedReply::empty(500));
+  auto account = cli({"account", "create", "--user", "u", "--email", "u@example.org", "--server", serverOption()},
+                     "new-pass\n");
+  EXPECT_EQ(account.status, 1);
+  EXPECT_NE(account.err.find("the server refused the account (500 internal server error)"), std::string::npos)
+      << account.err;
+  EXPECT_EQ(account.out.find("created"), std::string::npos);
+
+  server.enqueue(ScriptedReply::empty(503));
+  auto list = cli({"download-cars", "--server", serverOption()});
+  EXPECT_EQ(list.status, 1);
+  EXPECT_NE(list.err.find("the server refused the car list (503 service unavailable)"), std::string::npos) << list.err;
+
+  auto fresh = addCar("Polo", false);
+  auto damaged = addUploadFile(*fresh, "[{\"cut");
+  CarObjectCacheManager::defaultCacheManager().persistArchive();
+  server.enqueue(ScriptedReply::empty(500));
+  auto refused = cli({"sync", "--server", serverOption()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("synchronised 0 of 1 cars: the server refused the new cars (500 internal server error); "
+                             "left: Polo (not on the server)"),
+            std::string::npos)
+      << refused.out;
+
+  // Created now; the damaged file is set aside and reported once, and the car is done.
+  auto synced = cli({"sync", "--server", serverOption()});
+  EXPECT_EQ(synced.status, 0) << synced.err;
+  EXPECT_NE(synced.out.find("synchronised 1 of 1 cars; set aside as unreadable: " + damaged.string() + ".unreadable"),
+            std::string::npos)
+      << synced.out;
+  auto again = cli({"sync", "--server", serverOption()});
+  EXPECT_EQ(again.out, "synchronised 1 of 1 cars\n");
 }
 
 }  // namespace

@@ -6,10 +6,15 @@
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "platform/ActivityIndicator.h"
+#include "server/ServerAddress.h"
+#include "server/ServerDeadlines.h"
 #include "storage/CarObjectCacheManager.h"
 #include "storage/ScanToolResponseCacheManager.h"
+#include "scantool/ScanToolResponse.h"
 
 ServerTest::ServerTest() {
+  setServerDeadlines(ServerDeadlines::builtIn());
+  serveraddress::setOneOffServerURL(std::nullopt);
   CarObjectCacheManager::defaultCacheManager().resetForTesting();
   ScanToolResponseCacheManager::defaultCacheManager().resetForTesting();
   auto& settings = SettingsManager::defaultManager();
@@ -24,6 +29,11 @@ void ServerTest::TearDown() {
   EXPECT_FALSE(NetworkActivityIndicator::isVisible()) << "the activity indicator was left on";
   CarObjectCacheManager::defaultCacheManager().resetForTesting();
   ScanToolResponseCacheManager::defaultCacheManager().resetForTesting();
+  setServerDeadlines(ServerDeadlines::builtIn());
+}
+
+void ServerTest::shortenDeadlines(std::chrono::milliseconds total) {
+  setServerDeadlines({std::chrono::seconds(5), total, total});
 }
 
 CarObjectPtr ServerTest::addCar(const std::string& name, bool existsOnServer) {
@@ -46,6 +56,17 @@ std::filesystem::path ServerTest::addUploadFile(const CarObject& car, const std:
   std::filesystem::create_directories(path.parent_path());
   EXPECT_TRUE(writeFileAtomically(path, text));
   return path;
+}
+
+std::string ServerTest::uploadText(std::uint32_t pid, std::size_t replies) {
+  ScanToolResponse reply;
+  reply.setPid(pid);
+  reply.setData(Bytes{0x1A, 0xF8});
+  auto object = reply.proxyForJson();
+  object["timestamp"] = 1275395696.25;  // the same text every time
+  auto list = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < replies; ++i) list.push_back(object);
+  return list.dump();
 }
 
 void ServerTest::switchNetworkOff() {

@@ -1,6 +1,8 @@
 // The background car sync and the manual car list sync, against the local server.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/SettingsManager.h"
 #include "server/CarListSync.h"
 #include "server/CarSyncManager.h"
@@ -24,7 +26,7 @@ class SyncTest : public ServerTest {
 
 TEST_F(SyncTest, TickWhileASyncRunsSendsNothingAndRearms) {
   auto car = addCar("Golf", true);
-  addUploadFile(*car, "[1]");
+  addUploadFile(*car, uploadText(1));
   car->setSyncInProgress(true);
   auto manager = CarSyncManager::initWithCar(car);
   EXPECT_EQ(manager->syncPeriod(), 30.0);
@@ -38,7 +40,7 @@ TEST_F(SyncTest, TickWhileASyncRunsSendsNothingAndRearms) {
 TEST_F(SyncTest, TickWithoutAPasswordLogsAndSendsNothing) {
   LogCapture log;
   auto car = addCar("Golf", true);
-  addUploadFile(*car, "[1]");
+  addUploadFile(*car, uploadText(1));
   SettingsManager::defaultManager().setPassword("");
   auto manager = CarSyncManager::initWithCar(car);
   manager->sync();
@@ -51,8 +53,8 @@ TEST_F(SyncTest, TickWithoutAPasswordLogsAndSendsNothing) {
 
 TEST_F(SyncTest, TickForACarNotOnTheServerCreatesItThenUploadsItsFiles) {
   auto car = addCar("Golf", false);
-  addUploadFile(*car, "[1]");
-  addUploadFile(*car, "[2]");
+  addUploadFile(*car, uploadText(1));
+  addUploadFile(*car, uploadText(2));
   auto manager = CarSyncManager::initWithCar(car);
   manager->sync();
   EXPECT_TRUE(car->syncInProgress());
@@ -63,7 +65,7 @@ TEST_F(SyncTest, TickForACarNotOnTheServerCreatesItThenUploadsItsFiles) {
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(created[0]["car_id"], *car->carID());
   EXPECT_EQ(requests[1].target, "/api/v2/cars/" + *car->carID() + "/responses/");
-  EXPECT_EQ(requests[2].body, "[2]");
+  EXPECT_EQ(requests[2].body, uploadText(2));
   EXPECT_TRUE(car->existsOnServer());
   EXPECT_TRUE(car->isSynchronized());
   EXPECT_TRUE(car->lastUpload());
@@ -112,9 +114,9 @@ TEST_F(SyncTest, TimerTicksByItselfAndStopsWhenAsked) {
 TEST_F(SyncTest, ManualSyncCreatesNewCarsFirstThenUploadsEveryCar) {
   auto known = addCar("Known", true);
   auto fresh = addCar("Fresh", false);
-  addUploadFile(*known, "[1]");
-  addUploadFile(*known, "[2]");
-  addUploadFile(*fresh, "[3]");
+  addUploadFile(*known, uploadText(1));
+  addUploadFile(*known, uploadText(2));
+  addUploadFile(*fresh, uploadText(3));
   std::vector<std::string> progress;
   auto sync = CarListSync::initWithCars(CarObjectCacheManager::defaultCacheManager().cars());
   sync->setFileObserver([&](const CarObject& car, std::uint32_t tried, std::uint32_t total) {
@@ -142,13 +144,61 @@ TEST_F(SyncTest, ManualSyncWithoutAnAccountSendsNothing) {
 
 TEST_F(SyncTest, ManualSyncWithTheNetworkOffKeepsEveryFile) {
   auto known = addCar("Known", true);
-  addUploadFile(*known, "[1]");
+  addUploadFile(*known, uploadText(1));
   switchNetworkOff();
   auto sync = CarListSync::initWithCars({known});
   ASSERT_TRUE(sync->syncCars());
   ASSERT_TRUE(pumpUntil([&] { return sync->isFinished(); }));
   EXPECT_FALSE(known->isSynchronized());
   EXPECT_EQ(jsonFiles(*known), 1u);
+}
+
+// Only upload files are sent, and only upload files keep a car waiting.
+TEST_F(SyncTest, AForeignJsonFileIsNeitherSentNorWaiting) {
+  auto car = addCar("Golf", true);
+  addUploadFile(*car, uploadText(1));
+  std::ofstream(carFolder(*car) / "stray.json") << "[1]";
+  auto sync = CarListSync::initWithCars({car});
+  ASSERT_TRUE(sync->syncCars());
+  ASSERT_TRUE(pumpUntil([&] { return sync->isFinished(); }));
+  EXPECT_EQ(server.requestCount(), 1u);
+  EXPECT_TRUE(car->isSynchronized());
+  EXPECT_TRUE(std::filesystem::exists(carFolder(*car) / "stray.json")) << "not ours to delete";
+}
+
+TEST_F(SyncTest, CancelledManualSyncEndsSoonAndKeepsEveryFile) {
+  auto known = addCar("Known", true);
+  auto fresh = addCar("Fresh", false);
+  auto file = addUploadFile(*known, uploadText(1));
+  ScriptedReply hanging = ScriptedReply::json(201, "{}");
+  hanging.delay = 60s;
+  server.enqueue(hanging);
+  auto sync = CarListSync::initWithCars({known, fresh});
+  ASSERT_TRUE(sync->syncCars());
+  ASSERT_TRUE(server.waitForRequests(1));
+  sync->cancel();
+  ASSERT_TRUE(pumpUntil([&] { return sync->isFinished(); }));
+  EXPECT_TRUE(sync->wasCancelled());
+  EXPECT_EQ(server.requestCount(), 1u) << "nothing is uploaded after the cancelled creation";
+  EXPECT_FALSE(fresh->existsOnServer());
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(SyncTest, ManualSyncNamesWhyItFailed) {
+  auto car = addCar("Fresh", false);
+  server.enqueue(ScriptedReply::empty(503));
+  auto refused = CarListSync::initWithCars({car});
+  ASSERT_TRUE(refused->syncCars());
+  ASSERT_TRUE(pumpUntil([&] { return refused->isFinished(); }));
+  ASSERT_TRUE(refused->creationFailure());
+  EXPECT_EQ(refused->creationFailure()->message("the new cars"), "the server refused the new cars (503 service unavailable)");
+
+  switchNetworkOff();
+  auto unreachable = CarListSync::initWithCars({car});
+  ASSERT_TRUE(unreachable->syncCars());
+  ASSERT_TRUE(pumpUntil([&] { return unreachable->isFinished(); }));
+  ASSERT_TRUE(unreachable->creationFailure());
+  EXPECT_EQ(unreachable->creationFailure()->message("the new cars").rfind("cannot reach the server: ", 0), 0u);
 }
 
 }  // namespace

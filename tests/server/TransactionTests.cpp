@@ -1,11 +1,15 @@
 // The asynchronous transaction's callback orders, the blocking form, and the
 // transport's security rules, against the local HTTPS server.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/SettingsManager.h"
 #include "server/HttpsClient.h"
 #include "platform/ActivityIndicator.h"
 #include "server/QMServerTransaction.h"
+#include "server/ServerDeadlines.h"
 #include "tests/server/ServerTestFixture.h"
 
 namespace {
@@ -92,6 +96,11 @@ TEST_F(TransactionTest, ReplyOrdersByStatus) {
       {"401 refused login", ScriptedReply::json(401, R"({"error":"who?"})"),
        {"willSend", "willStartDownload", "data", "finishedDownloading", "finished"}, true, true},
       {"201 created", ScriptedReply::json(201, "{}"), {"willSend", "data", "finishedDownloading", "finished"}, false, true},
+      // Without a body a refusal is still an error response, never "no response".
+      {"500 without a body", ScriptedReply::empty(500), {"willSend", "finishedDownloading", "finished"}, true, false},
+      {"401 without a body", ScriptedReply::empty(401),
+       {"willSend", "willStartDownload", "finishedDownloading", "finished"}, true, false},
+      {"302 without a location", ScriptedReply::empty(302), {"willSend", "finishedDownloading", "finished"}, true, false},
       {"html", ScriptedReply::make(200, "text/html", "<p>hi</p>"),
        {"willSend", "willStartDownload", "data", "finishedDownloading", "finished"}, false, false},
   };
@@ -122,6 +131,101 @@ TEST_F(TransactionTest, RedirectIsReportedAsASecondSend) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].target, "/api/v2/elsewhere/");
   EXPECT_TRUE(requests[1].header("Authorization").has_value()) << "same origin keeps the credentials";
+}
+
+TEST_F(TransactionTest, BodyAndCredentialsNeverFollowARedirectToAnotherServer) {
+  LogCapture log;
+  auto other = HttpsTestServer::withAuthorityOf(server);
+  auto movedTo = [&](int status, const std::string& url) {
+    ScriptedReply moved = ScriptedReply::empty(status);
+    moved.headers.push_back({"Location", url});
+    return moved;
+  };
+  auto account = [] {
+    auto request = std::make_unique<QMServerRequest>(std::nullopt, std::nullopt);
+    request->setRequestCreateAccount(QMAccount("new-user", "pw-new-secret", "a@example.org"));
+    return request;
+  };
+  auto run = [&](std::unique_ptr<QMServerRequest> request) {
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto transaction = QMServerTransaction::initWithRequestDelegate(std::move(request), delegate);
+    EXPECT_TRUE(pumpUntil([&] { return delegate->done; }));
+    return delegate;
+  };
+
+  // The account's password (a body) and the car list's credentials stay with the first server.
+  for (int status : {307, 308}) {
+    SCOPED_TRACE(status);
+    server.enqueue(movedTo(status, other->baseURL() + "/v2/accounts/"));
+    auto d = run(account());
+    EXPECT_EQ(d->steps, (Steps{"willSend", "failed"}));
+    ASSERT_TRUE(d->error);
+    EXPECT_EQ(d->error->code, kHttpsErrorCrossOriginRedirect);
+  }
+  server.enqueue(movedTo(302, other->baseURL() + "/v2/cars/"));
+  EXPECT_EQ(runCarList()->error->code, kHttpsErrorCrossOriginRedirect);
+  EXPECT_EQ(other->requestCount(), 0u);
+
+  // Within the origin a 307 sends the same body again.
+  server.enqueue(movedTo(307, server.baseURL() + "/v2/accounts/again/"));
+  auto same = run(account());
+  EXPECT_EQ(same->steps.back(), "finished");
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_EQ(requests[4].target, "/api/v2/accounts/again/");
+  EXPECT_EQ(requests[4].method, "POST");
+  EXPECT_EQ(requests[4].body, requests[3].body);
+  for (const auto& line : log.lines()) EXPECT_EQ(line.find("pw-new-secret"), std::string::npos) << line;
+}
+
+TEST_F(TransactionTest, StalledOrTricklingServerEndsAtTheDeadline) {
+  shortenDeadlines(300ms);
+  ScriptedReply stalled = ScriptedReply::json(200, "{}");
+  stalled.delay = 60s;
+  ScriptedReply trickling = ScriptedReply::json(200, std::string(200, ' ') + "{}");
+  trickling.trickleInterval = 50ms;
+  for (const auto& reply : {stalled, trickling}) {
+    server.enqueue(reply);
+    auto d = runCarList();
+    EXPECT_EQ(d->steps.front(), "willSend");
+    EXPECT_EQ(d->steps.back(), "failed");
+    ASSERT_TRUE(d->error);
+    EXPECT_EQ(d->error->domain, "libcurl");
+    EXPECT_EQ(d->error->code, 28);  // CURLE_OPERATION_TIMEDOUT
+  }
+}
+
+// A loopback port that takes connections (the kernel's backlog) and never says a word,
+// so the TLS handshake never ends.
+class SilentListener {
+ public:
+  SilentListener() {
+    _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(_fd, 4);
+    socklen_t length = sizeof address;
+    ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    _port = ntohs(address.sin_port);
+  }
+  ~SilentListener() { ::close(_fd); }
+  int port() const { return _port; }
+
+ private:
+  int _fd = -1;
+  int _port = 0;
+};
+
+TEST_F(TransactionTest, ConnectionThatNeverCompletesEndsAtTheConnectTimeOut) {
+  setServerDeadlines({300ms, 60s, 60s});
+  SilentListener silent;
+  SettingsManager::defaultManager().setServerURL("https://127.0.0.1:" + std::to_string(silent.port()) + "/api");
+  auto d = runCarList();
+  EXPECT_EQ(d->steps, (Steps{"willSend", "failed"}));
+  ASSERT_TRUE(d->error);
+  EXPECT_EQ(d->error->code, 28);  // CURLE_OPERATION_TIMEDOUT
 }
 
 TEST_F(TransactionTest, CancelStopsEverythingAndTurnsTheIndicatorOff) {

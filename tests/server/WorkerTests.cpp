@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/SettingsManager.h"
+#include "platform/Files.h"
 #include "server/QMAccountCreator.h"
 #include "server/QMBulkCarCreator.h"
 #include "server/QMBulkResponseUploader.h"
@@ -54,8 +55,14 @@ class UploadDelegate : public QMBulkResponseUploaderDelegate {
     steps.push_back("finishCar " + *car->name());
     uploadrules::carUploadDidFinish(*car);
   }
+  void responseUploaderDidSetAsideUnreadableFile(QMBulkResponseUploader&, const CarObjectPtr& car,
+                                                 const std::filesystem::path& aside) override {
+    steps.push_back("setAside " + *car->name());
+    setAside.push_back(aside);
+  }
   void responseUploadDidCancel(QMBulkResponseUploader&) override { steps.push_back("cancel"); }
   void responseUploadDidFail(QMBulkResponseUploader&) override { end("fail"); }
+  std::vector<std::filesystem::path> setAside;
   void responseUploadDidFinish(QMBulkResponseUploader&) override { end("finish"); }
   void end(const char* step) {
     steps.push_back(step);
@@ -150,7 +157,7 @@ TEST_F(WorkerTest, AccountCreatorSendsOneRequestWithoutCredentials) {
 
 TEST_F(WorkerTest, ThreeFilesAllAcceptedAreDeletedAndTheCarIsSynchronised) {
   auto car = addCar("Golf", true);
-  std::vector<std::string> bodies = {"[1]", "[2]", "[3]"};
+  std::vector<std::string> bodies = {uploadText(1), uploadText(2), uploadText(3)};
   for (const auto& body : bodies) addUploadFile(*car, body);
   car->setCurrentResponse(7);  // a previous run's counters
   auto d = upload({car});
@@ -174,7 +181,7 @@ TEST_F(WorkerTest, CarWithoutFilesOnlyFinishesAndCarNotOnServerIsSkipped) {
   LogCapture log;
   auto empty = addCar("Empty", true);
   auto stranger = addCar("Stranger", false);
-  addUploadFile(*stranger, "[9]");
+  addUploadFile(*stranger, uploadText(9));
   auto d = upload({stranger, empty});
   EXPECT_EQ(d->steps, (Steps{"start", "finishCar Empty", "finish"}));
   EXPECT_TRUE(empty->isSynchronized());
@@ -185,9 +192,9 @@ TEST_F(WorkerTest, CarWithoutFilesOnlyFinishesAndCarNotOnServerIsSkipped) {
 
 TEST_F(WorkerTest, SecondOfThreeRefusedStillSendsTheThirdAndKeepsTheFile) {
   auto car = addCar("Golf", true);
-  addUploadFile(*car, "[1]");
-  auto kept = addUploadFile(*car, "[2]");
-  addUploadFile(*car, "[3]");
+  addUploadFile(*car, uploadText(1));
+  auto kept = addUploadFile(*car, uploadText(2));
+  addUploadFile(*car, uploadText(3));
   server.enqueue(ScriptedReply::json(201, "{}"));
   server.enqueue(ScriptedReply::json(500, R"({"error":"disk full"})"));
   server.enqueue(ScriptedReply::empty(204));
@@ -203,8 +210,7 @@ TEST_F(WorkerTest, SecondOfThreeRefusedStillSendsTheThirdAndKeepsTheFile) {
 
 TEST_F(WorkerTest, DroppedConnectionMidUploadLeavesTheFile) {
   auto car = addCar("Golf", true);
-  std::string big(256 * 1024, 'x');
-  auto path = addUploadFile(*car, "[\"" + big + "\"]");
+  auto path = addUploadFile(*car, uploadText(12, 2000));
   ScriptedReply drop;
   drop.dropAfterBodyBytes = 1000;
   server.enqueue(drop);
@@ -228,8 +234,8 @@ TEST_F(WorkerTest, EmptyListsOnlyFail) {
 
 TEST_F(WorkerTest, CancelledUploadStopsBeforeTheNextFile) {
   auto car = addCar("Golf", true);
-  addUploadFile(*car, "[1]");
-  addUploadFile(*car, "[2]");
+  addUploadFile(*car, uploadText(1));
+  addUploadFile(*car, uploadText(2));
   auto delegate = std::make_shared<UploadDelegate>();
   auto uploader =
       QMBulkResponseUploader::initWithCarsUsernamePasswordServer({car}, kTestUser, kTestPassword, server.baseURL());
@@ -240,6 +246,112 @@ TEST_F(WorkerTest, CancelledUploadStopsBeforeTheNextFile) {
   EXPECT_EQ(delegate->steps, (Steps{"start", "cancel", "finishCar Golf", "finish"}));
   EXPECT_EQ(server.requestCount(), 0u);
   EXPECT_EQ(jsonFiles(*car), 2u);
+}
+
+// A stop while a request hangs: the request is aborted, the run reports cancel and
+// every file stays exactly as it was.
+TEST_F(WorkerTest, CancelAbortsTheRequestInProgress) {
+  ScriptedReply hanging = ScriptedReply::json(201, "{}");
+  hanging.delay = 60s;
+  auto car = addCar("Golf", true);
+  auto first = addUploadFile(*car, uploadText(1));
+  auto second = addUploadFile(*car, uploadText(2));
+  server.enqueue(hanging);
+  auto uploads = std::make_shared<UploadDelegate>();
+  auto uploader =
+      QMBulkResponseUploader::initWithCarsUsernamePasswordServer({car}, kTestUser, kTestPassword, server.baseURL());
+  uploader->setDelegate(uploads);
+  uploader->startUpload();
+  ASSERT_TRUE(server.waitForRequests(1));
+  uploader->cancelUpload();
+  ASSERT_TRUE(pumpUntil([&] { return uploads->done; }));
+  EXPECT_EQ(uploads->steps, (Steps{"start", "startCar Golf 2", "cancel", "finishCar Golf", "finish"}));
+  auto bytesOf = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+  EXPECT_EQ(readFile(first), bytesOf(uploadText(1)));
+  EXPECT_EQ(readFile(second), bytesOf(uploadText(2)));
+  EXPECT_FALSE(car->isSynchronized());
+
+  server.enqueue(hanging);
+  auto fresh = addCar("Polo", false);
+  auto creations = std::make_shared<CreatorDelegate>();
+  auto creator = QMBulkCarCreator::initWithCarsUsernamePasswordServer({fresh}, kTestUser, kTestPassword, server.baseURL());
+  creator->setDelegate(creations);
+  creator->startCreation();
+  ASSERT_TRUE(server.waitForRequests(2));
+  creator->cancelCreation();
+  ASSERT_TRUE(pumpUntil([&] { return creations->done; }));
+  EXPECT_EQ(creations->steps, (Steps{"start", "cancel"}));
+  EXPECT_FALSE(fresh->existsOnServer());
+
+  server.enqueue(hanging);
+  auto accounts = std::make_shared<AccountDelegate>();
+  auto account = QMAccountCreator::initWithAccount(QMAccount::accountWithUsernamePasswordEmailAddress("n", "p", "e"));
+  account->setDelegate(accounts);
+  account->createAccount();
+  ASSERT_TRUE(server.waitForRequests(3));
+  account->cancelCreation();
+  ASSERT_TRUE(pumpUntil([&] { return accounts->done; }));
+  EXPECT_EQ(accounts->steps, (Steps{"start", "cancel"}));
+}
+
+TEST_F(WorkerTest, StalledUploadEndsAtItsDeadlineAndKeepsTheFile) {
+  shortenDeadlines(300ms);
+  ScriptedReply stalled = ScriptedReply::json(201, "{}");
+  stalled.delay = 60s;
+  server.enqueue(stalled);
+  auto car = addCar("Golf", true);
+  auto path = addUploadFile(*car, uploadText(1));
+  auto d = upload({car});
+  EXPECT_EQ(d->steps, (Steps{"start", "startCar Golf 1", "refused Golf", "finishCar Golf", "finish"}));
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// Any status outside 2xx is a refusal, with or without a body, in every worker.
+TEST_F(WorkerTest, EveryRefusalWithoutABodyIsAFailure) {
+  auto car = addCar("Golf", true);
+  auto path = addUploadFile(*car, uploadText(1));
+  for (int status : {500, 404, 302}) {
+    SCOPED_TRACE(status);
+    server.enqueue(ScriptedReply::empty(status));
+    EXPECT_EQ(upload({car})->steps, (Steps{"start", "startCar Golf 1", "refused Golf", "finishCar Golf", "finish"}));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    server.enqueue(ScriptedReply::empty(status));
+    EXPECT_EQ(create({addCar("Polo", false)})->steps, (Steps{"start", "refused", "finish"}));
+  }
+}
+
+TEST_F(WorkerTest, DamagedUploadFilesAreSetAsideOnceAndNeverSent) {
+  LogCapture log;
+  auto car = addCar("Golf", true);
+  std::string good = uploadText(1);
+  std::vector<std::string> damaged = {"not json at all", "[1,2,3]", good.substr(0, good.size() / 2),
+                                      R"([{"scanTool":"x"}])", "{}"};
+  std::vector<std::filesystem::path> paths;
+  for (const auto& text : damaged) paths.push_back(addUploadFile(*car, text));
+  addUploadFile(*car, good);
+  addUploadFile(*car, "[]");  // an empty flush is a list of replies too
+  auto d = upload({car});
+  Steps expected = {"start"};
+  expected.insert(expected.end(), damaged.size(), "setAside Golf");
+  for (const char* step : {"startCar Golf 2", "accepted Golf", "accepted Golf", "finishCar Golf", "finish"}) {
+    expected.push_back(step);
+  }
+  EXPECT_EQ(d->steps, expected);
+  ASSERT_EQ(d->setAside.size(), damaged.size());
+  for (std::size_t i = 0; i < damaged.size(); ++i) {
+    EXPECT_FALSE(std::filesystem::exists(paths[i]));
+    EXPECT_EQ(d->setAside[i], paths[i].string() + ".unreadable");
+    EXPECT_EQ(readFile(d->setAside[i]), Bytes(damaged[i].begin(), damaged[i].end())) << "kept as it was";
+  }
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].body, good);
+  EXPECT_TRUE(car->isSynchronized()) << "a set-aside file no longer waits";
+  EXPECT_EQ(log.count("is not a list of replies"), damaged.size());
+
+  // Reported once: the next run finds nothing to set aside or send.
+  EXPECT_EQ(upload({car})->steps, (Steps{"start", "finishCar Golf", "finish"}));
+  EXPECT_EQ(server.requestCount(), 2u);
 }
 
 TEST_F(WorkerTest, CreatorSendsBothCarsInOneRequest) {
@@ -269,7 +381,7 @@ TEST_F(WorkerTest, CreatorSendsBothCarsInOneRequest) {
 
 TEST_F(WorkerTest, DelegateThatWentAwayIsNotCalled) {
   auto car = addCar("Golf", true);
-  addUploadFile(*car, "[1]");
+  addUploadFile(*car, uploadText(1));
   auto delegate = std::make_shared<UploadDelegate>();
   std::weak_ptr<UploadDelegate> watch = delegate;
   auto uploader =

@@ -111,11 +111,17 @@ void dropConnection(const httplib::Request& request) {
 }
 }  // namespace
 
-HttpsTestServer::HttpsTestServer() {
+HttpsTestServer::HttpsTestServer() : HttpsTestServer(nullptr) {}
+
+std::unique_ptr<HttpsTestServer> HttpsTestServer::withAuthorityOf(const HttpsTestServer& other) {
+  return std::unique_ptr<HttpsTestServer>(new HttpsTestServer(other._authority));
+}
+
+HttpsTestServer::HttpsTestServer(std::shared_ptr<TestCertificateAuthority> authority) : _authority(std::move(authority)) {
   std::string pattern = (std::filesystem::temp_directory_path() / "drivanta-https-XXXXXX").string();
   check(::mkdtemp(pattern.data()) != nullptr, "folder");
   _folder = pattern;
-  _authority = std::make_unique<TestCertificateAuthority>(_folder);
+  if (!_authority) _authority = std::make_shared<TestCertificateAuthority>(_folder);
   _impl = std::make_unique<Impl>(*_authority);
   check(_impl->server.is_valid(), "server");
 
@@ -149,6 +155,16 @@ HttpsTestServer::HttpsTestServer() {
     }
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+    if (reply.trickleInterval) {
+      response.set_content_provider(
+          reply.body.size(), reply.contentType.empty() ? "application/octet-stream" : reply.contentType.c_str(),
+          [this, body = reply.body, interval = *reply.trickleInterval](std::size_t offset, std::size_t,
+                                                                       httplib::DataSink& sink) {
+            pause(interval);
+            return !stopping() && sink.write(body.data() + offset, 1);
+          });
+      return;
+    }
     if (!reply.body.empty() || !reply.contentType.empty()) response.set_content(reply.body, reply.contentType.c_str());
     if (reply.contentType.empty()) response.headers.erase("Content-Type");
   };
@@ -246,6 +262,11 @@ void HttpsTestServer::record(RecordedRequest request) {
 bool HttpsTestServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> hold(_lock);
   return _arrived.wait_for(hold, timeout, [&] { return _requests.size() >= count; });
+}
+
+bool HttpsTestServer::stopping() const {
+  std::lock_guard<std::mutex> hold(_lock);
+  return _stopping;
 }
 
 void HttpsTestServer::pause(std::chrono::milliseconds delay) {

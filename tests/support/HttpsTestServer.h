@@ -33,6 +33,8 @@ struct ScriptedReply {
   // Close the connection without a reply once this many body bytes have arrived
   // (0: right after the head).
   std::optional<std::size_t> dropAfterBodyBytes;
+  // Send the body one byte at a time, this long apart (a server that trickles).
+  std::optional<std::chrono::milliseconds> trickleInterval;
 
   static ScriptedReply json(int status, std::string body) { return make(status, "application/json", std::move(body)); }
   static ScriptedReply empty(int status) { return make(status, "", ""); }
@@ -68,6 +70,9 @@ class HttpsTestServer {
   // Listens on 127.0.0.1 at an ephemeral port and points SSL_CERT_FILE at its CA
   // (the old value comes back when the server goes).
   HttpsTestServer();
+  // A second server whose certificate comes from other's CA, so that one trust store
+  // covers both (a redirect from one server to another). other must outlive it.
+  static std::unique_ptr<HttpsTestServer> withAuthorityOf(const HttpsTestServer& other);
   ~HttpsTestServer();
   HttpsTestServer(const HttpsTestServer&) = delete;
   HttpsTestServer& operator=(const HttpsTestServer&) = delete;
@@ -93,13 +98,15 @@ class HttpsTestServer {
 
  private:
   struct Impl;
+  explicit HttpsTestServer(std::shared_ptr<TestCertificateAuthority> authority);
   ScriptedReply nextReply(const RecordedRequest& head);
   void record(RecordedRequest request);
   // Waits for the delay; returns early when the server stops.
   void pause(std::chrono::milliseconds delay);
+  bool stopping() const;
 
   std::filesystem::path _folder;
-  std::unique_ptr<TestCertificateAuthority> _authority;
+  std::shared_ptr<TestCertificateAuthority> _authority;
   std::unique_ptr<Impl> _impl;
   std::thread _listener;
   int _port = 0;

@@ -9,6 +9,7 @@
 
 #include "app/SettingsManager.h"
 #include "server/QMServerTransaction.h"
+#include "server/ServerFailure.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ServerOption.h"
 
@@ -59,7 +60,7 @@ int setAccount(const cli::Arguments& options) {
   if (!user || user->empty()) return cli::fail("account set needs --user NAME");
   std::string problem;
   auto password = askForPassword(false, problem);
-  if (!password) return cli::fail(problem);
+  if (!password) return cli::stopRequested() ? cli::interrupted() : cli::fail(problem);
   auto& settings = SettingsManager::defaultManager();
   settings.setUsername(user);
   settings.setPassword(password);
@@ -74,20 +75,15 @@ int setAccount(const cli::Arguments& options) {
 class CreationWatcher : public QMServerTransactionDelegate {
  public:
   bool done = false;
-  int status = 0;  // 0: no reply
-  bool error = false;
-  std::string failure;
+  std::optional<ServerFailure> failure;
 
   void transactionDidFinishResponse(QMServerTransaction&, const std::shared_ptr<QMServerResponse>& r) override {
     done = true;
-    if (!r) return;  // no body: counted as success
-    status = r->statusCode();
-    error = r->isError();
+    if (r) failure = failureForStatus(r->statusCode());  // none: a 2xx without a body
   }
   void transactionDidFailWithError(QMServerTransaction&, const PlatformError& e) override {
     done = true;
-    error = true;
-    failure = e.localizedDescription;
+    failure = ServerFailure::fromError(e);
   }
 };
 
@@ -99,29 +95,26 @@ int createAccount(const cli::Arguments& options) {
   }
   std::string problem;
   auto password = askForPassword(true, problem);
-  if (!password) return cli::fail(problem);
+  if (!password) return cli::stopRequested() ? cli::interrupted() : cli::fail(problem);
 
   QMAccount account(user, password, email);
   auto request = std::make_unique<QMServerRequest>(std::nullopt, std::nullopt);
   request->setRequestCreateAccount(account);
   auto watcher = std::make_shared<CreationWatcher>();
   auto transaction = QMServerTransaction::initWithRequestDelegate(std::move(request), watcher);
+  bool stopped = false;
   cli::runUntilDone([&] { return watcher->done; },
                     [&] {
                       transaction->cancel();
-                      watcher->done = true;
-                      watcher->error = true;
-                      watcher->failure = "stopped";
+                      stopped = watcher->done = true;
                     });
-  if (!watcher->error) {
+  if (stopped) return cli::interrupted();
+  if (!watcher->failure) {
     std::printf("account %s created\n", user->c_str());
     return 0;
   }
-  if (watcher->status == 409) return cli::fail("user name already in use", 1);
-  if (!watcher->failure.empty()) return cli::fail("cannot reach the server: " + watcher->failure, 1);
-  return cli::fail("the server refused the account (" + std::to_string(watcher->status) + " " +
-                       QMServerResponse::localizedStringForStatusCode(watcher->status) + ")",
-                   1);
+  if (watcher->failure->statusCode == 409) return cli::fail("user name already in use", 1);
+  return cli::fail(watcher->failure->message("the account"), 1);
 }
 
 int account(const std::vector<std::string>& args) {
@@ -130,8 +123,7 @@ int account(const std::vector<std::string>& args) {
   cli::Arguments options(rest, {"--user", "--email", "--server"}, {});
   if (!options.ok()) return cli::fail(options.error());
   if (!options.positional().empty()) return cli::fail("unexpected argument " + options.positional()[0]);
-  if (auto error = cli::serverOptionError(options.value("--server"))) return cli::fail(*error);
-  cli::ServerOverride server(options.value("--server"));
+  if (auto error = cli::beginServerCommand(options.value("--server"))) return cli::fail(*error);
   if (args[0] == "set") {
     if (options.value("--email")) return cli::fail("account set takes no --email");
     return setAccount(options);

@@ -4,6 +4,7 @@
 
 #include "app/SettingsManager.h"
 #include "server/QMServerTransaction.h"
+#include "server/ServerFailure.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ServerOption.h"
 
@@ -13,13 +14,14 @@ class CarListWatcher : public QMServerTransactionDelegate {
  public:
   bool done = false;
   std::shared_ptr<QMServerResponse> response;
-  std::optional<std::string> failure;
+  std::optional<ServerFailure> failure;
   void transactionDidFinishResponse(QMServerTransaction&, const std::shared_ptr<QMServerResponse>& r) override {
     response = r;
+    if (r) failure = failureForStatus(r->statusCode());
     done = true;
   }
   void transactionDidFailWithError(QMServerTransaction&, const PlatformError& e) override {
-    failure = e.localizedDescription;
+    failure = ServerFailure::fromError(e);
     done = true;
   }
 };
@@ -29,12 +31,13 @@ std::string textMember(const nlohmann::json& car, const char* name) {
   return found != car.end() && found->is_string() ? found->get<std::string>() : "";
 }
 
-int printCars(const std::shared_ptr<QMServerResponse>& response) {
+int printCars(const std::shared_ptr<QMServerResponse>& response, const std::optional<ServerFailure>& failure) {
   const nlohmann::json* reply = response && response->jsonObject() ? &*response->jsonObject() : nullptr;
   if (reply && reply->is_object() && reply->contains("error")) {
     const auto& error = (*reply)["error"];
     return cli::fail(error.is_string() ? error.get<std::string>() : error.dump(), 1);
   }
+  if (failure) return cli::fail(failure->message("the car list"), 1);
   std::size_t shown = 0;
   if (reply && reply->is_object() && reply->contains("cars") && (*reply)["cars"].is_object()) {
     const auto& list = (*reply)["cars"];
@@ -55,22 +58,21 @@ int downloadCars(const std::vector<std::string>& args) {
   cli::Arguments options(args, {"--server"}, {});
   if (!options.ok()) return cli::fail(options.error());
   if (!options.positional().empty()) return cli::fail("download-cars takes no argument " + options.positional()[0]);
-  if (auto error = cli::serverOptionError(options.value("--server"))) return cli::fail(*error);
-  cli::ServerOverride server(options.value("--server"));
+  if (auto error = cli::beginServerCommand(options.value("--server"))) return cli::fail(*error);
 
   auto& settings = SettingsManager::defaultManager();
   auto request = std::make_unique<QMServerRequest>(settings.username(), settings.password());
   request->setRequestGetCarList();
   auto watcher = std::make_shared<CarListWatcher>();
   auto transaction = QMServerTransaction::initWithRequestDelegate(std::move(request), watcher);
+  bool stopped = false;
   cli::runUntilDone([&] { return watcher->done; },
                     [&] {
                       transaction->cancel();
-                      watcher->failure = "stopped";
-                      watcher->done = true;
+                      stopped = watcher->done = true;
                     });
-  if (watcher->failure) return cli::fail("cannot reach the server: " + *watcher->failure, 1);
-  return printCars(watcher->response);
+  if (stopped) return cli::interrupted();
+  return printCars(watcher->response, watcher->failure);
 }
 
 }  // namespace

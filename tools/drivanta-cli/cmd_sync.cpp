@@ -1,4 +1,5 @@
 // drivanta-cli sync: the car list's manual synchronisation with the server.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -18,12 +19,48 @@ std::string whatIsLeft(const CarObject& car) {
   return name + " (" + std::to_string(waiting) + (waiting == 1 ? " upload file" : " upload files") + " waiting)";
 }
 
+// Why the run left something behind: the refusal or the failure to reach the server.
+std::string whyNotAll(const CarListSync& run) {
+  if (run.creationFailure()) return run.creationFailure()->message("the new cars");
+  if (run.creationFailed()) return "the server did not take the new cars";
+  if (run.uploadFailure()) return run.uploadFailure()->message("an upload file");
+  return {};
+}
+
+bool isDone(const CarObject& car) { return car.isSynchronized() && car.existsOnServer(); }
+
+bool allSynchronised(const CarListSync& run) {
+  return std::all_of(run.cars().begin(), run.cars().end(), [](const CarObjectPtr& car) { return isDone(*car); });
+}
+
+// "synchronised 1 of 2 cars: <why>; left: <cars>; set aside as unreadable: <files>"
+std::string summary(const CarListSync& run) {
+  std::size_t synchronised = 0;
+  std::string left;
+  for (const auto& car : run.cars()) {
+    if (isDone(*car)) {
+      ++synchronised;
+    } else {
+      left += (left.empty() ? "" : ", ") + whatIsLeft(*car);
+    }
+  }
+  std::string text = "synchronised " + std::to_string(synchronised) + " of " + std::to_string(run.cars().size()) + " cars";
+  if (!left.empty()) {
+    std::string why = whyNotAll(run);
+    if (!why.empty()) text += ": " + why;
+    text += "; left: " + left;
+  }
+  std::string aside;
+  for (const auto& path : run.filesSetAside()) aside += (aside.empty() ? "" : ", ") + path.string();
+  if (!aside.empty()) text += "; set aside as unreadable: " + aside;
+  return text;
+}
+
 int syncCars(const std::vector<std::string>& args) {
   cli::Arguments options(args, {"--server"}, {});
   if (!options.ok()) return cli::fail(options.error());
   if (!options.positional().empty()) return cli::fail("sync takes no argument " + options.positional()[0]);
-  if (auto error = cli::serverOptionError(options.value("--server"))) return cli::fail(*error);
-  cli::ServerOverride server(options.value("--server"));
+  if (auto error = cli::beginServerCommand(options.value("--server"))) return cli::fail(*error);
 
   auto& store = CarObjectCacheManager::defaultCacheManager();
   auto run = CarListSync::initWithCars(store.cars());
@@ -31,27 +68,17 @@ int syncCars(const std::vector<std::string>& args) {
     std::fprintf(stderr, "Uploading %s %u/%u\n", car.name().value_or("").c_str(), tried, total);
   });
   if (!run->syncCars()) return cli::fail("You must configure a Quenmarsh account in order to upload your saved data.");
-  // Each request ends by itself (time-outs), so a stop request only waits for the current one.
-  cli::runUntilDone([&] { return run->isFinished(); }, [] {});
+  bool stopped = false;
+  cli::runUntilDone([&] { return run->isFinished(); },
+                    [&] {
+                      stopped = true;
+                      run->cancel();
+                    });
+  // Whatever the run got to (cars the server now knows) is kept, also when stopped.
   if (!store.persistArchive()) std::fprintf(stderr, "drivanta-cli: could not write the car archive\n");
-
-  std::string left;
-  std::size_t synchronised = 0;
-  for (const auto& car : run->cars()) {
-    if (car->isSynchronized() && car->existsOnServer()) {
-      ++synchronised;
-    } else {
-      left += (left.empty() ? "" : ", ") + whatIsLeft(*car);
-    }
-  }
-  std::size_t total = run->cars().size();
-  if (left.empty()) {
-    std::printf("synchronised %zu of %zu cars\n", synchronised, total);
-    return 0;
-  }
-  std::printf("synchronised %zu of %zu cars%s; left: %s\n", synchronised, total,
-              run->creationFailed() ? " (the server did not take the new cars)" : "", left.c_str());
-  return 1;
+  if (stopped) return cli::interrupted();
+  std::printf("%s\n", summary(*run).c_str());
+  return allSynchronised(*run) ? 0 : 1;
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#include "server/ServerAddress.h"
+
+#include <mutex>
+
+#include "app/SettingsManager.h"
+
+namespace serveraddress {
+namespace {
+std::mutex g_lock;  // workers read it from their threads
+OptionalText g_oneOff;
+}  // namespace
+
+void setOneOffServerURL(const OptionalText& url) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_oneOff = url && !url->empty() ? url : std::nullopt;
+}
+
+OptionalText configuredServerURL() {
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_oneOff) return g_oneOff;
+  }
+  return SettingsManager::defaultManager().serverURL();
+}
+
+}  // namespace serveraddress

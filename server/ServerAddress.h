@@ -1,0 +1,15 @@
+// Which server the requests go to: a URL given for this process only (drivanta-cli
+// --server), else the settings' server URL. The one-off URL lives in memory only,
+// so a run that is killed can never leave it in the settings.
+#pragma once
+
+#include "platform/Bytes.h"
+
+namespace serveraddress {
+
+// None (or empty) goes back to the settings' URL.
+void setOneOffServerURL(const OptionalText& url);
+// The one-off URL when there is one, else the settings' server URL (may be none).
+OptionalText configuredServerURL();
+
+}  // namespace serveraddress
