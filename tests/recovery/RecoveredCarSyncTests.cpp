@@ -27,8 +27,8 @@ class RecoveredCarSyncTest : public ServerTest {
 
 TEST_F(RecoveredCarSyncTest, ARecoveredCarIsCreatedAgainAndItsFilesAreUploaded) {
   auto car = addCar("Golf", true);
-  auto first = addUploadFile(*car, "[1]");
-  auto second = addUploadFile(*car, "[2]");
+  auto first = addUploadFile(*car, uploadText(0x0C));
+  auto second = addUploadFile(*car, uploadText(0x0D));
   ASSERT_TRUE(CarObjectCacheManager::defaultCacheManager().persistArchive());
   ASSERT_TRUE(writeFileAtomically(home.documents() / "CarObjectsArchive.ar", std::string("damaged")));
   ASSERT_EQ(cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\n").status, 0);
