@@ -31,6 +31,18 @@ class SettingsManager {
   void setUseLocation(bool use);
   bool useMetric() const;
   void setUseMetric(bool metric);
+  // How the ELM327 tool reaches its adapter: kScanToolConnectionWifi (also when never
+  // written or unknown) or kScanToolConnectionSerial.
+  std::string scanToolConnection() const;
+  void setScanToolConnection(const std::string& kind);
+  // The serial device of a USB or Bluetooth adapter (/dev/ttyUSB0, /dev/rfcomm0, a
+  // /dev/serial/by-id name); none until one is chosen.
+  std::optional<std::string> scanToolSerialDevice() const;
+  void setScanToolSerialDevice(const std::optional<std::string>& path);
+  // One of serialBaudRates() or kSerialBaudRateAuto; 38400 when never written or unknown.
+  // Stored as its text ("38400", "auto").
+  int scanToolBaudRate() const;
+  void setScanToolBaudRate(int baudRate);
 
  private:
   SettingsManager() = default;
@@ -47,3 +59,9 @@ inline constexpr const char* kPasswordKey = "QuenmarshPasswordKey";
 inline constexpr const char* kPreviouslyRunKey = "QuenmarshPreviouslyRunKey";
 inline constexpr const char* kUseLocationKey = "QuenmarshScanToolUseLocationKey";
 inline constexpr const char* kMetricPreferenceKey = "QuenmarshMetricPreferenceKey";
+inline constexpr const char* kScanToolConnectionKey = "QuenmarshScanToolConnectionKey";
+inline constexpr const char* kScanToolSerialDeviceKey = "QuenmarshScanToolSerialDeviceKey";
+inline constexpr const char* kScanToolBaudRateKey = "QuenmarshScanToolBaudRateKey";
+
+inline constexpr const char* kScanToolConnectionWifi = "wifi";
+inline constexpr const char* kScanToolConnectionSerial = "serial";

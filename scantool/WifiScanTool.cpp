@@ -14,7 +14,13 @@ void WifiScanTool::getIOStreamsToHostNamedPort(const std::string& host, int port
 
 void WifiScanTool::open() {
   try {
-    getIOStreamsToHostNamedPort(_host, _port, &_inputStream, &_outputStream);
+    if (_streamPairMaker) {
+      StreamPair pair = _streamPairMaker();
+      _inputStream = pair.input;
+      _outputStream = pair.output;
+    } else {
+      getIOStreamsToHostNamedPort(_host, _port, &_inputStream, &_outputStream);
+    }
     _reportedStreamEnd = false;
     if (_inputStream) _inputStream->open();
     if (_outputStream) _outputStream->open();

@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/SerialStreams.h"
 #include "scantool/ScanTool.h"
 
 namespace cli {
@@ -16,9 +18,16 @@ struct ScanTarget {
   std::string device = "elm327";  // elm327, kestrix or golink
   std::string host;
   int port = 0;
+  std::string serialDevice;  // instead of host and port: a USB or Bluetooth ELM327
+  int baudRate = kDefaultSerialBaudRate;
 };
 
-// Reads --device, --host and --port (host and port required for the Wi-Fi devices).
+// The options that choose the adapter, for a command's own option list, and their usage.
+std::vector<std::string> withScanTargetOptions(std::vector<std::string> ownOptions);
+inline constexpr const char* kScanTargetUsage = "(--host H --port P | --serial DEVICE [--baud N|auto])";
+
+// Reads --device, --host and --port (host and port required for the Wi-Fi devices), or
+// --serial and --baud for an ELM327 on a serial line.
 // Gives an error text instead when they are missing or wrong.
 struct ScanTargetResult {
   std::optional<ScanTarget> target;
