@@ -66,7 +66,9 @@ bool configureLine(int fd, int rate) {
   line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
   line.c_cflag |= CS8 | CLOCAL | CREAD;
   line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-  line.c_cc[VMIN] = 0;
+  // With VMIN 0 a read of an empty line gives 0, which must mean a hang-up here; with 1
+  // the non-blocking descriptor gives EAGAIN instead.
+  line.c_cc[VMIN] = 1;
   line.c_cc[VTIME] = 0;
   auto speed = termiosSpeed(rate);
   if (!speed || ::cfsetispeed(&line, *speed) != 0 || ::cfsetospeed(&line, *speed) != 0) return false;
