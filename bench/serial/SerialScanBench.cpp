@@ -24,39 +24,34 @@ namespace {
 std::atomic<long long> g_wireBytes{0};
 
 // Counts the bytes that cross the line, both ways.
-class CountingInput : public InputStream {
+template <typename Side>
+class Counting : public Side {
  public:
-  explicit CountingInput(std::shared_ptr<InputStream> inner) : _inner(std::move(inner)) {}
+  explicit Counting(std::shared_ptr<Side> inner) : _inner(std::move(inner)) {}
   void open() override { _inner->open(); }
   void close() override { _inner->close(); }
   StreamStatus status() override { return _inner->status(); }
   std::optional<PlatformError> error() const override { return _inner->error(); }
-  bool hasBytesAvailable() override { return _inner->hasBytesAvailable(); }
-  ssize_t read(std::uint8_t* buffer, std::size_t capacity) override {
-    ssize_t n = _inner->read(buffer, capacity);
+
+ protected:
+  ssize_t counted(ssize_t n) {
     if (n > 0) g_wireBytes += n;
     return n;
   }
-
- private:
-  std::shared_ptr<InputStream> _inner;
+  std::shared_ptr<Side> _inner;
 };
 
-class CountingOutput : public OutputStream {
+class CountingInput : public Counting<InputStream> {
  public:
-  explicit CountingOutput(std::shared_ptr<OutputStream> inner) : _inner(std::move(inner)) {}
-  void open() override { _inner->open(); }
-  void close() override { _inner->close(); }
-  StreamStatus status() override { return _inner->status(); }
-  std::optional<PlatformError> error() const override { return _inner->error(); }
-  ssize_t write(const std::uint8_t* bytes, std::size_t length) override {
-    ssize_t n = _inner->write(bytes, length);
-    if (n > 0) g_wireBytes += n;
-    return n;
-  }
+  using Counting::Counting;
+  bool hasBytesAvailable() override { return _inner->hasBytesAvailable(); }
+  ssize_t read(std::uint8_t* buffer, std::size_t capacity) override { return counted(_inner->read(buffer, capacity)); }
+};
 
- private:
-  std::shared_ptr<OutputStream> _inner;
+class CountingOutput : public Counting<OutputStream> {
+ public:
+  using Counting::Counting;
+  ssize_t write(const std::uint8_t* bytes, std::size_t length) override { return counted(_inner->write(bytes, length)); }
 };
 
 class CountingDelegate : public ScanToolDelegate {

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/Files.h"
 #include "platform/SerialPort.h"
 #include "platform/SerialStreams.h"
 #include "tools/elm327-sim/Server.h"
@@ -36,17 +37,6 @@ struct Descriptor {
 };
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // The rate the client set the line to (terminal settings are shared by both ends).
 int lineRate(int master) {

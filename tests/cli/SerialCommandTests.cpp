@@ -2,24 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "tests/cli/CliTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PtySimulator.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-
-std::filesystem::path cli() { return toolsFolder() / "drivanta-cli" / "drivanta-cli"; }
-
-std::vector<nlohmann::json> jsonLines(const std::string& text) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-  return lines;
-}
 
 // The settings file the program reads, as the settings screen would leave it.
 void writeSettings(const TemporaryHome& home, const nlohmann::json& values) {
