@@ -47,6 +47,21 @@ TEST(SerialCommand, DtcReadsTheCodesOverTheLine) {
   EXPECT_NE(result.out.find("stored trouble code"), std::string::npos) << result.out;
 }
 
+TEST(SerialCommand, RecordKeepsTheRepliesOfASerialScan) {
+  TemporaryHome home;
+  PtySimulator simulator(home.root());
+  auto added = runProgram(cli(), {"cars", "add", "--name", "Serial logger"}, home.root());
+  ASSERT_EQ(added.status, 0) << added.err;
+  std::string carID = added.out.substr(0, added.out.find('\n'));
+  auto result = runProgram(cli(), {"record", "--car", carID, "--serial", simulator.devicePath(), "--seconds", "7"},
+                           home.root());
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("adapter ready, polling"), std::string::npos) << result.out;
+  auto recorded = result.out.find("recorded ");
+  ASSERT_NE(recorded, std::string::npos) << result.out;
+  EXPECT_GT(std::stoul(result.out.substr(recorded + 9)), 0u) << result.out;
+}
+
 TEST(SerialCommand, ProblemsWithTheLineOrTheOptionsAreSaidPlainly) {
   TemporaryHome home;
   auto missing = (home.root() / "ttyUSB0").string();
