@@ -32,11 +32,15 @@ constexpr int kDetectionOrder[] = {kDefaultSerialBaudRate, 9600, 115200, 57600, 
 
 PlatformError failure(int code, const std::string& text) { return PlatformError{code, kErrorDomain, text}; }
 
-// The group that may open the device ("dialout" on Debian for USB and Bluetooth lines).
+// The group that may open the device: its own, or "dialout" (Debian's for USB and
+// Bluetooth lines) when it has none but root's.
 std::string deviceGroup(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && info.st_gid != 0) {
-    if (const group* found = ::getgrgid(info.st_gid)) return found->gr_name;
+    group entry{};
+    group* found = nullptr;
+    char names[1024];
+    if (::getgrgid_r(info.st_gid, &entry, names, sizeof names, &found) == 0 && found) return found->gr_name;
   }
   return "dialout";
 }
@@ -49,8 +53,8 @@ PlatformError openFailure(const std::string& path, int code) {
     case EACCES:
     case EPERM: {
       std::string group = deviceGroup(path);
-      return failure(code, "permission denied: " + path + " belongs to the group \"" + group +
-                               "\"; join it with \"sudo usermod -aG " + group + " $USER\", then log out and in again");
+      return failure(code, "permission denied: " + path + "; join the group \"" + group +
+                               "\" that may open it (sudo usermod -aG " + group + " $USER), then log out and in again");
     }
     case EBUSY:
     case EWOULDBLOCK: return failure(code, "device busy: " + path + " is in use by another program");

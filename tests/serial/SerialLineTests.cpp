@@ -171,8 +171,8 @@ TEST(SerialLine, OpenFailuresSayWhatToDo) {
   const group* owner = info.st_gid == 0 ? nullptr : ::getgrgid(info.st_gid);
   std::string name = owner ? owner->gr_name : "dialout";
   EXPECT_EQ(permissionFailureFor(terminal.path),
-            "permission denied: " + terminal.path + " belongs to the group \"" + name + "\"; join it with \"sudo usermod -aG " +
-                name + " $USER\", then log out and in again");
+            "permission denied: " + terminal.path + "; join the group \"" + name + "\" that may open it (sudo usermod -aG " +
+                name + " $USER), then log out and in again");
 }
 
 TEST(SerialLine, AutomaticRateGivesUpWhenNothingAnswers) {

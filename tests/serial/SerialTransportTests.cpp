@@ -138,7 +138,7 @@ TEST(SerialTransport, WithoutPermissionTheGroupToJoinIsNamed) {
   SerialScan scan(terminal.path);
   scan.tool->startScan();
   ASSERT_TRUE(scan.waitFor("error"));
-  EXPECT_EQ(scan.delegate->errors.front().rfind("permission denied: " + terminal.path + " belongs to the group", 0), 0u);
+  EXPECT_EQ(scan.delegate->errors.front().rfind("permission denied: " + terminal.path + "; join the group", 0), 0u);
   EXPECT_NE(scan.delegate->errors.front().find("sudo usermod -aG"), std::string::npos);
   EXPECT_TRUE(scan.cancel());
 }
