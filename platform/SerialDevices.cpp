@@ -3,6 +3,7 @@
 #include <libudev.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -32,8 +33,8 @@ bool mayHoldAdapter(udev_device* device, const std::string& name) {
 // (passing over the serial core's own "port" and "ctrl" layers).
 std::string driverOf(udev_device* device) {
   for (udev_device* at = udev_device_get_parent(device); at != nullptr; at = udev_device_get_parent(at)) {
-    std::string driver = text(udev_device_get_driver(at));
-    if (!driver.empty() && driver != "port" && driver != "ctrl") return driver;
+    const char* driver = udev_device_get_driver(at);
+    if (driver && std::strcmp(driver, "port") != 0 && std::strcmp(driver, "ctrl") != 0) return driver;
   }
   return "";
 }
