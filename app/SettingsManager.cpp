@@ -6,6 +6,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "platform/SerialStreams.h"
 
 SettingsManager* g_defaultSettingsManager = nullptr;
 
@@ -94,4 +95,27 @@ void SettingsManager::setFastPolling(bool fast) {
 bool SettingsManager::useMetric() const { return KeyValueStore::standard()->boolValue(kMetricPreferenceKey); }
 void SettingsManager::setUseMetric(bool metric) {
   guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kMetricPreferenceKey, metric); });
+}
+
+std::string SettingsManager::scanToolConnection() const {
+  bool serial = KeyValueStore::standard()->stringValue(kScanToolConnectionKey) == kScanToolConnectionSerial;
+  return serial ? kScanToolConnectionSerial : kScanToolConnectionWifi;
+}
+void SettingsManager::setScanToolConnection(const std::string& kind) {
+  writeText(__PRETTY_FUNCTION__, __LINE__, kScanToolConnectionKey, kind);
+}
+
+std::optional<std::string> SettingsManager::scanToolSerialDevice() const {
+  return KeyValueStore::standard()->stringValue(kScanToolSerialDeviceKey);
+}
+void SettingsManager::setScanToolSerialDevice(const std::optional<std::string>& path) {
+  writeText(__PRETTY_FUNCTION__, __LINE__, kScanToolSerialDeviceKey, path);
+}
+
+int SettingsManager::scanToolBaudRate() const {
+  auto text = KeyValueStore::standard()->stringValue(kScanToolBaudRateKey);
+  return parseSerialBaudRate(text.value_or("")).value_or(kDefaultSerialBaudRate);
+}
+void SettingsManager::setScanToolBaudRate(int baudRate) {
+  writeText(__PRETTY_FUNCTION__, __LINE__, kScanToolBaudRateKey, serialBaudRateText(baudRate));
 }

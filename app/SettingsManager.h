@@ -34,6 +34,18 @@ class SettingsManager {
   // Scans paced by the adapter's replies instead of the fixed pauses; off by default.
   bool fastPolling() const;
   void setFastPolling(bool fast);
+  // How the ELM327 tool reaches its adapter: kScanToolConnectionWifi (also when never
+  // written or unknown) or kScanToolConnectionSerial.
+  std::string scanToolConnection() const;
+  void setScanToolConnection(const std::string& kind);
+  // The serial device of a USB or Bluetooth adapter (/dev/ttyUSB0, /dev/rfcomm0, a
+  // /dev/serial/by-id name); none until one is chosen.
+  std::optional<std::string> scanToolSerialDevice() const;
+  void setScanToolSerialDevice(const std::optional<std::string>& path);
+  // One of serialBaudRates() or kSerialBaudRateAuto; 38400 when never written or unknown.
+  // Stored as its text ("38400", "auto").
+  int scanToolBaudRate() const;
+  void setScanToolBaudRate(int baudRate);
 
  private:
   SettingsManager() = default;
@@ -51,3 +63,9 @@ inline constexpr const char* kPreviouslyRunKey = "QuenmarshPreviouslyRunKey";
 inline constexpr const char* kUseLocationKey = "QuenmarshScanToolUseLocationKey";
 inline constexpr const char* kMetricPreferenceKey = "QuenmarshMetricPreferenceKey";
 inline constexpr const char* kFastPollingKey = "QuenmarshScanToolFastPollingKey";
+inline constexpr const char* kScanToolConnectionKey = "QuenmarshScanToolConnectionKey";
+inline constexpr const char* kScanToolSerialDeviceKey = "QuenmarshScanToolSerialDeviceKey";
+inline constexpr const char* kScanToolBaudRateKey = "QuenmarshScanToolBaudRateKey";
+
+inline constexpr const char* kScanToolConnectionWifi = "wifi";
+inline constexpr const char* kScanToolConnectionSerial = "serial";

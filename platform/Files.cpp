@@ -8,8 +8,6 @@
 #include <fstream>
 #include <iterator>
 
-namespace {
-
 bool writeAll(int fd, const void* data, std::size_t length) {
   const auto* at = static_cast<const char*>(data);
   while (length > 0) {
@@ -21,6 +19,8 @@ bool writeAll(int fd, const void* data, std::size_t length) {
   }
   return true;
 }
+
+namespace {
 
 void syncFolder(const std::filesystem::path& folder) {
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -20,5 +20,8 @@ inline bool writeFileAtomically(const std::filesystem::path& path, const std::st
 // Like writeFileAtomically, but fails instead of replacing an existing file.
 bool writeNewFileAtomically(const std::filesystem::path& path, const std::string& text, mode_t mode = 0600);
 
+// Writes every byte to the descriptor, going on after short writes and interruptions.
+bool writeAll(int fd, const void* data, std::size_t length);
+
 std::optional<Bytes> readFile(const std::filesystem::path& path);
 std::optional<std::string> readTextFile(const std::filesystem::path& path);

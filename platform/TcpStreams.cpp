@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/StreamSides.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -129,47 +130,8 @@ class TcpConnection {
   std::optional<PlatformError> _error;
 };
 
-// What both sides share: opening the connection, and closing their own side once.
-template <typename Side>
-class TcpStream : public Side {
- public:
-  explicit TcpStream(std::shared_ptr<TcpConnection> connection) : _connection(std::move(connection)) {}
-  ~TcpStream() override { close(); }
-  void open() override { _connection->open(); }
-  void close() override {
-    if (_closed) return;
-    _closed = true;
-    _connection->closeSide();
-  }
-  StreamStatus status() override { return _closed ? kStreamStatusClosed : _connection->status(); }
-  std::optional<PlatformError> error() const override { return _connection->error(); }
-
- protected:
-  std::shared_ptr<TcpConnection> _connection;
-  bool _closed = false;
-};
-
-class TcpInputStream : public TcpStream<InputStream> {
- public:
-  using TcpStream::TcpStream;
-  bool hasBytesAvailable() override { return !_closed && _connection->hasBytesAvailable(); }
-  ssize_t read(std::uint8_t* buffer, std::size_t capacity) override {
-    return _closed ? -1 : _connection->read(buffer, capacity);
-  }
-};
-
-class TcpOutputStream : public TcpStream<OutputStream> {
- public:
-  using TcpStream::TcpStream;
-  ssize_t write(const std::uint8_t* bytes, std::size_t length) override {
-    return _closed ? -1 : _connection->write(bytes, length);
-  }
-  bool hasSpaceAvailable() override { return !_closed && _connection->hasSpaceAvailable(); }
-};
-
 }  // namespace
 
 StreamPair makeTcpStreamPair(const std::string& host, int port) {
-  auto connection = std::make_shared<TcpConnection>(host, port);
-  return {std::make_shared<TcpInputStream>(connection), std::make_shared<TcpOutputStream>(connection)};
+  return streamsides::streamPairFor(std::make_shared<TcpConnection>(host, port));
 }

@@ -15,6 +15,7 @@ void WifiScanTool::getIOStreamsToHostNamedPort(const std::string& host, int port
 }
 
 StreamPair WifiScanTool::makeStreams() {
+  if (_streamPairMaker) return _streamPairMaker();
   StreamPair pair;
   getIOStreamsToHostNamedPort(_host, _port, &pair.input, &pair.output);
   return pair;

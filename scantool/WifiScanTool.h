@@ -1,6 +1,7 @@
 // The TCP transport of the Wi-Fi adapters: one stream pair, polled from the scan thread.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "scantool/AwaitedCommand.h"
@@ -15,6 +16,10 @@ class WifiScanTool : public ScanTool {
   void setPort(int port) { _port = port; }
   int port() const { return _port; }
   bool isWifiScanTool() const override { return true; }
+  // Where open() gets its streams; without a maker, a TCP pair to host and port.
+  // (A serial line is set here: scantool/ScanToolConnection.h.)
+  using StreamPairMaker = std::function<StreamPair()>;
+  void setStreamPairMaker(StreamPairMaker maker) { _streamPairMaker = std::move(maker); }
 
   void open() override;
   void close() override;
@@ -57,6 +62,7 @@ class WifiScanTool : public ScanTool {
   // Hands the stream what it takes of the command being sent; the rest waits for space.
   void writeUnsentBytes();
 
+  StreamPairMaker _streamPairMaker;
   bool _reportedStreamEnd = false;
   ScanToolCommandPtr _firstCommand;  // waiting for the connection
   AwaitedCommand _awaited;           // the polled request whose reply is due

@@ -12,7 +12,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsecret-1-dev gnome-keyring dbus libgps-dev libcpp-httplib-dev
+  libsecret-1-dev gnome-keyring dbus libgps-dev libcpp-httplib-dev libudev-dev
   ccache
 )
 

@@ -4,6 +4,7 @@
 
 #include "app/SettingsManager.h"
 #include "platform/KeyValueStore.h"
+#include "platform/SerialStreams.h"
 #include "tests/support/TestSupport.h"
 
 TEST(SettingsManager, FreshInstallReadsDefaults) {
@@ -74,4 +75,33 @@ TEST(SettingsManager, OneInstanceEvenWhenTwoThreadsAskFirst) {
   b.join();
   EXPECT_EQ(seen[0], seen[1]);
   EXPECT_EQ(seen[0], g_defaultSettingsManager);
+}
+
+TEST(SettingsManager, TheSerialAdapterSettingsDefaultToWifiAt38400Baud) {
+  TemporaryHome home;
+  SettingsManager& settings = SettingsManager::defaultManager();
+  EXPECT_EQ(settings.scanToolConnection(), "wifi");
+  EXPECT_EQ(settings.scanToolSerialDevice(), std::nullopt);
+  EXPECT_EQ(settings.scanToolBaudRate(), 38400);
+
+  settings.setScanToolConnection(kScanToolConnectionSerial);
+  settings.setScanToolSerialDevice(std::string("/dev/rfcomm0"));
+  settings.setScanToolBaudRate(kSerialBaudRateAuto);
+  auto store = KeyValueStore::standard();
+  EXPECT_EQ(store->stringValue("QuenmarshScanToolConnectionKey"), "serial");
+  EXPECT_EQ(store->stringValue("QuenmarshScanToolSerialDeviceKey"), "/dev/rfcomm0");
+  EXPECT_EQ(store->stringValue("QuenmarshScanToolBaudRateKey"), "auto");
+  EXPECT_EQ(settings.scanToolConnection(), "serial");
+  EXPECT_EQ(settings.scanToolBaudRate(), kSerialBaudRateAuto);
+  settings.setScanToolBaudRate(115200);
+  EXPECT_EQ(store->stringValue("QuenmarshScanToolBaudRateKey"), "115200");
+  EXPECT_EQ(settings.scanToolBaudRate(), 115200);
+
+  // What no screen writes reads as the defaults.
+  store->setValue("QuenmarshScanToolConnectionKey", "bluetooth");
+  store->setValue("QuenmarshScanToolBaudRateKey", 115200);
+  EXPECT_EQ(settings.scanToolConnection(), "wifi");
+  EXPECT_EQ(settings.scanToolBaudRate(), 38400);
+  settings.setScanToolSerialDevice(std::nullopt);
+  EXPECT_FALSE(store->value("QuenmarshScanToolSerialDeviceKey"));
 }

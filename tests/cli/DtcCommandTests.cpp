@@ -5,17 +5,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/cli/CliTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Elm327Simulator.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-std::filesystem::path cli() { return toolsFolder() / "drivanta-cli" / "drivanta-cli"; }
-
-std::vector<std::string> codesIn(const std::string& jsonLines) {
+std::vector<std::string> codesIn(const std::string& output) {
   std::vector<std::string> codes;
-  std::istringstream in(jsonLines);
+  std::istringstream in(output);
   for (std::string line; std::getline(in, line);) {
     auto object = nlohmann::json::parse(line);
     EXPECT_FALSE(object["entries"].empty());

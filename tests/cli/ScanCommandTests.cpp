@@ -6,24 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/cli/CliTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Elm327Simulator.h"
 #include "tests/support/TestSupport.h"
 
 using namespace std::chrono_literals;
-
-namespace {
-
-std::filesystem::path cli() { return toolsFolder() / "drivanta-cli" / "drivanta-cli"; }
-
-std::vector<nlohmann::json> jsonLines(const std::string& text) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-  return lines;
-}
-
-}  // namespace
 
 TEST(ScanCommand, JsonEventsFromConnectToCancel) {
   TemporaryHome home;

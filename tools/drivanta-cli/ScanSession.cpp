@@ -4,11 +4,37 @@
 
 #include "app/SettingsManager.h"
 #include "platform/RunLoop.h"
-#include "scantool/WifiScanTool.h"
+#include "scantool/ScanToolConnection.h"
 #include "tools/golink-sim/GoLinkSimulator.h"
 #include "tools/drivanta-cli/CliSupport.h"
 
 namespace cli {
+
+std::vector<std::string> withScanTargetOptions(std::vector<std::string> ownOptions) {
+  for (const char* option : {"--device", "--host", "--port", "--serial", "--baud"}) ownOptions.push_back(option);
+  return ownOptions;
+}
+
+namespace {
+
+ScanTargetResult readSerialTarget(Arguments& args, ScanTarget target) {
+  if (target.device != "elm327") return {std::nullopt, "--serial works with the elm327 device only"};
+  if (args.value("--host") || args.value("--port")) return {std::nullopt, "--serial replaces --host and --port"};
+  target.serialDevice = *args.value("--serial");
+  if (target.serialDevice.empty()) return {std::nullopt, "--serial needs the adapter's device, such as /dev/ttyUSB0"};
+  if (auto text = args.value("--baud")) {
+    auto rate = parseSerialBaudRate(*text);
+    if (!rate) {
+      std::string rates;
+      for (int each : serialBaudRates()) rates += std::to_string(each) + ", ";
+      return {std::nullopt, "--baud takes " + rates + "or auto"};
+    }
+    target.baudRate = *rate;
+  }
+  return {target, {}};
+}
+
+}  // namespace
 
 ScanTargetResult readScanTarget(Arguments& args) {
   ScanTarget target;
@@ -16,6 +42,8 @@ ScanTargetResult readScanTarget(Arguments& args) {
   if (target.device != "elm327" && target.device != "kestrix" && target.device != "golink") {
     return {std::nullopt, "--device takes elm327, kestrix or golink"};
   }
+  if (args.value("--serial")) return readSerialTarget(args, target);
+  if (args.value("--baud")) return {std::nullopt, "--baud goes with --serial"};
   if (target.device == "golink") return {target, {}};
   // Without --host/--port the adapter is the one the application is set up for.
   auto host = args.value("--host");
@@ -53,8 +81,15 @@ std::shared_ptr<ScanTool> makeScanTool(const ScanTarget& target) {
   int type = target.device == "kestrix" ? kScanToolDeviceTypeKestrixWifi : kScanToolDeviceTypeELM327;
   auto tool = ScanTool::scanToolForDeviceType(type);
   if (auto wifi = std::dynamic_pointer_cast<WifiScanTool>(tool)) {
-    wifi->setHost(target.host);
-    wifi->setPort(target.port);
+    ScanToolConnection connection;
+    connection.host = target.host;
+    connection.port = target.port;
+    if (!target.serialDevice.empty()) {
+      connection.kind = ScanToolConnection::Kind::Serial;
+      connection.serialDevice = target.serialDevice;
+      connection.baudRate = target.baudRate;
+    }
+    connectScanTool(*wifi, connection);
   }
   return tool;
 }

@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/SerialStreams.h"
 #include "scantool/ScanTool.h"
 
 namespace cli {
@@ -16,11 +18,18 @@ struct ScanTarget {
   std::string device = "elm327";  // elm327, kestrix or golink
   std::string host;
   int port = 0;
-  bool fromSettings = false;  // host or port came from the settings store
-  std::string description() const;  // "127.0.0.1:35000", for "trying ..." lines
+  std::string serialDevice;  // instead of host and port: a USB or Bluetooth ELM327
+  int baudRate = kDefaultSerialBaudRate;
+  bool fromSettings = false;  // the address came from the settings store
+  std::string description() const;  // "127.0.0.1:35000" or the device, for "trying ..." lines
 };
 
-// Reads --device, --host and --port; for the Wi-Fi devices the settings give what is not passed.
+// The options that choose the adapter, for a command's own option list, and their usage.
+std::vector<std::string> withScanTargetOptions(std::vector<std::string> ownOptions);
+inline constexpr const char* kScanTargetUsage = "[--host H --port P | --serial DEVICE [--baud N|auto]]";
+
+// Reads --device, --host and --port, or --serial and --baud for an ELM327 on a serial
+// line; without them the settings give the adapter.
 // Gives an error text instead when they are missing or wrong.
 struct ScanTargetResult {
   std::optional<ScanTarget> target;

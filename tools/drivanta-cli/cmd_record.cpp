@@ -51,11 +51,11 @@ class RecordingDelegate : public ScanToolDelegate {
 };
 
 int record(const std::vector<std::string>& args) {
-  cli::Arguments options(args, {"--car", "--device", "--host", "--port", "--seconds"}, {});
+  cli::Arguments options(args, cli::withScanTargetOptions({"--car", "--seconds"}), {});
   auto seconds = options.integer("--seconds", 1, 7 * 24 * 3600);
   if (!options.ok()) return cli::fail(options.error());
   auto carID = options.value("--car");
-  if (!carID) return cli::fail("record needs --car ID --host H --port P");
+  if (!carID) return cli::fail(std::string("record needs --car ID ") + cli::kScanTargetUsage);
   auto target = cli::readScanTarget(options);
   if (!target.target) return cli::fail(target.error);
   if (!isCanonicalUUID(*carID)) return cli::fail("not a car identifier (upper-case UUID): " + *carID);
@@ -83,5 +83,5 @@ int record(const std::vector<std::string>& args) {
 
 }  // namespace
 
-DRIVANTA_CLI_COMMAND(g_record, "record", "record --car ID --host H --port P [--device elm327|kestrix|golink] [--seconds N]",
+DRIVANTA_CLI_COMMAND(g_record, "record", std::string("record --car ID ") + cli::kScanTargetUsage + " [--device elm327|kestrix|golink] [--seconds N]",
                      record);

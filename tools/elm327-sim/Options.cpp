@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/SerialStreams.h"
+
 namespace elmsim {
 namespace {
 
@@ -23,6 +25,14 @@ std::uint8_t pidFrom(const std::string& option, const std::string& text) {
   if (text.size() != 2 || error != std::errc() || end != text.data() + text.size())
     throw UsageError(option + " needs a PID as two hexadecimal digits, for example 0C");
   return static_cast<std::uint8_t>(value);
+}
+
+int lineRateFrom(const std::string& option, const std::string& text) {
+  auto rate = parseSerialBaudRate(text);
+  if (rate && *rate != kSerialBaudRateAuto) return *rate;
+  std::string rates;
+  for (int each : serialBaudRates()) rates += " " + std::to_string(each);
+  throw UsageError(option + " needs one of the rates" + rates);
 }
 
 bool isLoopback(const std::string& address) {
@@ -70,6 +80,8 @@ SimOptions parseOptions(const std::vector<std::string>& arguments) {
     if (name == "--help" || name == "-h") o.help = true;
     else if (name == "--port") o.port = static_cast<int>(numberFrom(name, value(), 0, 65535));
     else if (name == "--bind") o.bindAddress = value();
+    else if (name == "--pty") o.pty = true;
+    else if (name == "--baud-mismatch") o.baudMismatch = lineRateFrom(name, value());
     else if (name == "--allow-non-loopback") o.allowNonLoopback = true;
     else if (name == "--profile") o.profile = value();
     else if (name == "--seed") o.seed = static_cast<std::uint64_t>(numberFrom(name, value(), 0, 1LL << 62));
@@ -102,6 +114,7 @@ SimOptions parseOptions(const std::vector<std::string>& arguments) {
   }
   if (!isLoopback(o.bindAddress) && !o.allowNonLoopback)
     throw UsageError("refusing to listen on " + o.bindAddress + ": not a loopback address (add --allow-non-loopback)");
+  if (o.baudMismatch != 0 && !o.pty) throw UsageError("--baud-mismatch needs --pty");
   if (o.versionText.size() > 64) throw UsageError("--version-text is limited to 64 characters");
   return o;
 }
@@ -117,6 +130,10 @@ Where and what:
   --port P               TCP port (default 35000; 0 picks a free one). The program
                          prints "listening on ADDRESS:PORT" once it accepts clients.
   --bind ADDR            numeric address to listen on (default 127.0.0.1)
+  --pty                  serve on a pseudo-terminal instead, as a USB or Bluetooth
+                         adapter does: prints "listening on /dev/pts/N"; replies take
+                         the time the line's rate gives them (10 bits a byte)
+  --baud-mismatch RATE   with --pty: answer garbage unless the line is set to RATE
   --allow-non-loopback   needed before --bind accepts a non-loopback address
   --profile FILE|NAME    car profile (JSON); a bare NAME is looked up in the
                          profiles folder next to the program (default can11-500k)

@@ -21,6 +21,8 @@ struct SimOptions {
   std::string bindAddress = "127.0.0.1";
   bool allowNonLoopback = false;
   int port = 35000;
+  bool pty = false;      // serve on a pseudo-terminal instead of a TCP port
+  int baudMismatch = 0;  // with pty: garbage unless the line is set to this rate
   std::string profile;  // file or name in the profiles folder; empty: the default car
   std::uint64_t seed = 1;
   int stepMs = 0;       // model time per request instead of the wall clock

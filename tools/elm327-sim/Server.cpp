@@ -222,6 +222,12 @@ void installStopHandlers() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+bool stopRequested() { return g_stop != 0; }
+
+void serveClient(int fd, const SimOptions& options, Elm327Adapter& adapter, CommandLog& log) {
+  Session(fd, options, adapter, log).run();
+}
+
 Server::Server(const SimOptions& options, Elm327Adapter& adapter, CommandLog& log)
     : _options(options), _adapter(adapter), _log(log) {}
 

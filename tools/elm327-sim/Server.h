@@ -10,6 +10,11 @@ namespace elmsim {
 
 // SIGINT and SIGTERM end the server cleanly; SIGPIPE is ignored.
 void installStopHandlers();
+bool stopRequested();
+
+// Serves one connected client on the socket fd until it leaves, the options drop the
+// link, or a stop signal came. The caller closes fd.
+void serveClient(int fd, const SimOptions& options, Elm327Adapter& adapter, CommandLog& log);
 
 class Server {
  public:

@@ -8,6 +8,7 @@
 #include "tools/elm327-sim/CommandLog.h"
 #include "tools/elm327-sim/Elm327Adapter.h"
 #include "tools/elm327-sim/Options.h"
+#include "tools/elm327-sim/PtyServer.h"
 #include "tools/elm327-sim/Server.h"
 #include "tools/simcar/SimulatedCar.h"
 
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
     elmsim::CommandLog log(options.verbose, options.traceFile);
     elmsim::Elm327Adapter adapter(car, options);
     log.note("car: " + car.profile().name);
-    elmsim::Server(options, adapter, log).run();
+    if (options.pty) elmsim::PtyServer(options, adapter, log).run();
+    else elmsim::Server(options, adapter, log).run();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "elm327-sim: %s\n", e.what());
     return 1;

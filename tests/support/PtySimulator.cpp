@@ -1,0 +1,42 @@
+#include "tests/support/PtySimulator.h"
+
+#include <csignal>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/Elm327Simulator.h"
+
+namespace {
+constexpr auto kStartLimit = std::chrono::seconds(15);  // generous for sanitizer builds
+constexpr auto kStopLimit = std::chrono::seconds(3);
+const std::string kAnnouncement = "listening on ";
+}  // namespace
+
+PtySimulator::PtySimulator(const std::filesystem::path& outputFolder, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{"--pty"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  _process = std::make_unique<ChildProcess>(Elm327Simulator::binary(), words, outputFolder);
+  auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  for (;;) {
+    std::string out = _process->standardOutput();
+    auto lineEnd = out.find('\n');
+    if (lineEnd != std::string::npos) {
+      if (out.rfind(kAnnouncement, 0) != 0) break;
+      _devicePath = out.substr(kAnnouncement.size(), lineEnd - kAnnouncement.size());
+      return;
+    }
+    if (_process->wait(std::chrono::milliseconds(10)) || std::chrono::steady_clock::now() > deadline) break;
+  }
+  std::string error = _process->standardError();
+  stop();
+  throw std::runtime_error("elm327-sim --pty did not come up: " + error);
+}
+
+PtySimulator::~PtySimulator() { stop(); }
+
+void PtySimulator::stop() {
+  if (!_process) return;
+  _process->signal(SIGTERM);
+  _process->wait(kStopLimit);
+  _process.reset();  // killed if it is still running
+}
