@@ -68,19 +68,20 @@ TEST(SerialCommand, ProblemsWithTheLineOrTheOptionsAreSaidPlainly) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    int status = 2;  // bad usage, unless the line itself failed
   };
   const Case cases[] = {
-      {{"scan", "--serial", missing}, "no such device: " + missing + "; is the adapter plugged in?"},
-      {{"dtc", "--serial", missing}, "no such device: " + missing},
+      {{"scan", "--serial", missing}, "no such device: " + missing + "; is the adapter plugged in?", 1},
+      {{"dtc", "--serial", missing}, "no such device: " + missing, 1},
       {{"scan", "--serial", missing, "--host", "127.0.0.1"}, "--serial replaces --host and --port"},
       {{"scan", "--serial", missing, "--baud", "19200"}, "--baud takes 9600, 38400, 57600, 115200, 230400, 500000, or auto"},
       {{"scan", "--host", "127.0.0.1", "--port", "1", "--baud", "auto"}, "--baud goes with --serial"},
       {{"scan", "--serial", missing, "--device", "kestrix"}, "--serial works with the elm327 device only"},
-      {{"record"}, "record needs --car ID (--host H --port P | --serial DEVICE [--baud N|auto])"},
+      {{"record"}, "record needs --car ID [--host H --port P | --serial DEVICE [--baud N|auto]]"},
   };
   for (const auto& c : cases) {
     auto result = runProgram(cli(), c.args, home.root());
-    EXPECT_EQ(result.status, 2) << c.message << " " << result.err;
+    EXPECT_EQ(result.status, c.status) << c.message << " " << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
 }

@@ -17,7 +17,7 @@ layer_of() {
     scantool/*) REPLY=engine ;;
     sensors/*) REPLY=sensors ;;
     storage/*) REPLY=storage ;;
-    app/DrivantaAppDelegate.*) REPLY=startup ;;
+    app/DrivantaAppDelegate.*|app/ScanToolSettings.*) REPLY=startup ;;
     app/*) REPLY=settings ;;
     server/*) REPLY=server ;;
     screens/*) REPLY=screens ;;
