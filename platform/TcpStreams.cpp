@@ -83,6 +83,17 @@ class TcpConnection {
     return ::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   }
 
+  bool waitForBytes(std::chrono::milliseconds timeout) {
+    if (status() != kStreamStatusOpen) return false;
+    int fd;
+    {
+      std::lock_guard<std::mutex> hold(_lock);
+      fd = _fd;
+    }
+    pollfd probe{fd, POLLIN, 0};
+    return ::poll(&probe, 1, static_cast<int>(timeout.count())) > 0 && (probe.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  }
+
   ssize_t read(std::uint8_t* buffer, std::size_t capacity) {
     if (status() != kStreamStatusOpen) return -1;
     std::lock_guard<std::mutex> hold(_lock);
@@ -153,6 +164,9 @@ class TcpInputStream : public TcpStream<InputStream> {
  public:
   using TcpStream::TcpStream;
   bool hasBytesAvailable() override { return !_closed && _connection->hasBytesAvailable(); }
+  bool waitForBytes(std::chrono::milliseconds timeout) override {
+    return !_closed && _connection->waitForBytes(timeout);
+  }
   ssize_t read(std::uint8_t* buffer, std::size_t capacity) override {
     return _closed ? -1 : _connection->read(buffer, capacity);
   }

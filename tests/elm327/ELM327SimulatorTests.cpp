@@ -1,6 +1,7 @@
 // The real ELM327 driver against the project's adapter simulator over loopback TCP.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 
 #include "platform/Files.h"
@@ -554,4 +555,84 @@ TEST(ELM327Simulator, ALineThatTakesOneByteAtATimeGetsWholeCommands) {
   }
   tool->cancelScan();
   ASSERT_TRUE(scan.waitFor("didCancel"));
+}
+
+namespace {
+
+ScanToolPacing fastMode() {
+  ScanToolPacing pacing;  // the shipped values, as time-outs only
+  pacing.fast = true;
+  pacing.replyTimeLimit = 1000ms;
+  return pacing;
+}
+
+// Every request after initialisation got exactly one answer event, in order: no reply is
+// lost and none is taken for another request's.
+std::size_t answerEvents(const RecordingDelegate& delegate) {
+  std::size_t answers = 0;
+  for (const auto& event : delegate.events) {
+    answers += event == "response" || event == "noData" || event == "voltage" || event.rfind("timeout:", 0) == 0;
+  }
+  return answers;
+}
+
+}  // namespace
+
+TEST(ELM327SimulatorFast, EveryReplyArrivesAndNoRequestGoesBeforeThePrompt) {
+  const std::vector<std::vector<std::string>> adapters = {
+      {},
+      {"--split", "3"},
+      {"--latency-ms", "20"},
+      {"--linefeeds"},
+      {"--echo-off"},
+      {"--error-on", "0D"},
+      {"--endless"},
+  };
+  for (const auto& adapter : adapters) {
+    std::string name = adapter.empty() ? "faithful" : adapter.front();
+    SimulatedScan scan(adapter);
+    scan.tool->setPacing(fastMode());
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didInitialize")) << name;
+    scan.tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D});
+    ASSERT_TRUE(pumpUntil([&] { return answerEvents(*scan.delegate) >= 20; })) << name;
+    scan.tool->cancelScan();
+    ASSERT_TRUE(scan.waitFor("didCancel")) << name;
+    auto polled = scan.wireAfter("AT DPN");
+    std::size_t answers = answerEvents(*scan.delegate);
+    EXPECT_TRUE(answers == polled.size() || answers + 1 == polled.size())
+        << name << ": " << answers << " answers to " << polled.size() << " requests";
+    for (const auto& record : scan.delegate->responses) {
+      EXPECT_TRUE(record->pid() == 0x0C || record->pid() == 0x0D) << name;
+      EXPECT_EQ(record->data()->size(), record->pid() == 0x0C ? 2u : 1u) << name;
+    }
+    for (const auto& text : scan.delegate->voltages) EXPECT_EQ(text.back(), 'V') << name;
+  }
+}
+
+TEST(ELM327SimulatorFast, ADroppedConnectionIsReportedOnceWithoutSpinning) {
+  SimulatedScan scan({"--drop-after", "12"});
+  scan.tool->setPacing(fastMode());
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+  ASSERT_TRUE(scan.waitFor("didDisconnect"));
+  std::clock_t cpuBefore = std::clock();
+  pumpFor(300ms);
+  double cpuSeconds = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+  EXPECT_LT(cpuSeconds, 0.1) << "the scan thread must sleep, not spin, on a dead connection";
+  EXPECT_EQ(scan.delegate->count("didDisconnect"), 1u);
+}
+
+TEST(ELM327SimulatorFast, CancelEndsTheScanPromptly) {
+  SimulatedScan scan({});
+  scan.tool->setPacing(fastMode());
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+  ASSERT_TRUE(scan.waitForResponses(10));
+  auto cancelled = std::chrono::steady_clock::now();
+  scan.tool->cancelScan();
+  ASSERT_TRUE(scan.waitFor("didCancel"));
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 100ms);
 }
