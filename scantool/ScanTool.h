@@ -166,6 +166,8 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
 
   // Tests and benchmarks run the loop faster; the shipped values are the defaults.
   void setPacing(const ScanToolPacing& pacing) { _pacing = pacing; }
+  // The fast pacing mode (the "Fast Polling" setting); call before startScan.
+  void setFastPolling(bool fast) { _pacing.fast = fast; }
   const ScanToolPacing& pacing() const { return _pacing; }
 
   // Accessory tools: runs the scan thread's stream events until no stream is attached.

@@ -1,5 +1,6 @@
 #include "tools/drivanta-cli/ScanSession.h"
 
+#include "app/SettingsManager.h"
 #include "platform/RunLoop.h"
 #include "scantool/WifiScanTool.h"
 #include "tools/golink-sim/GoLinkSimulator.h"
@@ -10,6 +11,7 @@ namespace cli {
 ScanTargetResult readScanTarget(Arguments& args) {
   ScanTarget target;
   target.device = args.value("--device").value_or("elm327");
+  target.fast = args.flag("--fast") || SettingsManager::defaultManager().fastPolling();
   if (target.device != "elm327" && target.device != "kestrix" && target.device != "golink") {
     return {std::nullopt, "--device takes elm327, kestrix or golink"};
   }
@@ -29,6 +31,7 @@ std::shared_ptr<ScanTool> makeScanTool(const ScanTarget& target) {
   if (target.device == "golink") return golinksim::makeSimulatedGoLinkTool();
   int type = target.device == "kestrix" ? kScanToolDeviceTypeKestrixWifi : kScanToolDeviceTypeELM327;
   auto tool = ScanTool::scanToolForDeviceType(type);
+  if (tool) tool->setFastPolling(target.fast);
   if (auto wifi = std::dynamic_pointer_cast<WifiScanTool>(tool)) {
     wifi->setHost(target.host);
     wifi->setPort(target.port);

@@ -16,9 +16,10 @@ struct ScanTarget {
   std::string device = "elm327";  // elm327, kestrix or golink
   std::string host;
   int port = 0;
+  bool fast = false;  // --fast, or the fast polling setting
 };
 
-// Reads --device, --host and --port (host and port required for the Wi-Fi devices).
+// Reads --device, --host, --port (host and port required for the Wi-Fi devices) and --fast.
 // Gives an error text instead when they are missing or wrong.
 struct ScanTargetResult {
   std::optional<ScanTarget> target;

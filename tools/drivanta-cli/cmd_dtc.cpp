@@ -117,7 +117,7 @@ bool userConfirmsClear() {
 }
 
 int runDtcCommand(const std::vector<std::string>& argv) {
-  cli::Arguments args(argv, {"--device", "--host", "--port"}, {"--pending", "--clear", "--yes", "--json", "--verbose"});
+  cli::Arguments args(argv, {"--device", "--host", "--port"}, {"--pending", "--clear", "--yes", "--json", "--verbose", "--fast"});
   if (!args.ok()) return cli::fail(args.error());
   auto target = cli::readScanTarget(args);
   if (!target.target) return cli::fail(target.error);
@@ -141,7 +141,7 @@ int runDtcCommand(const std::vector<std::string>& argv) {
 }
 
 DRIVANTA_CLI_COMMAND(g_dtc, "dtc",
-                     "dtc --host H --port P [--device elm327|kestrix|golink] [--pending | --clear [--yes]] [--json]",
+                     "dtc --host H --port P [--device elm327|kestrix|golink] [--pending | --clear [--yes]] [--json] [--fast]",
                      runDtcCommand);
 
 }  // namespace

@@ -47,7 +47,7 @@ class RecordingDelegate : public ScanToolDelegate {
 };
 
 int record(const std::vector<std::string>& args) {
-  cli::Arguments options(args, {"--car", "--device", "--host", "--port", "--seconds"}, {});
+  cli::Arguments options(args, {"--car", "--device", "--host", "--port", "--seconds"}, {"--fast"});
   auto seconds = options.integer("--seconds", 1, 7 * 24 * 3600);
   if (!options.ok()) return cli::fail(options.error());
   auto carID = options.value("--car");
@@ -77,5 +77,5 @@ int record(const std::vector<std::string>& args) {
 
 }  // namespace
 
-DRIVANTA_CLI_COMMAND(g_record, "record", "record --car ID --host H --port P [--device elm327|kestrix|golink] [--seconds N]",
+DRIVANTA_CLI_COMMAND(g_record, "record", "record --car ID --host H --port P [--device elm327|kestrix|golink] [--seconds N] [--fast]",
                      record);

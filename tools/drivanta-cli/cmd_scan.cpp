@@ -148,7 +148,7 @@ class ScanPrinter : public ScanToolDelegate {
 };
 
 int runScanCommand(const std::vector<std::string>& argv) {
-  cli::Arguments args(argv, {"--device", "--host", "--port", "--pids", "--seconds"}, {"--json", "--imperial", "--verbose"});
+  cli::Arguments args(argv, {"--device", "--host", "--port", "--pids", "--seconds"}, {"--json", "--imperial", "--verbose", "--fast"});
   if (!args.ok()) return cli::fail(args.error());
   auto target = cli::readScanTarget(args);
   if (!target.target) return cli::fail(target.error);
@@ -182,7 +182,7 @@ int runScanCommand(const std::vector<std::string>& argv) {
 }
 
 DRIVANTA_CLI_COMMAND(g_scan, "scan",
-                     "scan --host H --port P [--device elm327|kestrix|golink] [--pids 0C,0D,...] [--seconds N] [--json] [--imperial] [--verbose]",
+                     "scan --host H --port P [--device elm327|kestrix|golink] [--pids 0C,0D,...] [--seconds N] [--json] [--imperial] [--verbose] [--fast]",
                      runScanCommand);
 
 }  // namespace
