@@ -636,3 +636,45 @@ TEST(ELM327SimulatorFast, CancelEndsTheScanPromptly) {
   ASSERT_TRUE(scan.waitFor("didCancel"));
   EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 100ms);
 }
+
+TEST(ELM327SimulatorFast, TheResponseCountIsLearntRaisedAndDroppedWhenRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> adapter;
+    std::vector<std::string> requests;  // the first engine-speed requests on the wire
+  };
+  const Case cases[] = {
+      {"learnt from the first reply", {}, {"01 0c", "01 0c 1", "01 0c 1"}},
+      {"raised when a second unit answers",
+       {"--profile", Elm327Simulator::profile("can11-two-ecus").string(), "--answer", "010C=41 0C 1A F8"},
+       {"01 0c", "01 0c 1", "01 0c 2", "01 0c 2"}},
+      {"dropped after a clone's \"?\"", {"--suffix-refused"}, {"01 0c", "01 0c 1", "01 0c", "01 0c"}},
+  };
+  for (const auto& c : cases) {
+    SimulatedScan scan(c.adapter);
+    scan.tool->setPacing(fastMode());
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didInitialize")) << c.what;
+    scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+    auto engineSpeed = [&] {
+      std::vector<std::string> requests;
+      for (const auto& command : scan.wireAfter("AT DPN")) {
+        if (command.rfind("01 0c", 0) == 0) requests.push_back(command);
+      }
+      return requests;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return engineSpeed().size() >= c.requests.size(); })) << c.what;
+    auto requests = engineSpeed();
+    requests.resize(c.requests.size());
+    EXPECT_EQ(requests, c.requests) << c.what;
+  }
+}
+
+TEST(ELM327Simulator, TheDefaultPacingSendsNoResponseCount) {
+  SimulatedScan scan({});
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+  ASSERT_TRUE(scan.waitForResponses(3));
+  for (const auto& command : scan.wireAfter("AT DPN")) EXPECT_TRUE(command == "01 0c" || command == "AT RV") << command;
+}
