@@ -43,6 +43,7 @@ std::shared_ptr<ELM327Command> ELM327::commandForInitState(int state, unsigned p
     case ELM327_INIT_STATE_PID_SEARCH:
       return ELM327Command::commandForOBD2PidData(kScanToolModeRequestCurrentPowertrainDiagnosticData, pidGroup, std::nullopt);
     case ELM327_INIT_STATE_PROTOCOL: return ELM327Command::commandForReadProtocol();
+    case ELM327_INIT_STATE_ADAPTIVE_TIMING: return ELM327Command::commandForAdaptiveTiming();
     default: return nullptr;
   }
 }
@@ -118,7 +119,8 @@ void ELM327::readInitResponse() {
     LOG_ENTRY();
     Framing framing = readAndFrame(true);
     if (framing == Framing::Incomplete || framing == Framing::NothingRead) return;
-    if (framing == Framing::Discarded || isErrorReply()) {
+    bool optionalStep = _initState == ELM327_INIT_STATE_ADAPTIVE_TIMING;
+    if (framing == Framing::Discarded || (isErrorReply() && !optionalStep)) {
       startInitialisationAgain();
     } else {
       handleInitReply();
@@ -162,6 +164,11 @@ void ELM327::handleInitReply() {
     case ELM327_INIT_STATE_ECHO_OFF:
       // The echo of "AT E0" is already gone from the text; "OK" is the adapter taking it.
       if (!elm327shapes::isOk(text)) return refuseInitReply();
+      // Fast pacing lets the adapter shorten its wait for further units to what they take.
+      _initState = pacing().fast ? ELM327_INIT_STATE_ADAPTIVE_TIMING : ELM327_INIT_STATE_VERSION;
+      break;
+    case ELM327_INIT_STATE_ADAPTIVE_TIMING:
+      if (!elm327shapes::isOk(text) && text != "?") return refuseInitReply();  // a clone without it: fine
       _initState = ELM327_INIT_STATE_VERSION;
       break;
     case ELM327_INIT_STATE_VERSION:

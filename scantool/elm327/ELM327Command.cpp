@@ -14,6 +14,7 @@ std::shared_ptr<ELM327Command> ELM327Command::commandForEchoOff() { return initW
 std::shared_ptr<ELM327Command> ELM327Command::commandForReadVersionID() { return initWithCommandString("AT I"); }
 std::shared_ptr<ELM327Command> ELM327Command::commandForReadProtocol() { return initWithCommandString("AT DPN"); }
 std::shared_ptr<ELM327Command> ELM327Command::commandForReadVoltage() { return initWithCommandString("AT RV"); }
+std::shared_ptr<ELM327Command> ELM327Command::commandForAdaptiveTiming() { return initWithCommandString("AT AT1"); }
 
 std::shared_ptr<ELM327Command> ELM327Command::commandForOBD2PidData(unsigned service, unsigned pid,
                                                                     const OptionalBytes& data, unsigned expectedReplies) {

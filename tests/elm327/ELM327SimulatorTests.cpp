@@ -678,3 +678,17 @@ TEST(ELM327Simulator, TheDefaultPacingSendsNoResponseCount) {
   ASSERT_TRUE(scan.waitForResponses(3));
   for (const auto& command : scan.wireAfter("AT DPN")) EXPECT_TRUE(command == "01 0c" || command == "AT RV") << command;
 }
+
+TEST(ELM327SimulatorFast, InitialisationAsksForAdaptiveTimingAndTakesAQuestionMark) {
+  for (const auto& adapter : {std::vector<std::string>{}, std::vector<std::string>{"--answer", "ATAT1=?"}}) {
+    SimulatedScan scan(adapter);
+    scan.tool->setPacing(fastMode());
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didInitialize"));
+    auto wire = scan.wire();
+    ASSERT_GE(wire.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(wire.begin(), wire.begin() + 4),
+              (std::vector<std::string>{"AT WS", "AT E0", "AT AT1", "AT I"}));
+    EXPECT_EQ(scan.delegate->count("didConnect"), 1u) << "no fresh start after the \"?\"";
+  }
+}
