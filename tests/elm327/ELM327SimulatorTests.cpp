@@ -586,6 +586,7 @@ TEST(ELM327SimulatorFast, EveryReplyArrivesAndNoRequestGoesBeforeThePrompt) {
       {"--linefeeds"},
       {"--echo-off"},
       {"--error-on", "0D"},
+      {"--garbage"},
       {"--endless"},
   };
   for (const auto& adapter : adapters) {
