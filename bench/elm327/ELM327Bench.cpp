@@ -4,7 +4,6 @@
 // prompt and the moment the callback runs are read from the same clock.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/elm327/ProcessCpu.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "scantool/elm327/ELM327.h"
@@ -100,13 +100,6 @@ class Recorder : public ScanToolDelegate {
   bool initialized = false;
   bool cancelled = false;
 };
-
-double processCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 void BM_ELM327ScanTenTargets(benchmark::State& state) {
   diagnosticlog::setEchoToStandardError(false);

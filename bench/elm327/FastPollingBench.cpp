@@ -2,12 +2,12 @@
 // requests per second (at once, and with 30 ms units behind a 100 ms adapter wait), CPU per
 // request, an idle fast scan's CPU share, and the time from startScan to initialised.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "bench/elm327/ProcessCpu.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "scantool/elm327/ELM327.h"
@@ -30,13 +30,6 @@ class Counter : public ScanToolDelegate {
   std::size_t answers = 0;
   bool cancelled = false;
 };
-
-double processCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Run {
   double initSeconds = 0;
