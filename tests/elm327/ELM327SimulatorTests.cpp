@@ -693,3 +693,20 @@ TEST(ELM327SimulatorFast, InitialisationAsksForAdaptiveTimingAndTakesAQuestionMa
     EXPECT_EQ(scan.delegate->count("didConnect"), 1u) << "no fresh start after the \"?\"";
   }
 }
+
+TEST(ELM327SimulatorFast, AnIdleScanWakesForAQueuedRequestAndNewTargets) {
+  SimulatedScan scan({});
+  scan.tool->setPacing(fastMode());
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  pumpFor(100ms);  // nothing to send: the scan thread sleeps
+  EXPECT_TRUE(scan.wireAfter("AT DPN").empty());
+  scan.tool->getTroubleCodes();
+  ASSERT_TRUE(pumpUntil([&] { return !scan.delegate->responses.empty(); }));
+  EXPECT_EQ(scan.delegate->responses.front()->mode(), 3u);
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0D});
+  ASSERT_TRUE(pumpUntil([&] {
+    return std::any_of(scan.delegate->responses.begin(), scan.delegate->responses.end(),
+                       [](const auto& record) { return record->pid() == 0x0D; });
+  }));
+}
