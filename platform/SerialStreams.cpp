@@ -54,6 +54,18 @@ class SerialLine {
     return ::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   }
 
+  // Waits without holding the lock, so the other side can write meanwhile.
+  bool waitForBytes(std::chrono::milliseconds timeout) {
+    int fd;
+    {
+      std::lock_guard<std::mutex> hold(_lock);
+      if (_status != kStreamStatusOpen) return false;
+      fd = _fd;
+    }
+    pollfd probe{fd, POLLIN, 0};
+    return ::poll(&probe, 1, static_cast<int>(timeout.count())) > 0 && (probe.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  }
+
   bool hasSpaceAvailable() {
     std::lock_guard<std::mutex> hold(_lock);
     if (_status != kStreamStatusOpen) return false;

@@ -2,7 +2,7 @@
 // stream. Each side closes once; the connection closes when both sides have.
 //
 // A Connection offers open(), closeSide(), status(), error(), hasBytesAvailable(),
-// read(), write() and hasSpaceAvailable(), each safe to call from either side.
+// waitForBytes(), read(), write() and hasSpaceAvailable(), each safe to call from either side.
 #pragma once
 
 #include <memory>
@@ -35,6 +35,9 @@ class ConnectionInputStream : public ConnectionSide<Connection, InputStream> {
  public:
   using ConnectionSide<Connection, InputStream>::ConnectionSide;
   bool hasBytesAvailable() override { return !this->_closed && this->_connection->hasBytesAvailable(); }
+  bool waitForBytes(std::chrono::milliseconds timeout) override {
+    return !this->_closed && this->_connection->waitForBytes(timeout);
+  }
   ssize_t read(std::uint8_t* buffer, std::size_t capacity) override {
     return this->_closed ? -1 : this->_connection->read(buffer, capacity);
   }

@@ -84,6 +84,17 @@ class TcpConnection {
     return ::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   }
 
+  bool waitForBytes(std::chrono::milliseconds timeout) {
+    if (status() != kStreamStatusOpen) return false;
+    int fd;
+    {
+      std::lock_guard<std::mutex> hold(_lock);
+      fd = _fd;
+    }
+    pollfd probe{fd, POLLIN, 0};
+    return ::poll(&probe, 1, static_cast<int>(timeout.count())) > 0 && (probe.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  }
+
   ssize_t read(std::uint8_t* buffer, std::size_t capacity) {
     if (status() != kStreamStatusOpen) return -1;
     std::lock_guard<std::mutex> hold(_lock);

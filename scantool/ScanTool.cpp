@@ -68,8 +68,11 @@ std::shared_ptr<ScanToolDelegate> ScanTool::delegate() const {
 }
 
 void ScanTool::setSensorScanTargets(std::optional<std::vector<int>> targets) {
-  std::lock_guard<std::mutex> hold(_lock);
-  _sensorScanTargets = std::move(targets);  // the rotation index stays; it wraps by itself
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    _sensorScanTargets = std::move(targets);  // the rotation index stays; it wraps by itself
+  }
+  signalWork();
 }
 
 std::optional<std::vector<int>> ScanTool::sensorScanTargets() const {
@@ -216,8 +219,11 @@ void ScanTool::dispatchDelegate(ScanToolEvent event, ScanToolEventObject object)
 
 void ScanTool::enqueueCommand(const ScanToolCommandPtr& command) {
   if (!command) return;
-  std::lock_guard<std::mutex> hold(_lock);
-  _priorityCommandQueue.push_back(command);
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    _priorityCommandQueue.push_back(command);
+  }
+  signalWork();
 }
 
 ScanToolCommandPtr ScanTool::dequeueCommand() {
@@ -365,8 +371,21 @@ void ScanTool::runScanSteps(std::stop_token stop) {
   waitingForVoltageCommand.store(false);
   initScanTool();
 
-  // Initialisation: each poll lets the driver take one reply and send the next command.
-  // A cancelled scan stops waiting at once instead of running into the time-out.
+  bool initialised = _pacing.fast ? initialiseAsRepliesCome(pollsSpent, stop) : initialiseInPolls(pollsSpent, stop);
+  if (stop.stop_requested()) return;
+  if (!initialised) {
+    LOG_ERROR("Error initializing ScanTool, timeout");
+    dispatchDelegate(ScanToolEvent::DidFailToInitialize);
+    return;
+  }
+  if (_pacing.fast) pollAsRepliesCome(stop);
+  else pollInCycles(stop);
+  LOG_INFO("*** SCAN IS CANCELLING ***");
+}
+
+// Each poll lets the driver take one reply and send the next command. A cancelled scan
+// stops waiting at once instead of running into the time-out.
+bool ScanTool::initialiseInPolls(int pollsSpent, const std::stop_token& stop) {
   int polls = pollsSpent;
   std::chrono::milliseconds elapsed = _pacing.initPollInterval * polls;
   while (scanToolState() == STATE_INITIALIZING && polls != _pacing.initPollLimit && !stop.stop_requested()) {
@@ -375,22 +394,85 @@ void ScanTool::runScanSteps(std::stop_token stop) {
     elapsed += _pacing.initPollInterval;
     ++polls;
   }
-  if (stop.stop_requested()) return;
-  if (elapsed >= _pacing.initPollInterval * _pacing.initPollLimit && scanToolState() == STATE_INITIALIZING) {
-    LOG_ERROR("Error initializing ScanTool, timeout");
-    dispatchDelegate(ScanToolEvent::DidFailToInitialize);
-    return;
-  }
+  return !(elapsed >= _pacing.initPollInterval * _pacing.initPollLimit && scanToolState() == STATE_INITIALIZING);
+}
 
+// Fast: each reply is taken as soon as it has come; the poll interval and the window
+// remain only as time-outs.
+bool ScanTool::initialiseAsRepliesCome(int pollsSpent, const std::stop_token& stop) {
+  auto deadline = std::chrono::steady_clock::now() + _pacing.initPollInterval * (_pacing.initPollLimit - pollsSpent);
+  while (scanToolState() == STATE_INITIALIZING && !stop.stop_requested()) {
+    getResponse();
+    if (scanToolState() != STATE_INITIALIZING) break;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds(0)) return false;
+    waitForReply(std::min(left, _pacing.initPollInterval));
+  }
+  return true;
+}
+
+void ScanTool::pollInCycles(const std::stop_token& stop) {
   while (!stop.stop_requested()) {
     if (scanToolState() == STATE_IDLE) {
       if (ScanToolCommandPtr command = dequeueCommand()) sendCommandInitCommand(command, false);
     }
     scanThreadSleep(_pacing.cycle);
     if (scanToolState() != STATE_INITIALIZING) getResponse();
-    if (stop.stop_requested()) {
-      LOG_INFO("*** SCAN IS CANCELLING ***");
-      break;
-    }
   }
 }
+
+// Fast: the next request goes out as soon as the previous reply has been taken; with
+// nothing to send, the thread sleeps until a request is queued, the targets change or
+// the scan is cancelled.
+void ScanTool::pollAsRepliesCome(const std::stop_token& stop) {
+  std::size_t emptyTurns = 0;
+  while (!stop.stop_requested()) {
+    int state = scanToolState();
+    if (state == STATE_INITIALIZING) {  // the driver gave up on the adapter: nothing more to do
+      waitForWork(workSignal());
+      continue;
+    }
+    if (state == STATE_IDLE) {
+      unsigned seen = workSignal();
+      if (ScanToolCommandPtr command = dequeueCommand()) {
+        emptyTurns = 0;
+        sendCommandInitCommand(command, false);
+      } else {
+        // An empty or too-high target sends nothing and the rotation moves on; only a
+        // whole pass without a request means there is nothing to do.
+        if (++emptyTurns > targetCount()) {
+          emptyTurns = 0;
+          waitForWork(seen);
+        }
+        continue;
+      }
+    }
+    waitForReply(kFastReplyWaitSlice);
+    getResponse();
+  }
+}
+
+std::size_t ScanTool::targetCount() const {
+  std::lock_guard<std::mutex> hold(_lock);
+  return _sensorScanTargets ? _sensorScanTargets->size() : 0;
+}
+
+unsigned ScanTool::workSignal() const {
+  std::lock_guard<std::mutex> hold(_sleepLock);
+  return _workSignal;
+}
+
+void ScanTool::signalWork() {
+  {
+    std::lock_guard<std::mutex> hold(_sleepLock);
+    ++_workSignal;
+  }
+  _sleepWake.notify_all();
+}
+
+void ScanTool::waitForWork(unsigned seen) {
+  std::unique_lock<std::mutex> hold(_sleepLock);
+  _sleepWake.wait(hold, _scanStop, [&] { return _workSignal != seen; });
+}
+
+void ScanTool::waitForReply(std::chrono::milliseconds limit) { scanThreadSleep(limit); }

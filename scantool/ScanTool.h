@@ -61,7 +61,14 @@ struct ScanToolPacing {
   std::chrono::milliseconds writePause{10};
   // How long a polled request may wait for its reply before the driver moves on.
   std::chrono::milliseconds replyTimeLimit{5000};
+  // Fast: no fixed pauses. The next request goes out once the previous reply has been
+  // taken, initialisation advances at each reply (the poll interval and its limit stay
+  // as time-outs), and an idle scan sleeps until there is work.
+  bool fast = false;
 };
+
+// How long a fast scan waits on the transport at a time: bounds how late it notices a cancel.
+inline constexpr std::chrono::milliseconds kFastReplyWaitSlice{20};
 
 // Which callback an event is for, and what it carries.
 enum class ScanToolEvent {
@@ -158,6 +165,8 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
 
   // Tests and benchmarks run the loop faster; the shipped values are the defaults.
   void setPacing(const ScanToolPacing& pacing) { _pacing = pacing; }
+  // The fast pacing mode (the "Fast Polling" setting); call before startScan.
+  void setFastPolling(bool fast) { _pacing.fast = fast; }
   const ScanToolPacing& pacing() const { return _pacing; }
 
   // Accessory tools: runs the scan thread's stream events until no stream is attached.
@@ -170,6 +179,9 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   void setProtocol(int protocol) { _protocol.store(protocol); }
   // Sleeps on the scan thread; returns early when the scan is cancelled.
   void scanThreadSleep(std::chrono::milliseconds duration);
+  // Fast pacing: returns when reply bytes have come or the limit has passed. The base
+  // class can only sleep; a transport that can wait on its stream does.
+  virtual void waitForReply(std::chrono::milliseconds limit);
   bool scanCancelled() const;
   void stopScanThread();
 
@@ -180,6 +192,15 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   void addSupportedPID(int pid);
   void runScan(std::stop_token stop);
   void runScanSteps(std::stop_token stop);
+  bool initialiseInPolls(int pollsSpent, const std::stop_token& stop);
+  bool initialiseAsRepliesCome(int pollsSpent, const std::stop_token& stop);
+  void pollInCycles(const std::stop_token& stop);
+  void pollAsRepliesCome(const std::stop_token& stop);
+  std::size_t targetCount() const;
+  // Work for an idle fast scan: a queued request or new targets. The signal counts them.
+  unsigned workSignal() const;
+  void signalWork();
+  void waitForWork(unsigned seen);
 
   const int _deviceType;
   std::atomic<int> _state{STATE_INITIALIZING};
@@ -201,8 +222,9 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
 
   std::jthread _scanOperation;  // the scan thread; cancelled through its stop token
   std::atomic<bool> _scanCancelled{true};
-  std::mutex _sleepLock;
+  mutable std::mutex _sleepLock;
   std::condition_variable_any _sleepWake;
+  unsigned _workSignal = 0;  // guarded by _sleepLock
   std::stop_token _scanStop;
 };
 

@@ -94,7 +94,14 @@ void WifiScanTool::sendCommandInitCommand(const ScanToolCommandPtr& command, boo
   _unsentBytes.insert(_unsentBytes.end(), bytes.begin(), bytes.end());
   setState(initCommand ? STATE_INITIALIZING : STATE_AWAITING_RESPONSE);
   writeUnsentBytes();
-  scanThreadSleep(pacing().writePause);
+  if (!pacing().fast) scanThreadSleep(pacing().writePause);
+}
+
+void WifiScanTool::waitForReply(std::chrono::milliseconds limit) {
+  // A closed or failed stream has nothing to wait on: sleep, never spin.
+  bool canWait = _inputStream && _inputStream->status() == kStreamStatusOpen && _unsentBytes.empty();
+  if (canWait) _inputStream->waitForBytes(std::min(limit, kFastReplyWaitSlice));
+  else scanThreadSleep(std::min(limit, kFastReplyWaitSlice));
 }
 
 void WifiScanTool::writeUnsentBytes() {

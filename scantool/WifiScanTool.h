@@ -25,6 +25,7 @@ class WifiScanTool : public ScanTool {
   void close() override;
   void getResponse() override;
   void sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) override;
+  void waitForReply(std::chrono::milliseconds limit) override;
   // The input stream's events: logged, errors and the end reported, bytes handed to the driver.
   void streamHandleEvent(Stream* stream, int event) override;
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/support/BenchSupport.h"
+#include "bench/elm327/ProcessCpu.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "scantool/elm327/ELM327.h"

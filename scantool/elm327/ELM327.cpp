@@ -1,5 +1,6 @@
 #include "scantool/elm327/ELM327.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -42,6 +43,7 @@ std::shared_ptr<ELM327Command> ELM327::commandForInitState(int state, unsigned p
     case ELM327_INIT_STATE_PID_SEARCH:
       return ELM327Command::commandForOBD2PidData(kScanToolModeRequestCurrentPowertrainDiagnosticData, pidGroup, std::nullopt);
     case ELM327_INIT_STATE_PROTOCOL: return ELM327Command::commandForReadProtocol();
+    case ELM327_INIT_STATE_ADAPTIVE_TIMING: return ELM327Command::commandForAdaptiveTiming();
     default: return nullptr;
   }
 }
@@ -50,7 +52,24 @@ ScanToolCommandPtr ELM327::commandForGetBatteryVoltage() { return ELM327Command:
 ScanToolCommandPtr ELM327::commandForReadProtocol() { return ELM327Command::commandForReadProtocol(); }
 ScanToolCommandPtr ELM327::commandForReadVersionNumber() { return ELM327Command::commandForReadVersionID(); }
 ScanToolCommandPtr ELM327::commandForGenericOBDPidData(std::uint8_t service, std::uint8_t pid, const OptionalBytes& data) {
-  return ELM327Command::commandForOBD2PidData(service, pid, data);
+  bool counted = pacing().fast && service == kScanToolModeRequestCurrentPowertrainDiagnosticData && !_responseCountRefused;
+  return ELM327Command::commandForOBD2PidData(service, pid, data, counted ? _unitsAnswering[pid] : 0u);
+}
+
+void ELM327::learnUnitCount(const std::optional<ScanToolResponseList>& records) {
+  if (!_lastRequest || _lastRequest->mode() != kScanToolModeRequestCurrentPowertrainDiagnosticData) return;
+  if (isErrorReply() && _lastRequest->expectedReplies() > 0) {
+    LOG_INFO("The adapter refuses response counts; sending requests without them");
+    _responseCountRefused = true;
+    return;
+  }
+  if (!records) return;
+  std::uint8_t pid = _lastRequest->pid();
+  auto units = static_cast<std::uint8_t>(std::count_if(records->begin(), records->end(), [&](const auto& record) {
+    return record->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData && record->pid() == pid;
+  }));
+  // More units than counted: one came late, so the count was too low.
+  if (units > _unitsAnswering[pid]) _unitsAnswering[pid] = std::min<std::uint8_t>(units, 15);
 }
 
 void ELM327::clearBuffer() {
@@ -69,6 +88,8 @@ void ELM327::initScanTool() {
     setState(STATE_INITIALIZING);
     _initState = ELM327_INIT_STATE_RESET;
     _currentPIDGroup = 0;
+    _unitsAnswering.fill(0);  // another car, or the same with other units awake
+    _responseCountRefused = false;
     auto statusOf = [](const auto& stream) { return stream ? static_cast<unsigned>(stream->status()) : 0u; };
     LOG_DEBUG("_inputStream status = %08X", statusOf(_inputStream));
     LOG_DEBUG("_outputStream status = %08X", statusOf(_outputStream));
@@ -98,7 +119,8 @@ void ELM327::readInitResponse() {
     LOG_ENTRY();
     Framing framing = readAndFrame(true);
     if (framing == Framing::Incomplete || framing == Framing::NothingRead) return;
-    if (framing == Framing::Discarded || isErrorReply()) {
+    bool optionalStep = _initState == ELM327_INIT_STATE_ADAPTIVE_TIMING;
+    if (framing == Framing::Discarded || (isErrorReply() && !optionalStep)) {
       startInitialisationAgain();
     } else {
       handleInitReply();
@@ -142,6 +164,11 @@ void ELM327::handleInitReply() {
     case ELM327_INIT_STATE_ECHO_OFF:
       // The echo of "AT E0" is already gone from the text; "OK" is the adapter taking it.
       if (!elm327shapes::isOk(text)) return refuseInitReply();
+      // Fast pacing lets the adapter shorten its wait for further units to what they take.
+      _initState = pacing().fast ? ELM327_INIT_STATE_ADAPTIVE_TIMING : ELM327_INIT_STATE_VERSION;
+      break;
+    case ELM327_INIT_STATE_ADAPTIVE_TIMING:
+      if (!elm327shapes::isOk(text) && text != "?") return refuseInitReply();  // a clone without it: fine
       _initState = ELM327_INIT_STATE_VERSION;
       break;
     case ELM327_INIT_STATE_VERSION:
@@ -230,6 +257,7 @@ void ELM327::readDataResponse() {
         for (auto& record : *records) record->updateLocation(position);
       }
     }
+    if (pacing().fast) learnUnitCount(records);
     if (!records) dispatchDelegate(ScanToolEvent::DidReceiveNonDataReply, ScanToolNonDataReply{answered, nonDataReplyText()});
     dispatchDelegate(ScanToolEvent::DidReceiveResponse, records);
     setState(STATE_IDLE);
@@ -340,6 +368,7 @@ ELM327::Framing ELM327::readAndFrame(bool logLength) {
 void ELM327::sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) {
   if (!command) return;
   _lastCommandText = command->description();
+  _lastRequest = std::dynamic_pointer_cast<ELM327Command>(command);
   WifiScanTool::sendCommandInitCommand(command, initCommand);
 }
 

@@ -3,6 +3,7 @@
 // and delivering its records or the supply-voltage text.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ enum ELM327InitState : int {
   ELM327_INIT_STATE_PID_SEARCH = 8,
   ELM327_INIT_STATE_PROTOCOL = 16,
   ELM327_INIT_STATE_COMPLETE = 32,
+  ELM327_INIT_STATE_ADAPTIVE_TIMING = 64,  // fast pacing only, after echo off
 };
 
 // The adapter's protocol numbers 0 to C as the bus protocol codes of the scan engine.
@@ -76,6 +78,13 @@ class ELM327 : public WifiScanTool {
   std::unique_ptr<ELM327ResponseParser> _parser;
   std::uint8_t _readBuf[512] = {};
   std::size_t _readBufLength = 0;
+
+  // Fast pacing: how many control units answer each service 01 PID, learnt from the
+  // replies (0: not known yet), sent as the response count; some clones refuse counts.
+  void learnUnitCount(const std::optional<ScanToolResponseList>& records);
+  std::array<std::uint8_t, 256> _unitsAnswering{};
+  bool _responseCountRefused = false;
+  std::shared_ptr<ELM327Command> _lastRequest;  // the request whose reply is due
 
   std::string _lastCommandText;  // to recognise an echo of it
   bool _discardingOverlongReply = false;  // until the prompt of a reply the buffer could not hold

@@ -14,16 +14,22 @@ std::shared_ptr<ELM327Command> ELM327Command::commandForEchoOff() { return initW
 std::shared_ptr<ELM327Command> ELM327Command::commandForReadVersionID() { return initWithCommandString("AT I"); }
 std::shared_ptr<ELM327Command> ELM327Command::commandForReadProtocol() { return initWithCommandString("AT DPN"); }
 std::shared_ptr<ELM327Command> ELM327Command::commandForReadVoltage() { return initWithCommandString("AT RV"); }
+std::shared_ptr<ELM327Command> ELM327Command::commandForAdaptiveTiming() { return initWithCommandString("AT AT1"); }
 
 std::shared_ptr<ELM327Command> ELM327Command::commandForOBD2PidData(unsigned service, unsigned pid,
-                                                                    const OptionalBytes& data) {
+                                                                    const OptionalBytes& data, unsigned expectedReplies) {
   char text[16];
   if (pid > static_cast<unsigned>(kScanToolHighestSensorPID)) {
     std::snprintf(text, sizeof text, "%02x", service & 0xFF);
+    expectedReplies = 0;
+  } else if (expectedReplies > 0 && expectedReplies <= 15) {
+    std::snprintf(text, sizeof text, "%02x %02x %X", service & 0xFF, pid & 0xFF, expectedReplies);
   } else {
+    expectedReplies = 0;
     std::snprintf(text, sizeof text, "%02x %02x", service & 0xFF, pid & 0xFF);
   }
   auto command = initWithCommandString(text);
+  command->_expectedReplies = expectedReplies;
   command->setMode(static_cast<std::uint8_t>(service));
   command->setPid(static_cast<std::uint8_t>(pid));
   command->setData(data);

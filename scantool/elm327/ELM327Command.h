@@ -16,9 +16,13 @@ class ELM327Command : public ScanToolCommand {
   static std::shared_ptr<ELM327Command> commandForReadVersionID();  // "AT I"
   static std::shared_ptr<ELM327Command> commandForReadProtocol();   // "AT DPN"
   static std::shared_ptr<ELM327Command> commandForReadVoltage();    // "AT RV"
+  static std::shared_ptr<ELM327Command> commandForAdaptiveTiming(); // "AT AT1"
   // "%02x %02x" of service and PID ("01 0c"); the service alone for a PID above 78.
-  // A payload is kept in the command but not sent.
-  static std::shared_ptr<ELM327Command> commandForOBD2PidData(unsigned service, unsigned pid, const OptionalBytes& data);
+  // A payload is kept in the command but not sent. A response count (1 to 15) is appended
+  // ("01 0c 1"): the adapter answers once that many units have, without its time-out.
+  static std::shared_ptr<ELM327Command> commandForOBD2PidData(unsigned service, unsigned pid, const OptionalBytes& data,
+                                                              unsigned expectedReplies = 0);
+  unsigned expectedReplies() const { return _expectedReplies; }
 
   const std::string& commandString() const { return _command; }
   void setCommandString(const std::string& text) { _command = text; }
@@ -31,4 +35,5 @@ class ELM327Command : public ScanToolCommand {
 
  private:
   std::string _command;
+  unsigned _expectedReplies = 0;
 };

@@ -117,3 +117,24 @@ TEST(ScanCommand, TheOtherAdapterFamiliesScanToo) {
     EXPECT_EQ(lines.back()["event"], "cancelled");
   }
 }
+
+TEST(ScanCommand, FastPollingRefreshesManyTimesFasterWithEveryReplyInOrder) {
+  TemporaryHome home;
+  auto repliesIn = [&](bool fast) {
+    Elm327Simulator simulator({"--ecu-ms", "5", "--adapter-wait-ms", "50"});
+    std::vector<std::string> arguments = {"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port()),
+                                          "--pids", "0C,0D", "--seconds", "8", "--json"};
+    if (fast) arguments.push_back("--fast");
+    auto result = runProgram(cli(), arguments, home.root());
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> order;
+    for (const auto& line : jsonLines(result.out)) {
+      if (line["event"] == "reply") order.push_back(line["pid"]);
+    }
+    for (std::size_t i = 1; i < order.size(); ++i) EXPECT_NE(order[i], order[i - 1]) << "a reply lost or doubled";
+    return order.size();
+  };
+  std::size_t paced = repliesIn(false);
+  std::size_t fast = repliesIn(true);
+  EXPECT_GT(fast, 3 * paced) << paced << " replies paced, " << fast << " fast";
+}

@@ -151,6 +151,20 @@ TEST(KestrixScan, HandshakeAndDataScan) {
   }
 }
 
+TEST(KestrixScan, FastPollingHandshakesAndPollsAtEachReply) {
+  KestrixRig rig(car(6));
+  Scan scan(rig.tool);
+  ScanToolPacing pacing;  // the shipped poll interval and window, as time-outs only
+  pacing.fast = true;
+  scan.tool->setPacing(pacing);
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize", 2s)) << "each handshake reply taken as it comes, not per 0.5 s poll";
+  EXPECT_EQ(scan.tool->supportedSensors(), engineUnitPids());
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D});
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->responses.size() >= 20; }));
+  for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(scan.delegate->responses[i]->pid(), i % 2 ? 0x0Du : 0x0Cu) << i;
+}
+
 TEST(KestrixScan, UnansweredRequestGivesNoDataAndTroubleCodesArrive) {
   KestrixRig rig(car(6));
   Scan scan(rig.tool);

@@ -1,6 +1,7 @@
 // The real ELM327 driver against the project's adapter simulator over loopback TCP.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 
 #include "platform/Files.h"
@@ -554,4 +555,158 @@ TEST(ELM327Simulator, ALineThatTakesOneByteAtATimeGetsWholeCommands) {
   }
   tool->cancelScan();
   ASSERT_TRUE(scan.waitFor("didCancel"));
+}
+
+namespace {
+
+ScanToolPacing fastMode() {
+  ScanToolPacing pacing;  // the shipped values, as time-outs only
+  pacing.fast = true;
+  pacing.replyTimeLimit = 1000ms;
+  return pacing;
+}
+
+// Every request after initialisation got exactly one answer event, in order: no reply is
+// lost and none is taken for another request's.
+std::size_t answerEvents(const RecordingDelegate& delegate) {
+  std::size_t answers = 0;
+  for (const auto& event : delegate.events) {
+    answers += event == "response" || event == "noData" || event == "voltage" || event.rfind("timeout:", 0) == 0;
+  }
+  return answers;
+}
+
+}  // namespace
+
+TEST(ELM327SimulatorFast, EveryReplyArrivesAndNoRequestGoesBeforeThePrompt) {
+  const std::vector<std::vector<std::string>> adapters = {
+      {},
+      {"--split", "3"},
+      {"--latency-ms", "20"},
+      {"--linefeeds"},
+      {"--echo-off"},
+      {"--error-on", "0D"},
+      {"--garbage"},
+      {"--endless"},
+  };
+  for (const auto& adapter : adapters) {
+    std::string name = adapter.empty() ? "faithful" : adapter.front();
+    SimulatedScan scan(adapter);
+    scan.tool->setPacing(fastMode());
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didInitialize")) << name;
+    scan.tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D});
+    ASSERT_TRUE(pumpUntil([&] { return answerEvents(*scan.delegate) >= 20; })) << name;
+    scan.tool->cancelScan();
+    ASSERT_TRUE(scan.waitFor("didCancel")) << name;
+    auto polled = scan.wireAfter("AT DPN");
+    std::size_t answers = answerEvents(*scan.delegate);
+    EXPECT_TRUE(answers == polled.size() || answers + 1 == polled.size())
+        << name << ": " << answers << " answers to " << polled.size() << " requests";
+    for (const auto& record : scan.delegate->responses) {
+      EXPECT_TRUE(record->pid() == 0x0C || record->pid() == 0x0D) << name;
+      EXPECT_EQ(record->data()->size(), record->pid() == 0x0C ? 2u : 1u) << name;
+    }
+    for (const auto& text : scan.delegate->voltages) EXPECT_EQ(text.back(), 'V') << name;
+  }
+}
+
+TEST(ELM327SimulatorFast, ADroppedConnectionIsReportedOnceWithoutSpinning) {
+  SimulatedScan scan({"--drop-after", "12"});
+  scan.tool->setPacing(fastMode());
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+  ASSERT_TRUE(scan.waitFor("didDisconnect"));
+  std::clock_t cpuBefore = std::clock();
+  pumpFor(300ms);
+  double cpuSeconds = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+  EXPECT_LT(cpuSeconds, 0.1) << "the scan thread must sleep, not spin, on a dead connection";
+  EXPECT_EQ(scan.delegate->count("didDisconnect"), 1u);
+}
+
+TEST(ELM327SimulatorFast, CancelEndsTheScanPromptly) {
+  SimulatedScan scan({});
+  scan.tool->setPacing(fastMode());
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+  ASSERT_TRUE(scan.waitForResponses(10));
+  auto cancelled = std::chrono::steady_clock::now();
+  scan.tool->cancelScan();
+  ASSERT_TRUE(scan.waitFor("didCancel"));
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 100ms);
+}
+
+TEST(ELM327SimulatorFast, TheResponseCountIsLearntRaisedAndDroppedWhenRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> adapter;
+    std::vector<std::string> requests;  // the first engine-speed requests on the wire
+  };
+  const Case cases[] = {
+      {"learnt from the first reply", {}, {"01 0c", "01 0c 1", "01 0c 1"}},
+      {"raised when a second unit answers",
+       {"--profile", Elm327Simulator::profile("can11-two-ecus").string(), "--answer", "010C=41 0C 1A F8"},
+       {"01 0c", "01 0c 1", "01 0c 2", "01 0c 2"}},
+      {"dropped after a clone's \"?\"", {"--suffix-refused"}, {"01 0c", "01 0c 1", "01 0c", "01 0c"}},
+  };
+  for (const auto& c : cases) {
+    SimulatedScan scan(c.adapter);
+    scan.tool->setPacing(fastMode());
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didInitialize")) << c.what;
+    scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+    auto engineSpeed = [&] {
+      std::vector<std::string> requests;
+      for (const auto& command : scan.wireAfter("AT DPN")) {
+        if (command.rfind("01 0c", 0) == 0) requests.push_back(command);
+      }
+      return requests;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return engineSpeed().size() >= c.requests.size(); })) << c.what;
+    auto requests = engineSpeed();
+    requests.resize(c.requests.size());
+    EXPECT_EQ(requests, c.requests) << c.what;
+  }
+}
+
+TEST(ELM327Simulator, TheDefaultPacingSendsNoResponseCount) {
+  SimulatedScan scan({});
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C});
+  ASSERT_TRUE(scan.waitForResponses(3));
+  for (const auto& command : scan.wireAfter("AT DPN")) EXPECT_TRUE(command == "01 0c" || command == "AT RV") << command;
+}
+
+TEST(ELM327SimulatorFast, InitialisationAsksForAdaptiveTimingAndTakesAQuestionMark) {
+  for (const auto& adapter : {std::vector<std::string>{}, std::vector<std::string>{"--answer", "ATAT1=?"}}) {
+    SimulatedScan scan(adapter);
+    scan.tool->setPacing(fastMode());
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didInitialize"));
+    auto wire = scan.wire();
+    ASSERT_GE(wire.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(wire.begin(), wire.begin() + 4),
+              (std::vector<std::string>{"AT WS", "AT E0", "AT AT1", "AT I"}));
+    EXPECT_EQ(scan.delegate->count("didConnect"), 1u) << "no fresh start after the \"?\"";
+  }
+}
+
+TEST(ELM327SimulatorFast, AnIdleScanWakesForAQueuedRequestAndNewTargets) {
+  SimulatedScan scan({});
+  scan.tool->setPacing(fastMode());
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  pumpFor(100ms);  // nothing to send: the scan thread sleeps
+  EXPECT_TRUE(scan.wireAfter("AT DPN").empty());
+  scan.tool->getTroubleCodes();
+  ASSERT_TRUE(pumpUntil([&] { return !scan.delegate->responses.empty(); }));
+  EXPECT_EQ(scan.delegate->responses.front()->mode(), 3u);
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0D});
+  ASSERT_TRUE(pumpUntil([&] {
+    return std::any_of(scan.delegate->responses.begin(), scan.delegate->responses.end(),
+                       [](const auto& record) { return record->pid() == 0x0D; });
+  }));
 }

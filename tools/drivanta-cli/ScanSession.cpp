@@ -39,6 +39,7 @@ ScanTargetResult readSerialTarget(Arguments& args, ScanTarget target) {
 ScanTargetResult readScanTarget(Arguments& args) {
   ScanTarget target;
   target.device = args.value("--device").value_or("elm327");
+  target.fast = args.flag("--fast") || SettingsManager::defaultManager().fastPolling();
   if (target.device != "elm327" && target.device != "kestrix" && target.device != "golink") {
     return {std::nullopt, "--device takes elm327, kestrix or golink"};
   }
@@ -80,6 +81,7 @@ std::shared_ptr<ScanTool> makeScanTool(const ScanTarget& target) {
   if (target.device == "golink") return golinksim::makeSimulatedGoLinkTool();
   int type = target.device == "kestrix" ? kScanToolDeviceTypeKestrixWifi : kScanToolDeviceTypeELM327;
   auto tool = ScanTool::scanToolForDeviceType(type);
+  if (tool) tool->setFastPolling(target.fast);
   if (auto wifi = std::dynamic_pointer_cast<WifiScanTool>(tool)) {
     ScanToolConnection connection;
     connection.host = target.host;

@@ -20,6 +20,7 @@ struct ScanTarget {
   int port = 0;
   std::string serialDevice;  // instead of host and port: a USB or Bluetooth ELM327
   int baudRate = kDefaultSerialBaudRate;
+  bool fast = false;          // --fast, or the fast polling setting
   bool fromSettings = false;  // the address came from the settings store
   std::string description() const;  // "127.0.0.1:35000" or the device, for "trying ..." lines
 };
@@ -29,7 +30,7 @@ std::vector<std::string> withScanTargetOptions(std::vector<std::string> ownOptio
 inline constexpr const char* kScanTargetUsage = "[--host H --port P | --serial DEVICE [--baud N|auto]]";
 
 // Reads --device, --host and --port, or --serial and --baud for an ELM327 on a serial
-// line; without them the settings give the adapter.
+// line (without them the settings give the adapter), and --fast.
 // Gives an error text instead when they are missing or wrong.
 struct ScanTargetResult {
   std::optional<ScanTarget> target;

@@ -163,7 +163,7 @@ class TroubleCodeReader : public ScanToolDelegate {
 };
 
 int runDtcCommand(const std::vector<std::string>& argv) {
-  cli::Arguments args(argv, cli::withScanTargetOptions({}), {"--pending", "--clear", "--yes", "--json"});
+  cli::Arguments args(argv, cli::withScanTargetOptions({}), {"--pending", "--clear", "--yes", "--json", "--fast"});
   if (!args.ok()) return cli::fail(args.error());
   auto target = cli::readScanTarget(args);
   if (!target.target) return cli::fail(target.error);
@@ -186,7 +186,7 @@ int runDtcCommand(const std::vector<std::string>& argv) {
 }
 
 DRIVANTA_CLI_COMMAND(g_dtc, "dtc",
-                     std::string("dtc ") + cli::kScanTargetUsage + " [--device elm327|kestrix|golink] [--pending | --clear [--yes]] [--json]",
+                     std::string("dtc ") + cli::kScanTargetUsage + " [--device elm327|kestrix|golink] [--pending | --clear [--yes]] [--json] [--fast]",
                      runDtcCommand);
 
 }  // namespace

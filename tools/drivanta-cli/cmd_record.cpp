@@ -51,7 +51,7 @@ class RecordingDelegate : public ScanToolDelegate {
 };
 
 int record(const std::vector<std::string>& args) {
-  cli::Arguments options(args, cli::withScanTargetOptions({"--car", "--seconds"}), {});
+  cli::Arguments options(args, cli::withScanTargetOptions({"--car", "--seconds"}), {"--fast"});
   auto seconds = options.integer("--seconds", 1, 7 * 24 * 3600);
   if (!options.ok()) return cli::fail(options.error());
   auto carID = options.value("--car");
@@ -83,5 +83,5 @@ int record(const std::vector<std::string>& args) {
 
 }  // namespace
 
-DRIVANTA_CLI_COMMAND(g_record, "record", std::string("record --car ID ") + cli::kScanTargetUsage + " [--device elm327|kestrix|golink] [--seconds N]",
+DRIVANTA_CLI_COMMAND(g_record, "record", std::string("record --car ID ") + cli::kScanTargetUsage + " [--device elm327|kestrix|golink] [--seconds N] [--fast]",
                      record);

@@ -195,7 +195,7 @@ class ScanPrinter : public ScanToolDelegate {
 };
 
 int runScanCommand(const std::vector<std::string>& argv) {
-  cli::Arguments args(argv, cli::withScanTargetOptions({"--pids", "--seconds"}), {"--json", "--imperial", "--metric"});
+  cli::Arguments args(argv, cli::withScanTargetOptions({"--pids", "--seconds"}), {"--json", "--imperial", "--metric", "--fast"});
   if (!args.ok()) return cli::fail(args.error());
   auto target = cli::readScanTarget(args);
   if (!target.target) return cli::fail(target.error);
@@ -234,7 +234,7 @@ int runScanCommand(const std::vector<std::string>& argv) {
 
 DRIVANTA_CLI_COMMAND(g_scan, "scan",
                      std::string("scan ") + cli::kScanTargetUsage +
-                         " [--device elm327|kestrix|golink] [--pids 0C,0D,...] [--seconds N] [--json] [--metric|--imperial]",
+                         " [--device elm327|kestrix|golink] [--pids 0C,0D,...] [--seconds N] [--json] [--metric|--imperial] [--fast]",
                      runScanCommand);
 
 }  // namespace
