@@ -11,6 +11,7 @@ MyCarsSectionHeaderView::MyCarsSectionHeaderView(const QRect& frame, QWidget* pa
   _sectionTitleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   _sectionTitleLabel->setShadow(QColor(255, 255, 255, 153), QPointF(0, 1));
   setGeometry(frame);
+  resizeEvent(nullptr);  // a hidden view gets its first resize event only when shown
 }
 
 void MyCarsSectionHeaderView::resizeEvent(QResizeEvent*) {
