@@ -15,6 +15,7 @@ PACKAGES=(
   libsecret-1-dev gnome-keyring dbus libgps-dev libcpp-httplib-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libxkbcommon-dev fonts-dejavu-core xvfb xauth
+  dpkg-dev desktop-file-utils xdg-utils
 )
 
 as_root() {
