@@ -157,3 +157,18 @@ TEST(Navigation, AnimatedPushAndPopEndWithTheRightScreenInPlace) {
   EXPECT_EQ(stack.navigation->rootScreen()->geometry(), QRect(0, 44, 320, 436));
   EXPECT_TRUE(stack.calls.endsWith("My Cars didAppear"));
 }
+
+TEST(Navigation, APopDuringAPushFinishesThePushFirst) {
+  Stack stack;
+  setAnimationsEnabled(true);
+  QPointer<Screen> about = new RecordingScreen("About", &stack.calls);
+  stack.navigation->pushScreen(about, true);
+  stack.navigation->popScreen(true);
+  ASSERT_TRUE(uitest::waitUntil([&] { return !stack.navigation->isTransitioning(); }));
+  setAnimationsEnabled(false);
+  uitest::pumpEvents();
+  EXPECT_TRUE(about.isNull());
+  EXPECT_EQ(stack.navigation->rootScreen()->geometry(), QRect(0, 44, 320, 436));
+  EXPECT_TRUE(stack.navigation->rootScreen()->isVisible());
+  EXPECT_TRUE(stack.calls.endsWith("My Cars didAppear"));
+}
