@@ -38,13 +38,13 @@ MailMessage supportMail(const DeviceInfo& device, const OptionalBytes& logFile) 
   return mail;
 }
 
-MailMessage shareMail() {
+MailMessage shareMail(const std::string& storePageURL) {
   MailMessage mail;
   mail.subject = "[Quenmarsh] A friend has recommended an app for you.";
   mail.htmlBody =
       "<p>" +
       htmlEscaped(localizedString("I know you love cars, so check out this great iPhone application from Quenmarsh:")) +
-      "<br/><a href=\"" + htmlEscaped(appinfo::storePageURL()) + "\">" + htmlEscaped(appinfo::storePageLinkText()) +
+      "<br/><a href=\"" + htmlEscaped(storePageURL) + "\">" + htmlEscaped(appinfo::storePageLinkText()) +
       "</a></p>";
   return mail;
 }

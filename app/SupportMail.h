@@ -10,7 +10,8 @@
 
 // The log's bytes attach as "DrivantaLog.log" (text/plain); none leaves it out.
 MailMessage supportMail(const DeviceInfo& device, const OptionalBytes& logFile);
-MailMessage shareMail();
+// The store page's address comes from the caller (the build's rating page).
+MailMessage shareMail(const std::string& storePageURL);
 
 // The log file of the documents folder, when there is one.
 OptionalBytes currentLogFile();

@@ -176,7 +176,7 @@ std::string plainTextFromHtml(const std::string& html) {
       if (tag.rfind("a ", 0) == 0) {
         auto href = tag.find("href=\"");
         auto end = href == std::string::npos ? href : tag.find('"', href + 6);
-        linkTarget = end == std::string::npos ? "" : tag.substr(href + 6, end - href - 6);
+        linkTarget = end == std::string::npos ? "" : plainTextFromHtml(tag.substr(href + 6, end - href - 6));
       }
       if (tag == "/a" && !linkTarget.empty()) {
         if (text.size() < linkTarget.size() || text.compare(text.size() - linkTarget.size(), linkTarget.size(), linkTarget) != 0)

@@ -21,6 +21,8 @@ namespace {
 
 DeviceInfo sampleDevice() { return DeviceInfo{"ThinkPad <X13>", "Debian GNU/Linux", "12"}; }
 
+constexpr const char* kStorePage = "https://store.example.invalid/app?id=1&x=2";
+
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // A log with what trips encoders: long lines, "=", blanks before line ends, control bytes.
@@ -126,13 +128,13 @@ TEST(SupportMail, BodyCarriesTheFivePiecesInOrder) {
 }
 
 TEST(ShareMail, HasNoRecipientAndLinksTheStorePage) {
-  auto mail = parsed(shareMail());
+  auto mail = parsed(shareMail(kStorePage));
   EXPECT_FALSE(mail.header("To").has_value());
   EXPECT_EQ(mail.header("Subject"), "[Quenmarsh] A friend has recommended an app for you.");
   ASSERT_EQ(mail.parts.size(), 1u);
   auto html = mail.parts[0].decodedBody();
   EXPECT_EQ(html.rfind("<p>I know you love cars, so check out this great iPhone application from Quenmarsh:<br/>", 0), 0u);
-  EXPECT_NE(html.find("<a href=\"" + appinfo::storePageURL() + "\">"), std::string::npos);
+  EXPECT_NE(html.find("<a href=\"https://store.example.invalid/app?id=1&amp;x=2\">"), std::string::npos);
 }
 
 TEST(MimeText, HeaderTextCannotAddFieldsAndNonAsciiIsEncoded) {
@@ -158,8 +160,8 @@ TEST(MimeText, QuotedPrintableKeepsLinesShortAndRoundTrips) {
 }
 
 TEST(MimeText, PlainTextOfTheShareBodyKeepsTheLink) {
-  EXPECT_EQ(plainTextFromHtml("<p>Look &amp; see:<br/><a href=\"https://x.invalid/a\">Drivanta</a></p>"),
-            "Look & see:\nDrivanta <https://x.invalid/a>\n");
+  EXPECT_EQ(plainTextFromHtml("<p>Look &amp; see:<br/><a href=\"https://x.invalid/a?b=1&amp;c=2\">Drivanta</a></p>"),
+            "Look & see:\nDrivanta <https://x.invalid/a?b=1&c=2>\n");
 }
 
 TEST(DesktopMailSave, WritesANewEmlThatParsesBack) {
@@ -177,7 +179,7 @@ TEST(DesktopMailSave, WritesANewEmlThatParsesBack) {
 
 TEST(DesktopMailSave, AFolderThatCannotBeWrittenGivesAnError) {
   PlatformError error;
-  EXPECT_FALSE(DesktopMail::saveMessage(shareMail(), "/proc/drivanta-no-such-folder", &error));
+  EXPECT_FALSE(DesktopMail::saveMessage(shareMail(kStorePage), "/proc/drivanta-no-such-folder", &error));
   EXPECT_FALSE(error.localizedDescription.empty());
 }
 
@@ -216,7 +218,7 @@ TEST(DesktopMailSend, AFailingMailClientIsFailedWithoutError) {
   TemporaryHome home;
   FakePrograms programs;
   programs.add("xdg-email", 3);
-  auto outcome = sendAndWait(shareMail());
+  auto outcome = sendAndWait(shareMail(kStorePage));
   EXPECT_EQ(outcome.result, MailComposeResult::Failed);
   EXPECT_FALSE(outcome.error);
 }
@@ -237,7 +239,7 @@ TEST(DesktopMailSend, WithoutXdgEmailTheSavedEmlIsOpened) {
 TEST(DesktopMailSend, NoMailProgramAtAllFailsWithAnError) {
   TemporaryHome home;
   FakePrograms programs;
-  auto outcome = sendAndWait(shareMail());
+  auto outcome = sendAndWait(shareMail(kStorePage));
   EXPECT_EQ(outcome.result, MailComposeResult::Failed);
   ASSERT_TRUE(outcome.error);
   EXPECT_NE(outcome.error->localizedDescription.find("xdg-open"), std::string::npos);
