@@ -6,11 +6,11 @@
 #include <optional>
 
 #include "platform/DesktopMail.h"
+#include "screens/about/MailComposerScreen.h"
 #include "screens/kit/Screen.h"
 
 class ImageButton;
 class Label;
-class MailComposerScreen;
 class QLabel;
 
 class AboutViewController : public Screen {

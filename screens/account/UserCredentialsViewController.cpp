@@ -2,6 +2,7 @@
 
 #include "app/Alerts.h"
 #include "app/AppInfo.h"
+#include "app/Localization.h"
 #include "app/SettingsManager.h"
 #include "platform/Log.h"
 #include "platform/qt/Translations.h"

@@ -8,10 +8,10 @@
 #include "screens/forms/FormLift.h"
 #include "screens/kit/Screen.h"
 #include "screens/kit/TableSource.h"
+#include "screens/widgets/ActivityIndicatorHUD.h"
+#include "screens/widgets/MyCarsSectionHeaderView.h"
 #include "server/QMServerTransaction.h"
 
-class ActivityIndicatorHUD;
-class MyCarsSectionHeaderView;
 class ShortTextEntryCell;
 class TableView;
 

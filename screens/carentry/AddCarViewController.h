@@ -7,9 +7,9 @@
 #include "screens/forms/FormLift.h"
 #include "screens/kit/Screen.h"
 #include "screens/kit/TableSource.h"
+#include "screens/widgets/MyCarsSectionHeaderView.h"
 #include "storage/CarObject.h"
 
-class MyCarsSectionHeaderView;
 class NumberPadDoneKey;
 class ShortTextEntryCell;
 class TableView;

@@ -1,5 +1,6 @@
 #include "screens/carlist/RootViewController.h"
 
+#include <QDateTime>
 #include <algorithm>
 
 #include "app/Alerts.h"

@@ -9,14 +9,14 @@
 
 #include "screens/carentry/AddCarViewController.h"
 #include "screens/kit/TableScreen.h"
+#include "screens/widgets/ActivityIndicatorHUD.h"
+#include "screens/widgets/LoadingCell.h"
+#include "screens/widgets/MyCarsSectionHeaderView.h"
 #include "server/QMBulkCarCreator.h"
 #include "server/QMBulkResponseUploader.h"
 #include "server/QMServerTransaction.h"
 
-class ActivityIndicatorHUD;
 class ImageButton;
-class LoadingCell;
-class MyCarsSectionHeaderView;
 
 class RootViewController : public TableScreen, public AddCarViewControllerDelegate {
   Q_OBJECT

@@ -5,11 +5,11 @@
 #include <QPointer>
 
 #include "screens/kit/Screen.h"
+#include "screens/forms/NumberPadDoneKey.h"
 #include "screens/kit/TableSource.h"
+#include "screens/settings/SwitchCellView.h"
+#include "screens/widgets/ShortTextEntryCell.h"
 
-class NumberPadDoneKey;
-class ShortTextEntryCell;
-class SwitchCellView;
 class TableView;
 
 class ScanToolSettingsController : public Screen, public TableSource {

@@ -21,9 +21,9 @@ class RecordingDelegate : public AddCarViewControllerDelegate {
 
 class CarEntry : public ScreenTest {
  protected:
-  AddCarViewController* open(AddCarViewControllerDelegate* delegate) {
+  AddCarViewController* open(AddCarViewControllerDelegate* receiver) {
     auto* entry = new AddCarViewController;
-    entry->setDelegate(delegate);
+    entry->setDelegate(receiver);
     navigation().pushScreen(entry, false);
     uitest::pumpEvents(10);
     return entry;

@@ -7,12 +7,12 @@
 #include <QString>
 #include <memory>
 
+#include "screens/kit/AppWindow.h"
 #include "screens/kit/IndexPath.h"
 #include "storage/CarObject.h"
 #include "tests/support/TestSupport.h"
 
 class AlertView;
-class AppWindow;
 class NavigationController;
 class RootViewController;
 class Screen;
