@@ -35,7 +35,7 @@ AboutViewController::AboutViewController()
       _rateAppButton(makeButton("Rate Drivanta", "QuickScanIcon.png", &AboutViewController::rateApp)),
       _helpButton(makeButton("Help", "SettingsScanner.png", &AboutViewController::showHelp)) {
   setTitle(localized("About"));
-  _logoImageView->setPixmap(imageNamed("DrivantaLogo.png"));
+  _logoImageView->setPixmap(imageNamed("logo.png"));
   _logoImageView->setScaledContents(true);
   _appNameLabel->setAlignment(Qt::AlignCenter);
   _appNameLabel->setShadow(QColor(255, 255, 255, 153), QPointF(0, 1));

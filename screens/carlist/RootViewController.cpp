@@ -102,7 +102,7 @@ class RootViewController::ServerEvents : public QMBulkCarCreatorDelegate,
 
 RootViewController::RootViewController() : TableScreen(TableStyle::Plain), _events(std::make_shared<ServerEvents>(this)) {
   setTitle(localized("My Cars"));
-  setTitleImage("DrivantaTitleLogo.png");
+  setTitleImage("TitleLogo.png");
   setRightBarItem(BarItem::editButton());
   setLeftBarItem(BarItem::bordered(localized("Help"), [this] { showHelpView(); }));
   tableView()->setBackgroundColor(Qt::transparent);

@@ -63,6 +63,7 @@ class AlertView : public QWidget {
   AlertView(QWidget* host, AlertSpec spec, bool sheet);
   void build();
   void layoutPanel();
+  void presentInHost();
 
   AlertSpec _spec;
   bool _sheet;

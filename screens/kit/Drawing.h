@@ -30,7 +30,9 @@ QPainterPath roundedRectPath(const QRectF& rect, qreal radius);
 
 // Gradients that also paint before their start and after their end (pad spread).
 QLinearGradient linearGradient(QPointF start, QPointF end, const QGradientStops& stops);
-QRadialGradient radialGradient(QPointF centre, qreal radius, QPointF focalPoint, const QGradientStops& stops);
+// From the circle (startCentre, startRadius) to the circle (endCentre, endRadius).
+QRadialGradient radialGradient(QPointF startCentre, qreal startRadius, QPointF endCentre, qreal endRadius,
+                               const QGradientStops& stops);
 
 // One line of text in a rectangle: truncated in the middle (or as `elide` says)
 // when too long, aligned as asked.

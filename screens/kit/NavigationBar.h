@@ -54,6 +54,7 @@ class NavigationBar : public QWidget {
   QAbstractButton* _rightButton = nullptr;
   QAbstractButton* _backButton = nullptr;
   QLabel* _title = nullptr;
+  QString _fullTitle;
   QLabel* _titleImage = nullptr;
   Spinner* _networkSpinner = nullptr;
   int _networkObserver = 0;

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "screens/kit/NavigationBar.h"
 
@@ -44,6 +45,7 @@ class NavigationController : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void showTop();
@@ -56,4 +58,5 @@ class NavigationController : public QWidget {
   QPointer<NavigationController> _presented;
   QPointer<NavigationController> _presenting;
   int _transitions = 0;
+  bool _rootAppeared = false;
 };

@@ -101,4 +101,5 @@ class TableCell : public QWidget {
   bool _grouped = false;
   bool _firstInGroup = false;
   bool _lastInGroup = false;
+  bool _ignoreRelease = false;
 };

@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QScrollArea>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -33,7 +34,8 @@ class TableView : public QScrollArea {
   ~TableView() override;
 
   TableStyle style() const { return _style; }
-  void setSource(TableSource* source);  // not owned
+  // Not owned. The rows load on first need (shown, or asked about).
+  void setSource(TableSource* source);
   TableSource* source() const { return _source; }
 
   void reloadData();
@@ -79,6 +81,7 @@ class TableView : public QScrollArea {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct Row {
@@ -103,7 +106,14 @@ class TableView : public QScrollArea {
   void adopt(TableCell* cell, IndexPath path);
   void retireUnused(const QList<QWidget*>& before);
   void layoutRows(bool animated);
-  void applyEditing(bool animated);
+  void applyEditing();
+  void endUpdatesNow();
+  void retireLeaving(const std::vector<std::pair<QPointer<TableCell>, RowAnimation>>& leaving);
+  void animateChanges(const std::map<QWidget*, QRect>& oldPlaces,
+                      const std::vector<std::pair<QPointer<TableCell>, RowAnimation>>& leaving,
+                      const std::vector<std::pair<QPointer<TableCell>, RowAnimation>>& arriving);
+  bool isSelectable(IndexPath path);
+  void ensureLoaded() const;
   void rowPressed(TableCell* cell);
   void rowReleased(TableCell* cell, bool inside);
   void wireCell(TableCell* cell);
@@ -120,6 +130,7 @@ class TableView : public QScrollArea {
   std::vector<PendingChange> _pending;
   int _updateDepth = 0;
   bool _editing = false;
+  bool _loaded = false;
   bool _allowsSelection = true;
   bool _allowsSelectionDuringEditing = false;
 };
