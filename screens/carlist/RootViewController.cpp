@@ -61,8 +61,8 @@ class RootViewController::ServerEvents : public QMBulkCarCreatorDelegate,
   void carCreatorDidFinishCars(QMBulkCarCreator&, const std::vector<CarObjectPtr>& cars) override {
     if (_screen) _screen->carCreatorDidFinishCars(cars);
   }
-  void carCreatorDidFailForCars(QMBulkCarCreator&, const std::vector<CarObjectPtr>&) override {
-    call(&RootViewController::carCreatorDidFailForCars);
+  void carCreatorDidFailForCars(QMBulkCarCreator&, const std::vector<CarObjectPtr>& cars) override {
+    if (_screen) _screen->carCreatorDidFailForCars(cars);
   }
 
   void responseUploadDidStart(QMBulkResponseUploader&) override { call(&RootViewController::responseUploadDidStart); }
@@ -409,6 +409,7 @@ void RootViewController::didAddCar(const CarObjectPtr& car) {
   // Written at once: a new car must not depend on a clean shutdown.
   archive.persistArchive();
   _carList.push_back(car);
+  _syncCarsButton->setEnabled(true);
   tableView()->reloadData();
 }
 
@@ -523,8 +524,11 @@ void RootViewController::carCreatorDidFinishCars(const std::vector<CarObjectPtr>
   syncCarData();
 }
 
-void RootViewController::carCreatorDidFailForCars() {
+// The cars stay off the server for the next sync; their spinners stop, since
+// nothing runs for them any more.
+void RootViewController::carCreatorDidFailForCars(const std::vector<CarObjectPtr>& cars) {
   LOG_ENTRY();
+  for (const auto& car : cars) car->setSyncInProgress(false);
   hideActivityHUD();
   showErrorMessage(localized(kCouldNotSyncCars));
 }
@@ -546,9 +550,13 @@ void RootViewController::creationDidCancel() {
 
 void RootViewController::creationDidFail() {
   LOG_ENTRY();
+  if (_creator) {
+    for (const auto& car : _creator->cars()) car->setSyncInProgress(false);
+  }
   _creator.reset();
   hideActivityHUD();
   showErrorMessage(localized(kCouldNotSyncCars));
+  tableView()->reloadData();
   DisplayIdleTimer::setDisabled(false);
 }
 

@@ -45,6 +45,8 @@ class RootViewController : public TableScreen, public AddCarViewControllerDelega
   const std::vector<CarObjectPtr>& carList() const { return _carList; }
   int firstuseState() const { return _firstuseState; }
   bool loadingCars() const { return _loadingCars; }
+  // A creation or upload is running.
+  bool isSyncing() const { return _creator || _uploader; }
   ImageButton* syncCarsButton() const { return _syncCarsButton; }
   ImageButton* quickScanButton() const { return _quickScanButton; }
   LoadingCell* loadingCell() const { return _loadingCell; }
@@ -75,7 +77,7 @@ class RootViewController : public TableScreen, public AddCarViewControllerDelega
   // Creator callbacks.
   void creationDidStart();
   void carCreatorDidFinishCars(const std::vector<CarObjectPtr>& cars);
-  void carCreatorDidFailForCars();
+  void carCreatorDidFailForCars(const std::vector<CarObjectPtr>& cars);
   void creationDidFinish();
   void creationDidCancel();
   void creationDidFail();

@@ -2,10 +2,9 @@
 
 #include "platform/qt/Translations.h"
 #include "screens/kit/Controls.h"
-#include "screens/kit/Drawing.h"
 
 namespace {
-constexpr int kKeyWidth = 88;
+constexpr int kKeyWidth = 88;  // the number pad key's 106×53, scaled to a 44-point height
 constexpr int kKeyHeight = 44;
 constexpr int kKeyGap = 4;
 }  // namespace
@@ -23,11 +22,8 @@ void NumberPadDoneKey::show() {
     _button = new ImageButton(_host);
     _button->setBackgroundImage(ImageButton::State::Normal, "doneup.png");
     _button->setBackgroundImage(ImageButton::State::Highlighted, "donedown.png");
-    _button->setBackgroundCaps(10, 10);
+    _button->setBackgroundCaps(0, 0);  // the key's picture carries its "Done"; it scales whole
     _button->setAdjustsImageWhenHighlighted(false);
-    _button->setText(localized("Done"));
-    _button->setFont(boldSystemFont(16));
-    _button->setTitleColor(ImageButton::State::Normal, Qt::white);
     _button->setAccessibleName(localized("Done"));
     _button->setFocusPolicy(Qt::NoFocus);  // pressing it must not move the focus first
     connect(_button, &QAbstractButton::clicked, this, [this] {

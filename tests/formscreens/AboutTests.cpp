@@ -173,14 +173,14 @@ TEST_F(About, AMissingHelpPageGivesAnEmptyViewAndOneErrorLine) {
   std::filesystem::create_directories(resources);
   const char* old = std::getenv("DRIVANTA_RESOURCE_DIR");
   std::string oldValue = old ? old : "";
-  setenv("DRIVANTA_RESOURCE_DIR", resources.c_str(), 1);
-  LogCapture log;
   open();
   auto* help = new HelpViewController;
+  setenv("DRIVANTA_RESOURCE_DIR", resources.c_str(), 1);
+  LogCapture log;
   navigation().presentModalScreen(help, false);
   uitest::pumpEvents(10);
   EXPECT_TRUE(help->webView()->toPlainText().isEmpty());
-  EXPECT_EQ(log.count("[ERROR]"), 1u);
+  EXPECT_EQ(log.count("[ERROR]"), 1u) << log.lines().front();
   if (old) setenv("DRIVANTA_RESOURCE_DIR", oldValue.c_str(), 1);
   else unsetenv("DRIVANTA_RESOURCE_DIR");
 }

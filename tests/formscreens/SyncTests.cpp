@@ -59,27 +59,17 @@ class Sync : public ScreenTest {
     ASSERT_TRUE(root().syncCarsButton()->isEnabled());
     ASSERT_TRUE(uitest::clickButton(&window(), "Sync"));
   }
-  // The sync is over once no car shows its spinner and the busy indicator is gone.
-  bool waitForSyncEnd() {
-    return uitest::waitUntil(
-        [&] {
-          auto hud = root().activityHUD();
-          bool busy = hud && hud->isShownInParent();
-          for (const auto& car : root().carList()) busy = busy || car->syncInProgress();
-          return !busy && alert() != nullptr;
-        },
-        15000);
+  // The sync is over once nothing runs, no car shows its spinner and the busy indicator is gone.
+  bool idle() {
+    auto hud = root().activityHUD();
+    bool busy = root().isSyncing() || (hud && hud->isShownInParent());
+    for (const auto& car : root().carList()) busy = busy || car->syncInProgress();
+    return !busy;
   }
+  bool waitForSyncEnd() { return uitest::waitUntil([&] { return idle() && alert() != nullptr; }, 15000); }
   bool waitForQuietSyncEnd() {
     uitest::waitUntil([&] { return server.requestCount() > 0; }, 15000);
-    return uitest::waitUntil(
-        [&] {
-          auto hud = root().activityHUD();
-          bool busy = hud && hud->isShownInParent();
-          for (const auto& car : root().carList()) busy = busy || car->syncInProgress();
-          return !busy;
-        },
-        15000);
+    return uitest::waitUntil([&] { return idle(); }, 15000);
   }
 
   HttpsTestServer server;
@@ -178,6 +168,7 @@ TEST_F(Sync, ACreationTheServerRefusesLeavesTheNewCarAndItsFiles) {
     EXPECT_EQ(alertMessage(), "Could not synchronize cars, please try again later");
     pressAlert("Dismiss");
     EXPECT_FALSE(car->existsOnServer());
+    EXPECT_FALSE(car->syncInProgress()) << "its spinner stops";
     EXPECT_EQ(uploadFilesOf(*car), 1u);
     EXPECT_EQ(countOf(server.requests(), isUpload), 0u);
   }
