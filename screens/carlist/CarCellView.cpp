@@ -74,6 +74,8 @@ QString CarCellView::lastUploadText() const {
                        ? QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*_car->lastUpload() * 1000.0))
                        : QDateTime::currentDateTime();
   QLocale locale;
+  // The C locale's short forms are long ("11 Dec 2026 14:40:00"); a compact one fits the row.
+  if (locale.language() == QLocale::C) return when.toString("dd/MM/yy HH:mm");
   return locale.toString(when.date(), QLocale::ShortFormat) + " " + locale.toString(when.time(), QLocale::ShortFormat);
 }
 

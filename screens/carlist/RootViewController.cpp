@@ -1,6 +1,8 @@
 #include "screens/carlist/RootViewController.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
+#include <functional>
 #include <algorithm>
 
 #include "app/Alerts.h"
@@ -43,6 +45,33 @@ OptionalText jsonText(const nlohmann::json& object, const char* key) {
 }
 
 const char* kCouldNotSyncCars = "Could not synchronize cars, please try again later";
+
+// The table's header and the sync footer follow the table's width: the Quick Scan
+// button spans it, the sync button stays centred (at x = 15 on the 320-point canvas).
+class WidthFollowingView : public QWidget {
+ public:
+  WidthFollowingView(int height, std::function<void(QWidget&)> layout) : _layout(std::move(layout)) {
+    resize(320, height);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    _layout(*this);
+  }
+
+ private:
+  std::function<void(QWidget&)> _layout;
+};
+
+// DejaVu Sans runs wider than the font the header's 300 points were made for: the
+// title keeps its bold 18 when it fits and steps down (never below 13) rather than
+// losing its middle.
+void fitTitle(Label* label, qreal width) {
+  qreal points = 18;
+  while (points > 13 && QFontMetricsF(boldSystemFont(points)).horizontalAdvance(label->text()) > width) points -= 1;
+  label->setFont(boldSystemFont(points));
+}
 
 }  // namespace
 
@@ -108,10 +137,12 @@ RootViewController::RootViewController() : TableScreen(TableStyle::Plain), _even
   tableView()->setBackgroundColor(Qt::transparent);
   tableView()->setAllowsSelectionDuringEditing(true);
 
-  auto* header = new QWidget;
-  header->resize(320, 64);
+  auto* header = new WidthFollowingView(64, [this](QWidget& view) {
+    _quickScanButton->setGeometry(10, 10, view.width() - 20, 54);
+  });
   _quickScanButton = new ImageButton(header);
   _quickScanButton->setGeometry(10, 10, header->width() - 20, 54);
+  _quickScanButton->setImageRect(QRectF(16, 10, 34, 34));
   _quickScanButton->setText(localized("Quick Scan"));
   _quickScanButton->setAccessibleName(localized("Quick Scan"));
   _quickScanButton->setFont(boldSystemFont(22));
@@ -126,8 +157,10 @@ RootViewController::RootViewController() : TableScreen(TableStyle::Plain), _even
   connect(_quickScanButton, &QAbstractButton::clicked, this, [this] { quickScan(); });
   tableView()->setTableHeaderView(header);
 
-  _syncCarsButtonView = new QWidget(this);
-  _syncCarsButtonView->resize(320, kSyncFooterHeight);
+  _syncCarsButtonView = new WidthFollowingView(kSyncFooterHeight, [this](QWidget& view) {
+    _syncCarsButton->setGeometry((view.width() - 290) / 2, 5, 290, 40);
+  });
+  _syncCarsButtonView->setParent(this);
   _syncCarsButtonView->hide();
   _syncCarsButton = new ImageButton(_syncCarsButtonView);
   _syncCarsButton->setGeometry(15, 5, 290, 40);
@@ -293,7 +326,7 @@ TableCell* RootViewController::settingsCell(TableView& table, int row) {
       {"Configure Scanner", "Change the settings for your scanner.", "SettingsScanner.png"},
       {"Account Settings", "", "SettingsAccount.png"},
       {"About", "Support - Share - Ratings", "SettingsAbout.png"},
-      {"Download Car List", "Show the cars of your account on the server.", "SyncIcon.png"},
+      {"Download Car List", "Your account's cars on the server.", "SyncIcon.png"},
   };
   const Item& item = items[std::clamp(row, 0, SettingsRowCount - 1)];
   QString identifier = QString("SettingsCell%1").arg(row);
@@ -321,6 +354,7 @@ QWidget* RootViewController::viewForHeader(TableView&, int section) {
     view = new MyCarsSectionHeaderView(QRect(0, 0, 320, kHeaderHeight));
     view->sectionTitleLabel()->setText(
         localized(section == CarSection ? "My Cars (Select to Start Scan)" : "Settings"));
+    fitTitle(view->sectionTitleLabel(), view->width() - 20);  // the label's width in the header
   }
   return view;
 }
