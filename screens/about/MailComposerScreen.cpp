@@ -52,6 +52,8 @@ MailComposerScreen::MailComposerScreen(MailMessage message)
   QStringList recipients;
   for (const auto& recipient : _message.recipients) recipients << QString::fromStdString(recipient);
   _recipients->setText(recipients.join(", "));
+  _recipients->setCursorPosition(0);
+  _subject->setCursorPosition(0);  // the start of a long subject, not its end
   _recipients->setPlaceholderText(localized("Recipient"));
   _preview->setReadOnly(true);
   _preview->setAccessibleName(localized("Message"));

@@ -45,7 +45,7 @@ FirstUseViewController::FirstUseViewController() : _scrollView(new QScrollArea(t
   auto* page = new QWidget;
   page->setFixedSize(kContentWidth, kContentHeight);
   page->setAutoFillBackground(false);
-  buildSection(page, 12, "1", "Join the scanner's Wi-Fi",
+  buildSection(page, 12, "1", "Connect the scanner",
                "Plug the Wi-Fi scanner into your car's diagnostic socket, below the steering wheel, and turn the "
                "ignition on. Then open your network menu and join the scanner's network.",
                92);
@@ -94,8 +94,11 @@ void FirstUseViewController::resizeEvent(QResizeEvent* event) {
   _scrollView->setGeometry(rect());
 }
 
+// The window's background, under a grey veil that fades away once the screen is up
+// (the screen below must not show through).
 void FirstUseViewController::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  drawing::drawImage(painter, rect(), "AppBackground.png");
   painter.fillRect(rect(), _background);
 }
 

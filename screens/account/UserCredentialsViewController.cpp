@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kStatusConflict = 409;
-constexpr int kFooterHeight = 60;
+constexpr int kFooterHeight = 80;  // four lines of the notice at 13 points
 
 const char* kNetworkAlertMessage =
     "The iPhone cannot be connected to two networks simultaneously.  Please ensure you are not currently connected to "
@@ -60,7 +60,7 @@ UserCredentialsViewController::UserCredentialsViewController()
       _usernameCell(makeFormRow("IPAddressCell", "Username", "Username")),
       _passwordCell(makeFormRow("PasswordCell", "Password", "Password")),
       _verifyPasswordCell(makeFormRow("VerifyPasswordCell", "Verify Pass", "Password")),
-      _emailCell(makeFormRow("EmailAddressCell", "Email", "driver@example.org")),
+      _emailCell(makeFormRow("EmailAddressCell", "Email", "me@mail.org")),
       _lift(_tableView),
       _events(std::make_shared<TransactionEvents>(this)) {
   setTitle(localized("Account"));

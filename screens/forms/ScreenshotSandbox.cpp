@@ -9,6 +9,8 @@
 #include "platform/CredentialStore.h"
 #include "platform/KeyValueStore.h"
 #include "screens/kit/AppWindow.h"
+#include "screens/kit/NavigationBar.h"
+#include "screens/kit/NavigationController.h"
 #include "screens/kit/WindowAlertPresenter.h"
 #include "storage/CarObjectCacheManager.h"
 #include "storage/ScanToolResponseCacheManager.h"
@@ -68,6 +70,9 @@ CarObjectPtr addScreenshotCar(const std::string& name, const std::string& year, 
 std::unique_ptr<QWidget> screenshotWindow(Screen* root) {
   auto window = std::make_unique<AppWindow>(root);
   window->resize(320, 480);
+  // As the car list sets it when it first appears.
+  window->navigationController()->navigationBar()->setBarStyle(BarStyle::Black);
+  window->navigationController()->navigationBar()->setTintColor(QColor::fromRgbF(0.3f, 0.3f, 0.3f));
   Alerts::setPresenter(std::make_shared<WindowAlertPresenter>(window.get()));
   return window;
 }
