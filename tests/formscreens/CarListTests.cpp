@@ -207,3 +207,17 @@ TEST_F(CarList, TheCarEntryScreenAddsACarToTheListAndTheArchive) {
   CarObjectCacheManager::defaultCacheManager().resetForTesting();  // as after a crash: the archive has it
   EXPECT_EQ(CarObjectCacheManager::defaultCacheManager().cars().size(), 1u);
 }
+
+TEST_F(CarList, TheSyncMarkIsATickOnceSynchronisedElseAWarning) {
+  auto synced = addCar("Synced");
+  synced->setSynchronized(true);
+  addCar("Waiting");
+  window();
+  // A point inside both marks (the tick's green disc, the warning's yellow triangle).
+  auto markAt = [&](int row) { return uitest::pixelAt(uitest::grab(table()->cellForRow({0, row})), 19.5, 44.5); };
+  QColor tick = markAt(0);
+  QColor warning = markAt(1);
+  EXPECT_GT(tick.green(), tick.red() + 40) << tick.name().toStdString();
+  EXPECT_GT(warning.red(), warning.blue() + 80) << warning.name().toStdString();
+  EXPECT_GT(warning.green(), warning.blue() + 60) << warning.name().toStdString();
+}
