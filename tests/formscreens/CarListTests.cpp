@@ -69,10 +69,8 @@ TEST_F(CarList, FirstLaunchWalksThroughQuickStartThenAccountCreationOnce) {
   ASSERT_TRUE(uitest::clickBarButton(&window(), "Save"));    // back to the list
   ASSERT_TRUE(uitest::waitUntil([&] { return topScreen() == &root(); }));
   EXPECT_TRUE(SettingsManager::defaultManager().previouslyRun());
-}
 
-TEST_F(CarList, SecondLaunchShowsTheListDirectly) {
-  SettingsManager::defaultManager().setPreviouslyRun(true);
+  relaunch();  // the next launch shows the list directly
   window();
   EXPECT_EQ(topScreen(), &root());
   EXPECT_EQ(navigation().presentedController(), nullptr);

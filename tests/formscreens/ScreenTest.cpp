@@ -33,6 +33,15 @@ ScreenTest::~ScreenTest() {
   ScanToolResponseCacheManager::defaultCacheManager().resetForTesting();
 }
 
+void ScreenTest::relaunch() {
+  Alerts::setPresenter(nullptr);
+  _window.reset();
+  _root = nullptr;
+  uitest::pumpEvents(20);
+  CarObjectCacheManager::defaultCacheManager().resetForTesting();
+  ScanToolResponseCacheManager::defaultCacheManager().resetForTesting();
+}
+
 AppWindow& ScreenTest::window() {
   if (!_window) {
     _root = new RootViewController;

@@ -26,6 +26,8 @@ class ScreenTest : public ::testing::Test {
 
   // Made and shown on first use.
   AppWindow& window();
+  // As a new launch in the same home: a new window, the archives read again.
+  void relaunch();
   RootViewController& root();
   NavigationController& navigation();
   // The screen on top of the frontmost stack (a modal's, when one is shown).
