@@ -1,5 +1,6 @@
 // The car list's sync and car-list download against the local TLS test server.
 #include <filesystem>
+#include <future>
 
 #include "app/SettingsManager.h"
 #include "platform/Files.h"
@@ -210,13 +211,21 @@ TEST_F(Sync, NoServerListeningLeavesEverythingAsItWas) {
 
 TEST_F(Sync, TheDownloadShowsTwoCarsWithTheirFuelEconomyOutsideTheArchive) {
   addCar("Local");
-  server.enqueue(ScriptedReply::json(
-      200, R"({"cars": {"car": [{"name": "One", "year": "2001", "make": "Audi", "model": "A4"},
-                                 {"name": "Two", "year": 2012, "make": "Ford", "model": "Focus"}]}})"));
+  // The reply waits until the test has seen the loading row.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  server.setScript([released](const RecordedRequest&) {
+    released.wait_for(std::chrono::seconds(10));
+    return ScriptedReply::json(
+        200, R"({"cars": {"car": [{"name": "One", "year": "2001", "make": "Audi", "model": "A4"},
+                                   {"name": "Two", "year": 2012, "make": "Ford", "model": "Focus"}]}})");
+  });
   window();
   ASSERT_TRUE(uitest::clickRow(root().tableView(), {1, RootViewController::DownloadCarsRow}));
   EXPECT_TRUE(root().loadingCars());
   EXPECT_EQ(root().tableView()->numberOfRows(0), 1);
+  EXPECT_EQ(root().tableView()->cellForRow({0, 0}), root().loadingCell());
+  release.set_value();
   ASSERT_TRUE(uitest::waitUntil([&] { return !root().loadingCars(); }, 15000));
   ASSERT_EQ(root().carList().size(), 2u);
   EXPECT_EQ(root().carList()[0]->name(), "One");
