@@ -2,6 +2,7 @@
 #include <QScrollArea>
 
 #include "app/SettingsManager.h"
+#include "platform/Files.h"
 #include "screens/account/FirstUseViewController.h"
 #include "screens/account/UserCredentialsViewController.h"
 #include "screens/carlist/RootViewController.h"
@@ -149,6 +150,9 @@ TEST_F(Account, FirstUseSuccessStaysInNormalModeWithTheNewAccountTyped) {
   ASSERT_TRUE(uitest::clickBarButton(&window(), "Save"));
   EXPECT_EQ(SettingsManager::defaultManager().username(), "newdriver");
   EXPECT_EQ(SettingsManager::defaultManager().password(), "Secret");
+  auto settingsFile = readTextFile(home.root() / "config" / "Drivanta" / "settings.json");
+  ASSERT_TRUE(settingsFile);
+  EXPECT_EQ(settingsFile->find("Secret"), std::string::npos) << "the password lives in the credential store only";
 }
 
 TEST_F(Account, SuccessOutsideFirstUseClosesTheScreenAndStoresTheFields) {
