@@ -1,7 +1,6 @@
 #include "screens/carlist/RootViewController.h"
 
 #include <QDateTime>
-#include <QFontMetricsF>
 #include <functional>
 #include <algorithm>
 
@@ -64,14 +63,6 @@ class WidthFollowingView : public QWidget {
   std::function<void(QWidget&)> _layout;
 };
 
-// DejaVu Sans runs wider than the font the header's 300 points were made for: the
-// title keeps its bold 18 when it fits and steps down (never below 13) rather than
-// losing its middle.
-void fitTitle(Label* label, qreal width) {
-  qreal points = 18;
-  while (points > 13 && QFontMetricsF(boldSystemFont(points)).horizontalAdvance(label->text()) > width) points -= 1;
-  label->setFont(boldSystemFont(points));
-}
 
 }  // namespace
 
@@ -354,7 +345,6 @@ QWidget* RootViewController::viewForHeader(TableView&, int section) {
     view = new MyCarsSectionHeaderView(QRect(0, 0, 320, kHeaderHeight));
     view->sectionTitleLabel()->setText(
         localized(section == CarSection ? "My Cars (Select to Start Scan)" : "Settings"));
-    fitTitle(view->sectionTitleLabel(), view->width() - 20);  // the label's width in the header
   }
   return view;
 }
