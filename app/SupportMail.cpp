@@ -27,7 +27,7 @@ std::string htmlEscaped(const std::string& text) {
 MailMessage supportMail(const DeviceInfo& device, const OptionalBytes& logFile) {
   MailMessage mail;
   mail.recipients = {appinfo::supportEmailAddress()};
-  mail.subject = "[Drivanta-iPhone-Support] Support Query";
+  mail.subject = localizedString("[Drivanta-iPhone-Support] Support Query");
   mail.htmlBody = "<p>" + htmlEscaped(localizedString("I'm having a problem with...")) + "</p><br/><br/>" +
                   smallParagraph("Model: " + htmlEscaped(device.model)) +
                   smallParagraph("OS: " + htmlEscaped(device.systemName)) +
@@ -40,7 +40,7 @@ MailMessage supportMail(const DeviceInfo& device, const OptionalBytes& logFile) 
 
 MailMessage shareMail(const std::string& storePageURL) {
   MailMessage mail;
-  mail.subject = "[Quenmarsh] A friend has recommended an app for you.";
+  mail.subject = localizedString("[Quenmarsh] A friend has recommended an app for you.");
   mail.htmlBody =
       "<p>" +
       htmlEscaped(localizedString("I know you love cars, so check out this great iPhone application from Quenmarsh:")) +
