@@ -219,3 +219,14 @@ TEST_F(CarList, TheSyncMarkIsATickOnceSynchronisedElseAWarning) {
   EXPECT_GT(warning.red(), warning.blue() + 80) << warning.name().toStdString();
   EXPECT_GT(warning.green(), warning.blue() + 60) << warning.name().toStdString();
 }
+
+TEST_F(CarList, TheAddCarRowsInsertControlOpensTheCarEntry) {
+  addCar("Only");
+  window();
+  clickEdit();
+  auto* addRow = table()->cellForRow({0, 1});
+  ASSERT_TRUE(addRow && addRow->editingControl());
+  EXPECT_EQ(addRow->editingStyle(), EditingStyle::Insert);
+  addRow->editingControl()->click();
+  EXPECT_TRUE(uitest::waitUntil([&] { return top<AddCarViewController>() != nullptr; }));
+}
