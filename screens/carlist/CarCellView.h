@@ -1,0 +1,48 @@
+// The drawing of one car row: sync mark or spinner, name, year/make/model, last
+// upload, fuel economy and, while uploading, the percentage under the spinner.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "storage/CarObject.h"
+
+class Spinner;
+
+class CarCellView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CarCellView(QWidget* parent = nullptr);
+
+  void setCar(CarObjectPtr car);
+  const CarObjectPtr& car() const { return _car; }
+  void setHighlighted(bool highlighted);
+  void setSynchronized(bool synchronized);
+  void setSynchronizing(bool synchronizing);
+  void setActivityText(const QString& text);
+  void setEditing(bool editing);
+
+  bool isHighlighted() const { return _highlighted; }
+  bool isSynchronized() const { return _synchronized; }
+  bool isSynchronizing() const { return _synchronizing; }
+  QString activityText() const { return _activityText; }
+  Spinner* activityView() const { return _activityView; }
+
+  // The texts as drawn (tests read them).
+  QString nameText() const;
+  QString yearMakeModelText() const;
+  QString lastUploadText() const;
+  QString fuelEconomyText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  CarObjectPtr _car;
+  Spinner* _activityView;
+  QString _activityText;
+  bool _highlighted = false;
+  bool _synchronized = false;
+  bool _synchronizing = false;
+  bool _editing = false;
+};

@@ -1,0 +1,62 @@
+// The car list in its main states, for the screenshot harness.
+#include "screens/carlist/RootViewController.h"
+#include "screens/forms/ScreenshotSandbox.h"
+#include "screens/kit/AppWindow.h"
+#include "screens/screenshots/ScreenshotRegistry.h"
+
+namespace {
+
+RootViewController* rootWithTwoCars() {
+  useFreshScreenshotHome();
+  addScreenshotCar("Weekend coupé", "2009", "Nissan", "350Z", 24.6, true);
+  addScreenshotCar("Family wagon", "2014", "Volvo", "V70", 38.2, false);
+  return new RootViewController;
+}
+
+}  // namespace
+
+DRIVANTA_SCREENSHOT("carlist-empty", [] {
+  useFreshScreenshotHome();
+  return screenshotWindow(new RootViewController);
+});
+
+DRIVANTA_SCREENSHOT("carlist-empty-editing", [] {
+  useFreshScreenshotHome();
+  auto* root = new RootViewController;
+  auto window = screenshotWindow(root);
+  root->setEditing(true, false);
+  return window;
+});
+
+DRIVANTA_SCREENSHOT("carlist-cars", [] { return screenshotWindow(rootWithTwoCars()); });
+
+DRIVANTA_SCREENSHOT("carlist-cars-wide", [] {
+  auto window = screenshotWindow(rootWithTwoCars());
+  window->resize(480, 320);
+  return window;
+});
+
+DRIVANTA_SCREENSHOT("carlist-editing", [] {
+  auto* root = rootWithTwoCars();
+  auto window = screenshotWindow(root);
+  root->setEditing(true, false);
+  return window;
+});
+
+DRIVANTA_SCREENSHOT("carlist-delete-confirmation", [] {
+  auto* root = rootWithTwoCars();
+  auto window = screenshotWindow(root);
+  root->askForDeleteConfirmation();
+  return window;
+});
+
+DRIVANTA_SCREENSHOT("carlist-syncing", [] {
+  auto* root = rootWithTwoCars();
+  auto window = screenshotWindow(root);
+  root->viewWillAppear(false);
+  auto car = root->carList().at(1);
+  car->setSyncInProgress(true);
+  car->setNumResponses(4);
+  car->setCurrentResponse(2);
+  return window;
+});

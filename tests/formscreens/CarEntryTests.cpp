@@ -1,0 +1,137 @@
+// The car entry form: validation order, the year rule, the lift and the done key.
+#include "screens/carentry/AddCarViewController.h"
+#include "screens/carlist/RootViewController.h"
+#include "screens/forms/NumberPadDoneKey.h"
+#include "screens/kit/Controls.h"
+#include "screens/kit/NavigationController.h"
+#include "screens/kit/TableView.h"
+#include "screens/widgets/ShortTextEntryCell.h"
+#include "tests/formscreens/ScreenTest.h"
+#include "tests/support/ui/UiTestSupport.h"
+
+namespace {
+
+class RecordingDelegate : public AddCarViewControllerDelegate {
+ public:
+  void didAddCar(const CarObjectPtr& car) override { cars.push_back(car); }
+  std::vector<CarObjectPtr> cars;
+};
+
+}  // namespace
+
+class CarEntry : public ScreenTest {
+ protected:
+  AddCarViewController* open(AddCarViewControllerDelegate* receiver) {
+    auto* entry = new AddCarViewController;
+    entry->setDelegate(receiver);
+    navigation().pushScreen(entry, false);
+    uitest::pumpEvents(10);
+    return entry;
+  }
+  void fill(AddCarViewController* entry, const QString& name, const QString& year, const QString& make = {},
+            const QString& model = {}) {
+    entry->carNameCell()->textField()->setText(name);
+    entry->carYearCell()->textField()->setText(year);
+    entry->carMakeCell()->textField()->setText(make);
+    entry->carModelCell()->textField()->setText(model);
+  }
+  RecordingDelegate delegate;
+};
+
+TEST_F(CarEntry, ANicknameAloneMakesACarAndClosesTheForm) {
+  auto* entry = open(&delegate);
+  EXPECT_EQ(entry->title(), "Add Car");
+  EXPECT_EQ(rows(entry->tableView(), 0), 4);
+  EXPECT_EQ(entry->carYearCell()->textField()->placeholderText(), "1996 or higher");
+  type(entry->carNameCell()->textField(), "Runabout");
+  ASSERT_TRUE(uitest::clickBarButton(&window(), "Save"));
+  ASSERT_EQ(delegate.cars.size(), 1u);
+  const auto& car = delegate.cars[0];
+  EXPECT_EQ(car->name(), "Runabout");
+  EXPECT_FALSE(car->year() || car->make() || car->model());
+  EXPECT_TRUE(car->carID().has_value());
+  EXPECT_TRUE(uitest::waitUntil([&] { return topScreen() == &root(); }));
+}
+
+TEST_F(CarEntry, TheYearIsReadAsItsLeadingIntegerFrom1996On) {
+  const std::tuple<const char*, bool> cases[] = {
+      {"1996", true}, {"1995", false}, {"2010 model", true}, {" 2001", true}, {"abc", false}, {"-2000", false},
+      {"99999999999999999999999", true},
+  };
+  auto* entry = open(&delegate);
+  for (const auto& [year, accepted] : cases) {
+    SCOPED_TRACE(year);
+    delegate.cars.clear();
+    fill(entry, "Car", year);
+    entry->saveCar();
+    uitest::pumpEvents();
+    if (accepted) {
+      ASSERT_EQ(delegate.cars.size(), 1u);
+      EXPECT_EQ(delegate.cars[0]->year(), std::string(year)) << "stored as typed";
+      entry = open(&delegate);
+    } else {
+      EXPECT_TRUE(delegate.cars.empty());
+      EXPECT_EQ(alertTitle(), "Validation Error");
+      EXPECT_EQ(alertMessage(), "Car year must be after 1996");
+      EXPECT_EQ(entry->carYearCell()->textField()->text(), year) << "the form keeps what was typed";
+      pressAlert("Dismiss");
+    }
+  }
+}
+
+TEST_F(CarEntry, AYearTypedAndEmptiedAgainIsLeftUnset) {
+  auto* entry = open(&delegate);
+  type(entry->carNameCell()->textField(), "Car");
+  type(entry->carYearCell()->textField(), "1980");
+  entry->carYearCell()->textField()->clear();
+  entry->saveCar();
+  ASSERT_EQ(delegate.cars.size(), 1u);
+  EXPECT_FALSE(delegate.cars[0]->year().has_value());
+}
+
+TEST_F(CarEntry, AMissingNameIsReportedBeforeABadYear) {
+  auto* entry = open(&delegate);
+  fill(entry, "", "1980", "Make");
+  entry->saveCar();
+  EXPECT_EQ(alertMessage(), "Car must have a name");
+  EXPECT_TRUE(delegate.cars.empty());
+  EXPECT_EQ(topScreen(), entry);
+}
+
+TEST_F(CarEntry, WithoutADelegateTheCarIsDroppedAndTheFormStays) {
+  auto* entry = open(nullptr);
+  fill(entry, "Car", "2000");
+  entry->saveCar();
+  uitest::pumpEvents();
+  EXPECT_EQ(topScreen(), entry);
+}
+
+TEST_F(CarEntry, MakeAndModelRaiseTheFormBy125Points) {
+  auto* entry = open(&delegate);
+  int resting = entry->tableView()->y();
+  entry->carMakeCell()->textField()->setFocus();
+  uitest::pumpEvents();
+  EXPECT_EQ(entry->tableView()->y(), resting - 125);
+  entry->carModelCell()->textField()->setFocus();  // down and up again
+  uitest::pumpEvents();
+  EXPECT_EQ(entry->tableView()->y(), resting - 125);
+  entry->carNameCell()->textField()->setFocus();
+  uitest::pumpEvents();
+  EXPECT_EQ(entry->tableView()->y(), resting);
+}
+
+TEST_F(CarEntry, TheDoneKeyShowsOnlyWhileTheYearIsEdited) {
+  auto* entry = open(&delegate);
+  EXPECT_EQ(entry->doneKey()->button(), nullptr);
+  entry->carYearCell()->textField()->setFocus();
+  uitest::pumpEvents();
+  ASSERT_NE(entry->doneKey()->button(), nullptr);
+  EXPECT_GE(entry->doneKey()->button()->height(), 44);
+  entry->doneKey()->button()->click();
+  uitest::pumpEvents();
+  EXPECT_FALSE(entry->carYearCell()->textField()->hasFocus());
+  EXPECT_EQ(entry->doneKey()->button(), nullptr);
+  entry->carMakeCell()->textField()->setFocus();
+  uitest::pumpEvents();
+  EXPECT_EQ(entry->doneKey()->button(), nullptr);
+}

@@ -1,0 +1,232 @@
+// The car list: walk-through, table states, edit mode, deleting, opening screens,
+// and the whole sync against the local TLS server.
+#include <QTest>
+#include <filesystem>
+
+#include "app/SettingsManager.h"
+#include "platform/Files.h"
+#include "screens/account/FirstUseViewController.h"
+#include "screens/account/UserCredentialsViewController.h"
+#include "screens/carentry/AddCarViewController.h"
+#include "screens/carlist/CarCell.h"
+#include "screens/carlist/CarCellView.h"
+#include "screens/carlist/RootViewController.h"
+#include "screens/kit/AlertView.h"
+#include "screens/kit/AppWindow.h"
+#include "screens/kit/Controls.h"
+#include "screens/kit/Label.h"
+#include "screens/kit/NavigationController.h"
+#include "screens/kit/TableView.h"
+#include "screens/settings/ScanToolSettingsController.h"
+#include "screens/widgets/LoadingCell.h"
+#include "screens/widgets/ShortTextEntryCell.h"
+#include "storage/CarObjectCacheManager.h"
+#include "tests/formscreens/ScreenTest.h"
+#include "tests/support/HttpsTestServer.h"
+#include "tests/support/ui/UiTestSupport.h"
+
+namespace {
+
+QString rowText(TableView* table, IndexPath path) {
+  auto* cell = table->cellForRow(path);
+  return cell ? cell->textLabel()->text() : QString();
+}
+
+}  // namespace
+
+class CarList : public ScreenTest {
+ protected:
+  TableView* table() { return root().tableView(); }
+  void clickEdit() { ASSERT_TRUE(uitest::clickBarButton(&window(), "Edit")); uitest::pumpEvents(); }
+  void clickDone() { ASSERT_TRUE(uitest::clickBarButton(&window(), "Done")); uitest::pumpEvents(); }
+  // Presses a car row's delete control, then the "Delete" button beside it.
+  void deleteRow(int row) {
+    auto* cell = table()->cellForRow({0, row});
+    ASSERT_TRUE(cell && cell->editingControl());
+    cell->editingControl()->click();
+    uitest::pumpEvents();
+    ASSERT_TRUE(cell->deleteConfirmationButton());
+    cell->deleteConfirmationButton()->click();
+    uitest::pumpEvents();
+  }
+};
+
+TEST_F(CarList, FirstLaunchWalksThroughQuickStartThenAccountCreationOnce) {
+  SettingsManager::defaultManager().setPreviouslyRun(false);
+  window();
+  ASSERT_TRUE(top<FirstUseViewController>()) << "the quick start shows first";
+  EXPECT_EQ(root().firstuseState(), 1);
+  ASSERT_TRUE(uitest::clickBarButton(&window(), "Done"));
+  ASSERT_TRUE(uitest::waitUntil([&] { return top<UserCredentialsViewController>() != nullptr; }));
+  auto* account = top<UserCredentialsViewController>();
+  EXPECT_TRUE(account->isCreatingAccount());
+  EXPECT_TRUE(account->isFirstUse());
+  EXPECT_EQ(alertTitle(), "Welcome to Drivanta");
+  pressAlert("Dismiss");
+  EXPECT_FALSE(SettingsManager::defaultManager().previouslyRun());
+  ASSERT_TRUE(uitest::clickBarButton(&window(), "Cancel"));  // leaves creation mode
+  pressAlert("Dismiss");
+  ASSERT_TRUE(uitest::clickBarButton(&window(), "Save"));    // back to the list
+  ASSERT_TRUE(uitest::waitUntil([&] { return topScreen() == &root(); }));
+  EXPECT_TRUE(SettingsManager::defaultManager().previouslyRun());
+
+  relaunch();  // the next launch shows the list directly
+  window();
+  EXPECT_EQ(topScreen(), &root());
+  EXPECT_EQ(navigation().presentedController(), nullptr);
+}
+
+TEST_F(CarList, EmptyListShowsDirectionsAndEditModeTheAddCarRowWithoutSyncFooter) {
+  window();
+  ASSERT_EQ(rows(table(), 0), 1);
+  EXPECT_EQ(rowText(table(), {0, 0}), "Select Edit to add or remove cars");
+  EXPECT_EQ(table()->footerViewForSection(0), nullptr);
+  clickEdit();
+  ASSERT_EQ(rows(table(), 0), 1);
+  EXPECT_EQ(rowText(table(), {0, 0}), "Add Car");
+  EXPECT_EQ(table()->cellForRow({0, 0})->editingStyle(), EditingStyle::Insert);
+  EXPECT_EQ(table()->footerViewForSection(0), nullptr);
+  ASSERT_TRUE(uitest::clickRow(table(), {0, 0}));
+  EXPECT_TRUE(uitest::waitUntil([&] { return top<AddCarViewController>() != nullptr; }));
+}
+
+TEST_F(CarList, TwoCarsInEditModeCancelKeepsThemDeleteRemovesOne) {
+  addCar("First");
+  auto second = addCar("Second");
+  auto folder = home.documents() / *second->carID();
+  ASSERT_TRUE(std::filesystem::exists(folder));
+  window();
+  EXPECT_EQ(rows(table(), 0), 2);
+  EXPECT_NE(table()->footerViewForSection(0), nullptr);
+  clickEdit();
+  ASSERT_EQ(rows(table(), 0), 3);
+  EXPECT_EQ(table()->cellForRow({0, 0})->editingStyle(), EditingStyle::Delete);
+  EXPECT_EQ(table()->cellForRow({1, 0})->editingStyle(), EditingStyle::None);
+
+  deleteRow(1);
+  EXPECT_EQ(alertTitle(), "Delete Car?");
+  EXPECT_EQ(alertMessage(), "Deleting this car will also erase any data you have saved locally, do you wish to delete?");
+  pressAlert("Cancel");
+  EXPECT_EQ(rows(table(), 0), 3);
+  EXPECT_EQ(CarObjectCacheManager::defaultCacheManager().carsInCache(), 2u);
+
+  deleteRow(1);
+  pressAlert("Delete");
+  EXPECT_EQ(rows(table(), 0), 2);
+  EXPECT_EQ(root().carList().size(), 1u);
+  EXPECT_EQ(CarObjectCacheManager::defaultCacheManager().carsInCache(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  clickDone();
+  EXPECT_EQ(rows(table(), 0), 1);
+}
+
+TEST_F(CarList, ACarWithoutScanToolAddressOpensTheScannerSettings) {
+  addCar("Coupé");
+  SettingsManager::defaultManager().setScanToolIPAddress("");
+  window();
+  ASSERT_TRUE(uitest::clickRow(table(), {0, 0}));
+  EXPECT_EQ(alertTitle(), "ERROR");
+  EXPECT_EQ(alertMessage(), "You must configure a ScanTool before attempting to connect to your car.");
+  EXPECT_TRUE(uitest::waitUntil([&] { return top<ScanToolSettingsController>() != nullptr; }));
+}
+
+TEST_F(CarList, ACarOrQuickScanOpensTheDashboardTitledAfterIt) {
+  addCar("Coupé");
+  window();
+  ASSERT_TRUE(uitest::clickRow(table(), {0, 0}));
+  ASSERT_TRUE(uitest::waitUntil([&] { return topScreen() != &root(); }));
+  EXPECT_EQ(topScreen()->title(), "Coupé");
+  navigation().popScreen(false);
+  uitest::pumpEvents();
+  ASSERT_TRUE(uitest::clickButton(&window(), "Quick Scan"));
+  ASSERT_TRUE(uitest::waitUntil([&] { return topScreen() != &root(); }));
+  EXPECT_EQ(topScreen()->title(), "Quick Scan");
+}
+
+TEST_F(CarList, SettingsRowsOpenTheirScreensAndNameTheAccount) {
+  window();
+  EXPECT_EQ(table()->cellForRow({1, 1})->detailTextLabel()->text(), "No Account Configured");
+  SettingsManager::defaultManager().setUsername("driver");
+  table()->reloadData();
+  EXPECT_EQ(table()->cellForRow({1, 1})->detailTextLabel()->text(), "Currently logged in as: driver");
+  ASSERT_TRUE(uitest::clickRow(table(), {1, 0}));
+  EXPECT_TRUE(uitest::waitUntil([&] { return top<ScanToolSettingsController>() != nullptr; }));
+  navigation().popScreen(false);
+  uitest::pumpEvents();
+  ASSERT_TRUE(uitest::clickRow(table(), {1, 1}));
+  ASSERT_TRUE(uitest::waitUntil([&] { return top<UserCredentialsViewController>() != nullptr; }));
+  EXPECT_FALSE(top<UserCredentialsViewController>()->isCreatingAccount());
+}
+
+TEST_F(CarList, CarRowDrawsItsTextsAndTheSyncMarkOrSpinner) {
+  auto car = addCar("Weekend coupé");
+  car->setAverageMPG(24.56);
+  car->setSynchronized(true);
+  window();
+  auto* cell = dynamic_cast<CarCell*>(table()->cellForRow({0, 0}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(table()->rectForRow({0, 0}).height(), 75);
+  auto* view = cell->carView();
+  EXPECT_EQ(view->nameText(), "Weekend coupé");
+  EXPECT_EQ(view->yearMakeModelText(), "2009 Nissan 350Z");
+  EXPECT_EQ(view->fuelEconomyText(), "24.6 MPG");
+  EXPECT_TRUE(view->isSynchronized());
+  EXPECT_FALSE(view->activityView()->isVisible());
+
+  car->setSyncInProgress(true);
+  car->setNumResponses(4);
+  car->setCurrentResponse(1);
+  table()->reloadData();
+  view = dynamic_cast<CarCell*>(table()->cellForRow({0, 0}))->carView();
+  EXPECT_TRUE(view->activityView()->isVisible());
+  EXPECT_EQ(view->activityText(), "25%");
+}
+
+TEST_F(CarList, AMissingYearOrMakeLeavesNoGapsInTheSecondLine) {
+  auto car = addCar("Bare");
+  car->setYear(std::nullopt);
+  car->setModel(std::nullopt);
+  window();
+  auto* view = dynamic_cast<CarCell*>(table()->cellForRow({0, 0}))->carView();
+  EXPECT_EQ(view->yearMakeModelText(), "Nissan ");
+}
+
+TEST_F(CarList, TheCarEntryScreenAddsACarToTheListAndTheArchive) {
+  window();
+  clickEdit();
+  ASSERT_TRUE(uitest::clickRow(table(), {0, 0}));
+  ASSERT_TRUE(uitest::waitUntil([&] { return top<AddCarViewController>() != nullptr; }));
+  auto* entry = top<AddCarViewController>();
+  entry->carNameCell()->textField()->setText("New one");
+  ASSERT_TRUE(uitest::clickBarButton(&window(), "Save"));
+  ASSERT_TRUE(uitest::waitUntil([&] { return topScreen() == &root(); }));
+  ASSERT_EQ(root().carList().size(), 1u);
+  EXPECT_EQ(rows(table(), 0), 2);  // still editing: the car and "Add Car"
+  CarObjectCacheManager::defaultCacheManager().resetForTesting();  // as after a crash: the archive has it
+  EXPECT_EQ(CarObjectCacheManager::defaultCacheManager().cars().size(), 1u);
+}
+
+TEST_F(CarList, TheSyncMarkIsATickOnceSynchronisedElseAWarning) {
+  auto synced = addCar("Synced");
+  synced->setSynchronized(true);
+  addCar("Waiting");
+  window();
+  // A point inside both marks (the tick's green disc, the warning's yellow triangle).
+  auto markAt = [&](int row) { return uitest::pixelAt(uitest::grab(table()->cellForRow({0, row})), 19.5, 44.5); };
+  QColor tick = markAt(0);
+  QColor warning = markAt(1);
+  EXPECT_GT(tick.green(), tick.red() + 40) << tick.name().toStdString();
+  EXPECT_GT(warning.red(), warning.blue() + 80) << warning.name().toStdString();
+  EXPECT_GT(warning.green(), warning.blue() + 60) << warning.name().toStdString();
+}
+
+TEST_F(CarList, TheAddCarRowsInsertControlOpensTheCarEntry) {
+  addCar("Only");
+  window();
+  clickEdit();
+  auto* addRow = table()->cellForRow({0, 1});
+  ASSERT_TRUE(addRow && addRow->editingControl());
+  EXPECT_EQ(addRow->editingStyle(), EditingStyle::Insert);
+  addRow->editingControl()->click();
+  EXPECT_TRUE(uitest::waitUntil([&] { return top<AddCarViewController>() != nullptr; }));
+}
