@@ -1,0 +1,29 @@
+#include "screens/dashboard/SensorDisplayCell.h"
+
+#include <stdexcept>
+
+SensorDisplayCell::SensorDisplayCell(std::shared_ptr<Sensor> sensor, QWidget* parent)
+    : TableCell(CellStyle::Default, QStringLiteral("SensorDisplayCell"), parent) {
+  if (!sensor) throw std::invalid_argument("sensor");
+  setSelectionStyle(SelectionStyle::None);
+  setBackgroundColor(Qt::white);
+  setAccessory(Accessory::DisclosureIndicator);
+  _view = new SensorDisplayCellView(contentView());
+  _view->setSensor(std::move(sensor));
+  resize(320, kHeight);
+}
+
+void SensorDisplayCell::layoutContent() {
+  TableCell::layoutContent();
+  _view->setGeometry(contentView()->rect());
+}
+
+void SensorDisplayCell::setHighlighted(bool highlighted) {
+  TableCell::setHighlighted(highlighted);
+  _view->setHighlighted(highlighted);
+}
+
+void SensorDisplayCell::setEditing(bool editing, EditingStyle style, bool indent) {
+  TableCell::setEditing(editing, style, indent);
+  _view->setEditing(editing);
+}
