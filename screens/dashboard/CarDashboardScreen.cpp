@@ -17,7 +17,7 @@
 #include "screens/troublecodes/TroubleCodeViewController.h"
 #include "screens/widgets/GlobalAppToolbar.h"
 #include "screens/widgets/LoadingCell.h"
-#include "screens/widgets/ScanToolDelegateHandle.h"
+#include "screens/live/ScanToolDelegateHandle.h"
 #include "sensors/Sensor.h"
 #include "storage/CarObject.h"
 #include "storage/ScanToolResponseCacheManager.h"

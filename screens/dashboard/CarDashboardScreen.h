@@ -16,7 +16,7 @@
 #include "screens/dashboard/DashboardRows.h"
 #include "screens/dashboard/FuelEconomy.h"
 #include "screens/kit/TableScreen.h"
-#include "screens/widgets/LoggingScanToolDelegate.h"
+#include "screens/live/LoggingScanToolDelegate.h"
 
 class CarObject;
 class LoadingCell;

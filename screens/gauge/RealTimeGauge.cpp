@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "screens/kit/Drawing.h"
-#include "screens/widgets/ChartGeometry.h"
-#include "screens/widgets/LineChartPainter.h"
+#include "screens/live/ChartGeometry.h"
+#include "screens/live/LineChartPainter.h"
 
 namespace {
 

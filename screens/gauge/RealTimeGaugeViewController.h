@@ -8,7 +8,7 @@
 
 #include "scantool/ScanTool.h"
 #include "screens/kit/Screen.h"
-#include "screens/widgets/LoggingScanToolDelegate.h"
+#include "screens/live/LoggingScanToolDelegate.h"
 
 class CarObject;
 class ImageLayer;

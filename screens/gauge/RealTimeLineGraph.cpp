@@ -6,9 +6,9 @@
 
 #include "platform/Log.h"
 #include "screens/kit/Drawing.h"
-#include "screens/widgets/ChartGeometry.h"
-#include "screens/widgets/LineChartPainter.h"
-#include "screens/widgets/SensorMeasurement.h"
+#include "screens/live/ChartGeometry.h"
+#include "screens/live/LineChartPainter.h"
+#include "screens/live/SensorMeasurement.h"
 #include "sensors/Sensor.h"
 
 namespace {

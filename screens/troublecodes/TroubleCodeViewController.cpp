@@ -13,7 +13,7 @@
 #include "screens/kit/NavigationController.h"
 #include "screens/troublecodes/TroubleCodeCell.h"
 #include "screens/widgets/MyCarsSectionHeaderView.h"
-#include "screens/widgets/ScanToolDelegateHandle.h"
+#include "screens/live/ScanToolDelegateHandle.h"
 #include "sensors/Sensor.h"
 
 namespace {

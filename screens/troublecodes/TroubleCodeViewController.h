@@ -13,7 +13,7 @@
 
 #include "scantool/ScanTool.h"
 #include "screens/kit/TableScreen.h"
-#include "screens/widgets/LoggingScanToolDelegate.h"
+#include "screens/live/LoggingScanToolDelegate.h"
 #include "sensors/TroubleCodeDatabase.h"
 
 class ImageButton;

@@ -5,8 +5,8 @@
 #include "screens/dashboard/CheckEngineLamp.h"
 #include "screens/dashboard/DashboardRows.h"
 #include "screens/dashboard/FuelEconomy.h"
-#include "screens/widgets/ChartGeometry.h"
-#include "screens/widgets/SensorMeasurement.h"
+#include "screens/live/ChartGeometry.h"
+#include "screens/live/SensorMeasurement.h"
 #include "tests/livescreens/Replies.h"
 
 TEST(DashboardRowsTest, OneRowPerMeasurementInSupportedOrder) {

@@ -1,4 +1,4 @@
-#include "screens/widgets/LineChartPainter.h"
+#include "screens/live/LineChartPainter.h"
 
 #include <QPainterPath>
 #include <QPolygonF>

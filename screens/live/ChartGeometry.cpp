@@ -1,8 +1,8 @@
-#include "screens/widgets/ChartGeometry.h"
+#include "screens/live/ChartGeometry.h"
 
 #include <cmath>
 
-#include "screens/widgets/SensorMeasurement.h"
+#include "screens/live/SensorMeasurement.h"
 #include "sensors/Sensor.h"
 
 double gaugeXForValue(double value, const QRectF& rect, double minValue, double maxValue) {

@@ -1,4 +1,4 @@
-#include "screens/widgets/SensorMeasurement.h"
+#include "screens/live/SensorMeasurement.h"
 
 #include <variant>
 

@@ -1,4 +1,4 @@
-#include "screens/widgets/LoggingScanToolDelegate.h"
+#include "screens/live/LoggingScanToolDelegate.h"
 
 #include "platform/Log.h"
 
