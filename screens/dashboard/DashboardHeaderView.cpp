@@ -68,9 +68,8 @@ DashboardHeaderView::DashboardHeaderView(QWidget* parent) : QWidget(parent) {
 void DashboardHeaderView::resizeEvent(QResizeEvent*) {
   // The buttons keep their 80 points; a wider table centres them.
   int left = (width() - 4 * kButtonSide) / 2;
-  for (auto [index, button] : {std::pair{0, _button1}, {1, _button2}, {2, _button3}, {3, _button4}}) {
-    button->move(left + index * kButtonSide, 0);
-  }
+  int index = 0;
+  for (ImageButton* button : {_button1, _button2, _button3, _button4}) button->move(left + kButtonSide * index++, 0);
   _connStatusLabel->setGeometry(0, kButtonSide, width(), kHeight - kButtonSide);
 }
 

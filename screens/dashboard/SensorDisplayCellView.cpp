@@ -4,7 +4,7 @@
 #include <cmath>
 #include <exception>
 
-#include "app/Localization.h"
+#include "platform/qt/Translations.h"
 #include "platform/Log.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/ImageLayer.h"
@@ -96,7 +96,7 @@ void SensorDisplayCellView::drawSensorTitle(QPainter& painter, const SensorMeasu
 static constexpr double kValueBaseline = 60 + 35 - 8;
 
 void SensorDisplayCellView::drawSensorValueCurrent(QPainter& painter, const SensorMeasurement& measurement) {
-  QString text = measurement.hasReply() ? qText(measurement.valueText()) : qText(localizedString("Loading..."));
+  QString text = measurement.hasReply() ? qText(measurement.valueText()) : localized("Loading...");
   painter.setFont(boldSystemFont(30));
   painter.setPen(Qt::black);
   QRectF box(20, 60, 165, 35);
