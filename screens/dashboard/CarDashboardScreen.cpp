@@ -44,6 +44,7 @@ CarDashboardViewController::CarDashboardViewController(std::shared_ptr<CarObject
       _delegateHandle(makeScanToolDelegateHandle(this)) {}
 
 CarDashboardViewController::~CarDashboardViewController() {
+  tableView()->setSource(nullptr);  // the table outlives this part of the screen
   observeTroubleCodesCleared(false);
   if (_scanTool) {
     _scanTool->setDelegate(nullptr);
@@ -278,7 +279,7 @@ void CarDashboardViewController::scanToolDidDisconnect(ScanTool&) {
   LOG_INFO("SCANTOOL DISCONNECTED");
   if (_sleepMessageReceived) return;
   Alerts::showErrorMessage(
-      localizedString("Scanner disconnected, please ensure your scanner is powered on and connected."));
+      localized("Scanner disconnected, please ensure your scanner is powered on and connected.").toStdString());
   if (NavigationController* navigation = navigationController()) navigation->popToRootScreen(true);
 }
 

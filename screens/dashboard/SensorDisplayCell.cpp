@@ -5,11 +5,11 @@
 SensorDisplayCell::SensorDisplayCell(std::shared_ptr<Sensor> sensor, QWidget* parent)
     : TableCell(CellStyle::Default, QStringLiteral("SensorDisplayCell"), parent) {
   if (!sensor) throw std::invalid_argument("sensor");
+  _view = new SensorDisplayCellView(contentView());
+  _view->setSensor(std::move(sensor));
   setSelectionStyle(SelectionStyle::None);
   setBackgroundColor(Qt::white);
   setAccessory(Accessory::DisclosureIndicator);
-  _view = new SensorDisplayCellView(contentView());
-  _view->setSensor(std::move(sensor));
   resize(320, kHeight);
 }
 

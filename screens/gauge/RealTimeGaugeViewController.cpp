@@ -207,6 +207,6 @@ void RealTimeGaugeViewController::scanToolDidReceiveVoltage(ScanTool&, const std
 void RealTimeGaugeViewController::scanToolDidDisconnect(ScanTool&) {
   LOG_INFO("SCANTOOL DISCONNECTED");
   Alerts::showErrorMessage(
-      localizedString("Scanner disconnected, please ensure your scanner is powered on and connected."));
+      localized("Scanner disconnected, please ensure your scanner is powered on and connected.").toStdString());
   if (NavigationController* navigation = navigationController()) navigation->popToRootScreen(true);
 }

@@ -37,6 +37,7 @@ TroubleCodeViewController::TroubleCodeViewController(QWidget* parent)
 }
 
 TroubleCodeViewController::~TroubleCodeViewController() {
+  tableView()->setSource(nullptr);  // the table outlives this part of the screen
   if (_scanTool && _scanTool->delegate() == _delegateHandle) _scanTool->setDelegate(nullptr);
 }
 
@@ -201,7 +202,7 @@ void TroubleCodeViewController::clearTroubleCodes() {
 }
 
 void TroubleCodeViewController::showClearCodesSuccess() {
-  Alerts::showSuccessMessage(localizedString("Trouble Codes cleared successfully!"));
+  Alerts::showSuccessMessage(localized("Trouble Codes cleared successfully!").toStdString());
 }
 
 // Every answering unit confirms in the same reply; later confirmations find the screen

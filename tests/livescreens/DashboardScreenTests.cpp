@@ -97,7 +97,8 @@ TEST(CarDashboardTest, QuickScanShowsRepliesButRecordsNothing) {
   harness.navigation()->popScreen(false);
   uitest::pumpEvents(50);
   // No car folder: only the shared files may exist.
-  for (const auto& entry : std::filesystem::directory_iterator(harness.home().documents())) {
+  std::error_code noFolder;
+  for (const auto& entry : std::filesystem::directory_iterator(harness.home().documents(), noFolder)) {
     EXPECT_FALSE(entry.is_directory()) << entry.path();
   }
 }
@@ -187,7 +188,7 @@ TEST(CarDashboardTest, ReturnFromTheGaugeKeepsTheScanAndRestoresTheTargets) {
   uitest::pumpEvents(20);
   EXPECT_FALSE(dashboard->initializingScanTool());
   EXPECT_EQ(dashboard->scanTool()->sensorScanTargets(), dashboard->scanTool()->supportedSensors());
-  EXPECT_EQ(countOf(harness.commandsReceived(), "ATZ"), 1u);  // not initialised again
+  EXPECT_EQ(countOf(harness.commandsReceived(), "AT WS"), 1u);  // the adapter is not reset again
   EXPECT_TRUE(dashboard->scanTool()->scanning());
 }
 

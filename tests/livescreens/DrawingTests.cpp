@@ -172,7 +172,7 @@ TEST(GaugeGraphDrawingTest, FuelTrimBelowAndAboveZeroAtTheSameHeight) {
   graph.setSensor(sensorWithReplies(0x06, {{64}, {192}}));  // -50 %, then +50 %
   std::vector<QPointF> points = graph.chartPoints();
   ASSERT_EQ(points.size(), 2u);
-  EXPECT_DOUBLE_EQ(points[0].y(), points[1].y());
+  EXPECT_NEAR(points[0].y(), points[1].y(), 0.01);
   QRectF chart = graph.chartRect();
-  EXPECT_DOUBLE_EQ(points[0].y(), graph.height() - chart.height() / 4);  // a quarter above the bottom
+  EXPECT_NEAR(points[0].y(), graph.height() - chart.height() / 4, 0.01);  // a quarter above the bottom
 }

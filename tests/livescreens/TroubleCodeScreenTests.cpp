@@ -155,7 +155,9 @@ struct ClearingHarness {
   ClearingHarness() {
     EXPECT_TRUE(harness.showDashboard(CarObject::newCar()));
     DashboardHeaderView* header = harness.dashboard()->headerView();
-    EXPECT_TRUE(uitest::waitUntil([&] { return header->checkEngineActive(); }, 10000));
+    EXPECT_TRUE(uitest::waitUntil(
+        [&] { return header->checkEngineActive() && harness.dashboard()->checkEngineLamp().currentTroubleCodes(); },
+        10000));
     observer = NotificationCenter::defaultCenter().addObserver(kTroubleCodesClearedNotification,
                                                                [this](const Notification&) { ++clearedPosts; });
     header->checkEngineButton()->click();
@@ -192,7 +194,9 @@ TEST(TroubleCodeScreenTest, CancelSendsNothing) {
 TEST(TroubleCodeScreenTest, ConfirmedClearShowsSuccessPostsOnceAndPops) {
   ClearingHarness clearing;
   ASSERT_NE(clearing.screen, nullptr);
-  EXPECT_TRUE(uitest::waitUntil([&] { return clearing.screen->table()->numberOfSections() == 3; }));
+  // The car's three stored codes, read again by the screen's own request cycle.
+  ASSERT_TRUE(uitest::waitUntil([&] { return clearing.screen->tableView()->numberOfSections() == 3; }))
+      << ::testing::PrintToString(clearing.screen->troubleCodeList().value_or(CodeList{}));
   clearing.screen->clearButton()->click();
   ASSERT_TRUE(uitest::pressAlertButton(clearing.harness.window(), "Clear Light"));
   ASSERT_TRUE(uitest::waitUntil([&] { return clearing.harness.navigation()->topScreen() == clearing.harness.dashboard(); },
