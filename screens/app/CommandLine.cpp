@@ -1,0 +1,48 @@
+#include "screens/app/CommandLine.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+std::optional<double> parseScale(const char* text) {
+  char* end = nullptr;
+  double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(value >= 0.5 && value <= 8)) return std::nullopt;
+  return value;
+}
+}  // namespace
+
+CommandLine parseCommandLine(int argc, char** argv) {
+  CommandLine line;
+  line.qtArguments.push_back(argv[0]);
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (!std::strcmp(argument, "--help") || !std::strcmp(argument, "-h")) {
+      line.help = true;
+    } else if (!std::strcmp(argument, "--version")) {
+      line.version = true;
+    } else if (!std::strcmp(argument, "--fullscreen")) {
+      line.fullscreen = true;
+    } else if (!std::strcmp(argument, "--scale") || !std::strncmp(argument, "--scale=", 8)) {
+      const char* value = argument[7] == '=' ? argument + 8 : (i + 1 < argc ? argv[++i] : nullptr);
+      line.scale = value ? parseScale(value) : std::nullopt;
+      if (!line.scale) line.error = "--scale takes a number between 0.5 and 8";
+    } else {
+      line.qtArguments.push_back(argv[i]);
+    }
+  }
+  line.qtArguments.push_back(nullptr);
+  return line;
+}
+
+std::string usageText(const char* program) {
+  return std::string("Usage: ") + program +
+         " [--scale S] [--fullscreen] [Qt options]\n"
+         "Drivanta: live values and trouble codes from your car's OBD-II adapter.\n\n"
+         "  --scale S      draw the 320x480-point window S times larger (default: 2 on\n"
+         "                 displays at least 1000 pixels tall, else 1)\n"
+         "  --fullscreen   fill the screen (touch panels)\n"
+         "  --help         show this text\n"
+         "  --version      show the version\n\n"
+         "Qt's own options work too, for example -platform offscreen or -style fusion.\n";
+}

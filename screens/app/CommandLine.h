@@ -1,0 +1,18 @@
+// The program's own options; everything else is left for Qt (-platform, -style, …).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  bool fullscreen = false;
+  std::optional<double> scale;
+  std::string error;               // an option of ours that is malformed
+  std::vector<char*> qtArguments;  // argv without our options (argv[0] first)
+};
+
+CommandLine parseCommandLine(int argc, char** argv);
+std::string usageText(const char* program);

@@ -1,0 +1,62 @@
+// A stack of screens under one navigation bar. Pushing slides the new screen in
+// from the right (0.3 s), popping slides it out; the back button carries the title
+// of the screen below. Alt+Left and Escape go back.
+//
+// The controller owns its screens: a popped screen is deleted once it is gone
+// (keep a QPointer to a screen you push). Modal presentation puts a new controller
+// with its own bar over this one, sliding up from the bottom.
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "screens/kit/NavigationBar.h"
+
+class Screen;
+
+class NavigationController : public QWidget {
+  Q_OBJECT
+ public:
+  explicit NavigationController(Screen* root, QWidget* parent = nullptr);
+  ~NavigationController() override;
+
+  void pushScreen(Screen* screen, bool animated);
+  // Pops the top screen (never the root); false when there is nothing to pop.
+  bool popScreen(bool animated);
+  void popToRootScreen(bool animated);
+
+  Screen* topScreen() const;
+  Screen* rootScreen() const;
+  QList<Screen*> screens() const;  // bottom to top
+  NavigationBar* navigationBar() const { return _bar; }
+
+  // A new controller with `root`, its own bar in `style`, over this one.
+  NavigationController* presentModalScreen(Screen* root, bool animated, BarStyle style = BarStyle::BlackTranslucent);
+  // Dismisses the modal controller shown over this one, or this one when it is the
+  // modal: called from either side.
+  void dismissModal(bool animated);
+  NavigationController* presentedController() const { return _presented; }
+  NavigationController* presentingController() const { return _presenting; }
+
+  // Whether a push, pop or modal slide is running.
+  bool isTransitioning() const { return _transitions > 0; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void showTop();
+  void refreshBar();
+  void slide(QWidget* incoming, QWidget* outgoing, int direction, bool animated, std::function<void()> done);
+  QRect contentRect() const;
+
+  NavigationBar* _bar;
+  QList<QPointer<Screen>> _stack;
+  QPointer<NavigationController> _presented;
+  QPointer<NavigationController> _presenting;
+  int _transitions = 0;
+  bool _rootAppeared = false;
+};

@@ -1,0 +1,529 @@
+#include "screens/kit/TableView.h"
+
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QScroller>
+#include <algorithm>
+#include <set>
+
+#include "platform/Log.h"
+#include "screens/kit/Animation.h"
+#include "screens/kit/TableSource.h"
+
+namespace {
+constexpr int kGroupInset = 10;
+
+// A thin scroll indicator over the rows' right edge, so rows keep the full width.
+void styleIndicator(QScrollBar* bar) {
+  bar->setStyleSheet(QStringLiteral(
+      "QScrollBar:vertical { width: 6px; background: transparent; margin: 2px 0 2px 0; }"
+      "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 90); border-radius: 3px; min-height: 24px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+}
+}  // namespace
+
+TableView::TableView(TableStyle style, QWidget* parent) : QScrollArea(parent), _style(style), _content(new QWidget) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setWidgetResizable(false);
+  _content->setAttribute(Qt::WA_TranslucentBackground);
+  setWidget(_content);
+  setBackgroundColor(Qt::transparent);
+  // The indicator floats over the rows and follows the hidden scroll bar.
+  auto* indicator = new QScrollBar(Qt::Vertical, this);
+  styleIndicator(indicator);
+  indicator->hide();
+  QScrollBar* real = verticalScrollBar();
+  connect(real, &QScrollBar::rangeChanged, indicator, [indicator, this](int min, int max) {
+    indicator->setRange(min, max);
+    indicator->setPageStep(viewport()->height());
+    indicator->setVisible(max > min);
+  });
+  connect(real, &QScrollBar::valueChanged, indicator, &QScrollBar::setValue);
+  connect(indicator, &QScrollBar::valueChanged, real, &QScrollBar::setValue);
+  setProperty("scrollIndicator", QVariant::fromValue(static_cast<QObject*>(indicator)));
+  QScroller::grabGesture(viewport(), QScroller::TouchGesture);
+}
+
+TableView::~TableView() = default;
+
+void TableView::setSource(TableSource* source) {
+  // Loaded on first need: a table screen sets itself as source while it is still
+  // being built.
+  _source = source;
+  _loaded = false;
+}
+
+void TableView::ensureLoaded() const {
+  if (!_loaded && _source) const_cast<TableView*>(this)->reloadData();
+}
+
+void TableView::showEvent(QShowEvent* event) {
+  ensureLoaded();
+  QScrollArea::showEvent(event);
+}
+
+void TableView::setBackgroundColor(const QColor& colour) {
+  QPalette palette = viewport()->palette();
+  palette.setColor(QPalette::Window, colour);
+  viewport()->setPalette(palette);
+  viewport()->setAutoFillBackground(colour.alpha() > 0);
+  setAttribute(Qt::WA_TranslucentBackground, colour.alpha() == 0);
+}
+
+// --- loading from the source ------------------------------------------------
+
+void TableView::adopt(TableCell* cell, IndexPath path) {
+  if (cell->parentWidget() != _content) {
+    cell->setParent(_content);
+    wireCell(cell);
+  }
+  _spareCells.removeAll(cell);
+  EditingStyle style = EditingStyle::None;
+  bool indent = true;
+  if (_editing && _source->canEditRow(*this, path)) {
+    style = _source->editingStyleForRow(*this, path);
+    indent = _source->shouldIndentWhileEditing(*this, path);
+  } else if (_editing) {
+    indent = _source->shouldIndentWhileEditing(*this, path);
+  }
+  cell->setEditing(_editing, style, indent);
+  cell->setHighlighted(_selected && *_selected == path);
+  cell->show();
+}
+
+TableView::Row TableView::loadRow(IndexPath path) {
+  Row row;
+  row.height = _source->heightForRow(*this, path);
+  row.cell = _source->cellForRow(*this, path);
+  if (!row.cell) {
+    LOG_ERROR("The table's source gave no cell for row %d of section %d", path.row, path.section);
+    row.cell = new TableCell;
+  }
+  adopt(row.cell, path);
+  return row;
+}
+
+TableView::Section TableView::loadSection(int section) {
+  Section loaded;
+  loaded.header = _source->viewForHeader(*this, section);
+  loaded.headerHeight = _source->heightForHeader(*this, section);
+  loaded.footer = _source->viewForFooter(*this, section);
+  loaded.footerHeight = _source->heightForFooter(*this, section);
+  for (QWidget* view : {loaded.header.data(), loaded.footer.data()}) {
+    if (!view) continue;
+    view->setParent(_content);
+    view->show();
+  }
+  const int rows = std::max(0, _source->numberOfRows(*this, section));
+  for (int row = 0; row < rows; ++row) loaded.rows.push_back(loadRow({section, row}));
+  return loaded;
+}
+
+void TableView::retireUnused(const QList<QWidget*>& before) {
+  std::set<QWidget*> shown;
+  for (const Section& section : _sections) {
+    shown.insert(section.header);
+    shown.insert(section.footer);
+    for (const Row& row : section.rows) shown.insert(row.cell);
+  }
+  for (QWidget* widget : before) {
+    if (!widget || shown.count(widget)) continue;
+    widget->hide();
+    if (auto* cell = qobject_cast<TableCell*>(widget); cell && !cell->reuseIdentifier().isEmpty() &&
+                                                         !_spareCells.contains(cell)) {
+      _spareCells.append(cell);
+    }
+  }
+}
+
+void TableView::reloadData() {
+  _loaded = true;
+  QList<QWidget*> before;
+  for (const Section& section : _sections) {
+    before << section.header << section.footer;
+    for (const Row& row : section.rows) {
+      before << row.cell;
+      // Every cell may be handed out again while the table reloads.
+      if (row.cell && !row.cell->reuseIdentifier().isEmpty() && !_spareCells.contains(row.cell)) {
+        _spareCells.append(row.cell);
+      }
+    }
+  }
+  _sections.clear();
+  if (_source) {
+    const int sections = std::max(0, _source->numberOfSections(*this));
+    for (int section = 0; section < sections; ++section) _sections.push_back(loadSection(section));
+  }
+  if (_selected && (_selected->section >= numberOfSections() || _selected->row >= numberOfRows(_selected->section))) {
+    _selected.reset();
+  }
+  retireUnused(before);
+  layoutRows(false);
+}
+
+void TableView::reloadRows(const QList<IndexPath>& paths, RowAnimation) {
+  if (!_source) return;
+  if (!_loaded) return reloadData();
+  bool heightsChanged = false;
+  QList<QWidget*> before;
+  for (IndexPath path : paths) {
+    if (path.section < 0 || path.section >= numberOfSections() || path.row < 0 || path.row >= numberOfRows(path.section)) {
+      LOG_ERROR("Row %d of section %d is not in the table; nothing reloaded", path.row, path.section);
+      continue;
+    }
+    Row& row = _sections[static_cast<std::size_t>(path.section)].rows[static_cast<std::size_t>(path.row)];
+    QPointer<TableCell> old = row.cell;
+    if (old && !old->reuseIdentifier().isEmpty() && !_spareCells.contains(old)) _spareCells.append(old);
+    const qreal oldHeight = row.height;
+    row = loadRow(path);
+    heightsChanged = heightsChanged || row.height != oldHeight;
+    if (old != row.cell) {
+      before << old;
+      heightsChanged = true;  // the new cell needs its place
+    } else {
+      _spareCells.removeAll(row.cell);
+      row.cell->update();  // only this row repaints
+    }
+  }
+  retireUnused(before);
+  if (heightsChanged) layoutRows(false);
+}
+
+// --- batched row changes ----------------------------------------------------
+
+void TableView::beginUpdates() { ++_updateDepth; }
+
+void TableView::insertRows(const QList<IndexPath>& paths, RowAnimation animation) {
+  for (IndexPath path : paths) _pending.push_back({true, path, animation});
+  if (_updateDepth == 0) endUpdatesNow();
+}
+
+void TableView::deleteRows(const QList<IndexPath>& paths, RowAnimation animation) {
+  for (IndexPath path : paths) _pending.push_back({false, path, animation});
+  if (_updateDepth == 0) endUpdatesNow();
+}
+
+void TableView::endUpdates() {
+  if (_updateDepth > 0) --_updateDepth;
+  if (_updateDepth == 0) endUpdatesNow();
+}
+
+void TableView::endUpdatesNow() {
+  std::vector<PendingChange> changes;
+  changes.swap(_pending);
+  if (changes.empty() || !_source) return;
+  if (!_loaded) return reloadData();
+  // Deletions name rows as they were, insertions rows as they will be.
+  const int sections = _source->numberOfSections(*this);
+  if (sections != numberOfSections()) {
+    LOG_ERROR("The table's sections changed inside a row update (%d, was %d); reloading", sections, numberOfSections());
+    reloadData();
+    return;
+  }
+  std::map<QWidget*, QRect> oldPlaces;
+  for (const Section& section : _sections) {
+    for (const Row& row : section.rows) {
+      if (row.cell) oldPlaces[row.cell] = row.cell->geometry();
+    }
+  }
+  std::vector<std::pair<QPointer<TableCell>, RowAnimation>> leaving, arriving;
+  for (int s = 0; s < sections; ++s) {
+    Section& section = _sections[static_cast<std::size_t>(s)];
+    std::set<int> deleted, inserted;
+    std::map<int, RowAnimation> animations;
+    for (const PendingChange& change : changes) {
+      if (change.path.section != s) continue;
+      (change.insert ? inserted : deleted).insert(change.path.row);
+      if (change.insert) animations[change.path.row] = change.animation;
+      else if (change.path.row >= 0 && change.path.row < static_cast<int>(section.rows.size())) {
+        leaving.emplace_back(section.rows[static_cast<std::size_t>(change.path.row)].cell, change.animation);
+      }
+    }
+    std::vector<Row> kept;
+    for (int row = 0; row < static_cast<int>(section.rows.size()); ++row) {
+      if (!deleted.count(row)) kept.push_back(section.rows[static_cast<std::size_t>(row)]);
+    }
+    const int expected = static_cast<int>(kept.size() + inserted.size());
+    const int now = _source->numberOfRows(*this, s);
+    if (expected != now) {
+      LOG_ERROR("Section %d has %d rows after the update, not the %d its changes give; reloading", s, now, expected);
+      reloadData();
+      return;
+    }
+    std::vector<Row> rows;
+    std::size_t next = 0;
+    for (int row = 0; row < now; ++row) {
+      if (inserted.count(row)) {
+        Row loaded = loadRow({s, row});
+        arriving.emplace_back(loaded.cell, animations[row]);
+        rows.push_back(loaded);
+      } else {
+        Row keep = kept[next++];
+        keep.height = _source->heightForRow(*this, {s, row});
+        adopt(keep.cell, {s, row});
+        rows.push_back(keep);
+      }
+    }
+    section.rows = rows;
+    section.headerHeight = _source->heightForHeader(*this, s);
+    section.footer = _source->viewForFooter(*this, s);
+    section.footerHeight = _source->heightForFooter(*this, s);
+    if (section.footer) {
+      section.footer->setParent(_content);
+      section.footer->show();
+    }
+  }
+  _selected.reset();
+  layoutRows(false);
+  if (!animationsEnabled() || !isVisible()) {
+    for (auto& [cell, animation] : leaving) {
+      if (cell && !indexPathForCell(cell)) cell->hide();
+    }
+    retireLeaving(leaving);
+    return;
+  }
+  animateChanges(oldPlaces, leaving, arriving);
+}
+
+void TableView::retireLeaving(const std::vector<std::pair<QPointer<TableCell>, RowAnimation>>& leaving) {
+  QList<QWidget*> gone;
+  for (const auto& entry : leaving) gone << entry.first;
+  retireUnused(gone);
+}
+
+void TableView::animateChanges(const std::map<QWidget*, QRect>& oldPlaces,
+                               const std::vector<std::pair<QPointer<TableCell>, RowAnimation>>& leaving,
+                               const std::vector<std::pair<QPointer<TableCell>, RowAnimation>>& arriving) {
+  auto* group = new QParallelAnimationGroup(this);
+  auto animate = [group](QWidget* widget, QRect from, QRect to) {
+    auto* move = new QPropertyAnimation(widget, "geometry", group);
+    move->setDuration(kSlideDurationMs);
+    move->setEasingCurve(QEasingCurve::InOutQuad);
+    move->setStartValue(from);
+    move->setEndValue(to);
+  };
+  auto offset = [this](QRect place, RowAnimation animation) {
+    switch (animation) {
+      case RowAnimation::Left: return place.translated(-_content->width(), 0);
+      case RowAnimation::Right: return place.translated(_content->width(), 0);
+      case RowAnimation::Top:
+      case RowAnimation::Bottom:
+      case RowAnimation::Fade:
+      case RowAnimation::None: return QRect(place.topLeft(), QSize(place.width(), 0));
+    }
+    return place;
+  };
+  for (const auto& [widget, place] : oldPlaces) {
+    auto* cell = qobject_cast<TableCell*>(widget);
+    if (!cell || !indexPathForCell(cell)) continue;
+    if (place != cell->geometry()) animate(cell, place, cell->geometry());
+  }
+  for (const auto& [cell, animation] : arriving) {
+    if (cell) animate(cell, offset(cell->geometry(), animation == RowAnimation::Left ? RowAnimation::Right
+                                                 : animation == RowAnimation::Right ? RowAnimation::Left
+                                                                                   : animation),
+                      cell->geometry());
+  }
+  for (const auto& [cell, animation] : leaving) {
+    if (!cell || indexPathForCell(cell)) continue;
+    cell->show();
+    cell->raise();
+    QRect place = oldPlaces.count(cell) ? oldPlaces.at(cell) : cell->geometry();
+    animate(cell, place, offset(place, animation));
+  }
+  connect(group, &QAbstractAnimation::finished, this, [this, leaving] {
+    for (const auto& entry : leaving) {
+      if (entry.first && !indexPathForCell(entry.first)) entry.first->hide();
+    }
+    retireLeaving(leaving);
+    layoutRows(false);
+  });
+  group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// --- layout -------------------------------------------------------------------
+
+void TableView::layoutRows(bool) {
+  const int width = viewport()->width();
+  const bool grouped = _style == TableStyle::Grouped;
+  const int rowX = grouped ? kGroupInset : 0;
+  const int rowWidth = grouped ? std::max(0, width - 2 * kGroupInset) : width;
+  qreal y = 0;
+  auto place = [&](QWidget* view, qreal height, int x, int w) {
+    if (view) view->setGeometry(x, qRound(y), w, qRound(y + height) - qRound(y));
+    y += height;
+  };
+  if (_tableHeader) place(_tableHeader, _tableHeader->height(), 0, width);
+  for (Section& section : _sections) {
+    place(section.header, section.headerHeight, 0, width);
+    for (std::size_t i = 0; i < section.rows.size(); ++i) {
+      Row& row = section.rows[i];
+      if (row.cell) row.cell->setGroupPosition(i == 0, i + 1 == section.rows.size(), grouped);
+      place(row.cell, row.height, rowX, rowWidth);
+    }
+    place(section.footer, section.footerHeight, 0, width);
+  }
+  if (_tableFooter) place(_tableFooter, _tableFooter->height(), 0, width);
+  _content->resize(width, std::max(qRound(y), viewport()->height()));
+}
+
+void TableView::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  if (auto* indicator = qobject_cast<QScrollBar*>(property("scrollIndicator").value<QObject*>())) {
+    indicator->setGeometry(width() - 7, 0, 6, height());
+    indicator->raise();
+  }
+  layoutRows(false);
+}
+
+// --- editing and selection ----------------------------------------------------
+
+void TableView::setEditing(bool editing, bool) {
+  if (_editing == editing) return;
+  _editing = editing;
+  if (!_loaded) return;
+  applyEditing();
+}
+
+void TableView::applyEditing() {
+  if (!_source) return;
+  for (int s = 0; s < numberOfSections(); ++s) {
+    for (int r = 0; r < numberOfRows(s); ++r) {
+      if (TableCell* cell = cellForRow({s, r})) adopt(cell, {s, r});
+    }
+  }
+}
+
+void TableView::wireCell(TableCell* cell) {
+  connect(cell, &TableCell::pressed, this, [this, cell] { rowPressed(cell); });
+  connect(cell, &TableCell::released, this, [this, cell](bool inside) { rowReleased(cell, inside); });
+  connect(cell, &TableCell::editingControlClicked, this, [this, cell] {
+    auto path = indexPathForCell(cell);
+    if (!path || !_source) return;
+    if (cell->editingStyle() == EditingStyle::Insert) _source->commitEditing(*this, EditingStyle::Insert, *path);
+    else if (cell->editingStyle() == EditingStyle::Delete) cell->showDeleteConfirmation(true);
+  });
+  connect(cell, &TableCell::deleteConfirmed, this, [this, cell] {
+    auto path = indexPathForCell(cell);
+    if (path && _source) _source->commitEditing(*this, EditingStyle::Delete, *path);
+  });
+}
+
+bool TableView::isSelectable(IndexPath path) {
+  if (!_source || !_allowsSelection || (_editing && !_allowsSelectionDuringEditing)) return false;
+  return _source->willSelectRow(*this, path);
+}
+
+void TableView::rowPressed(TableCell* cell) {
+  auto path = indexPathForCell(cell);
+  if (!path || !isSelectable(*path)) return;
+  _pressedCell = cell;
+  cell->setHighlighted(true);
+}
+
+void TableView::rowReleased(TableCell* cell, bool inside) {
+  if (_pressedCell != cell) return;
+  _pressedCell = nullptr;
+  auto path = indexPathForCell(cell);
+  if (!path || !inside) {
+    cell->setHighlighted(_selected && path && *_selected == *path);
+    return;
+  }
+  if (_selected && *_selected != *path) {
+    if (TableCell* previous = cellForRow(*_selected)) previous->setHighlighted(false);
+  }
+  _selected = *path;
+  _source->didSelectRow(*this, *path);
+}
+
+void TableView::selectRow(IndexPath path, bool) {
+  if (_selected) deselectRow(*_selected, false);
+  if (TableCell* cell = cellForRow(path)) {
+    _selected = path;
+    cell->setHighlighted(true);
+  }
+}
+
+void TableView::deselectRow(IndexPath path, bool) {
+  if (_selected && *_selected == path) _selected.reset();
+  if (TableCell* cell = cellForRow(path)) cell->setHighlighted(false);
+}
+
+// --- queries --------------------------------------------------------------------
+
+int TableView::numberOfSections() const {
+  ensureLoaded();
+  return static_cast<int>(_sections.size()); }
+
+int TableView::numberOfRows(int section) const {
+  ensureLoaded();
+  if (section < 0 || section >= numberOfSections()) return 0;
+  return static_cast<int>(_sections[static_cast<std::size_t>(section)].rows.size());
+}
+
+TableCell* TableView::cellForRow(IndexPath path) const {
+  if (path.row < 0 || path.row >= numberOfRows(path.section)) return nullptr;
+  return _sections[static_cast<std::size_t>(path.section)].rows[static_cast<std::size_t>(path.row)].cell;
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableCell* cell) const {
+  for (int s = 0; s < numberOfSections(); ++s) {
+    const auto& rows = _sections[static_cast<std::size_t>(s)].rows;
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+      if (rows[static_cast<std::size_t>(r)].cell == cell) return IndexPath{s, r};
+    }
+  }
+  return std::nullopt;
+}
+
+QRect TableView::rectForRow(IndexPath path) const {
+  TableCell* cell = cellForRow(path);
+  return cell ? cell->geometry() : QRect();
+}
+
+QWidget* TableView::headerViewForSection(int section) const {
+  return section >= 0 && section < numberOfSections() ? _sections[static_cast<std::size_t>(section)].header.data() : nullptr;
+}
+
+QWidget* TableView::footerViewForSection(int section) const {
+  return section >= 0 && section < numberOfSections() ? _sections[static_cast<std::size_t>(section)].footer.data() : nullptr;
+}
+
+void TableView::setTableHeaderView(QWidget* view) {
+  if (_tableHeader && _tableHeader != view) _tableHeader->hide();
+  _tableHeader = view;
+  if (view) {
+    view->setParent(_content);
+    view->show();
+  }
+  layoutRows(false);
+}
+
+void TableView::setTableFooterView(QWidget* view) {
+  if (_tableFooter && _tableFooter != view) _tableFooter->hide();
+  _tableFooter = view;
+  if (view) {
+    view->setParent(_content);
+    view->show();
+  }
+  layoutRows(false);
+}
+
+TableCell* TableView::dequeueReusableCell(const QString& identifier) {
+  for (auto it = _spareCells.begin(); it != _spareCells.end(); ++it) {
+    if (*it && (*it)->reuseIdentifier() == identifier) {
+      TableCell* cell = *it;
+      _spareCells.erase(it);
+      return cell;
+    }
+  }
+  return nullptr;
+}
+
+void TableView::scrollToRow(IndexPath path) {
+  if (TableCell* cell = cellForRow(path)) ensureWidgetVisible(cell, 0, 0);
+}

@@ -1,0 +1,136 @@
+// A sectioned table: a scrolling column of section headers, rows and footers,
+// between an optional table header and footer, in the plain or grouped style.
+//
+// Every row of the table is a live TableCell widget (the tables of this program
+// are short), so redrawing one row repaints only that row. Changes:
+//   reloadData()              asks the source for everything again
+//   reloadRows(paths)         asks again for those rows only
+//   beginUpdates(); insertRows(...); deleteRows(...); endUpdates();
+//                             one batch: the source must already give the new
+//                             counts; rows slide in and out (0.3 s)
+// Mouse wheel and kinetic touch scrolling (QScroller) come with it.
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QScrollArea>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "screens/kit/IndexPath.h"
+#include "screens/kit/TableCell.h"
+
+class TableSource;
+
+enum class TableStyle { Plain, Grouped };
+enum class RowAnimation { None, Fade, Left, Right, Top, Bottom };
+
+class TableView : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit TableView(TableStyle style = TableStyle::Plain, QWidget* parent = nullptr);
+  ~TableView() override;
+
+  TableStyle style() const { return _style; }
+  // Not owned. The rows load on first need (shown, or asked about).
+  void setSource(TableSource* source);
+  TableSource* source() const { return _source; }
+
+  void reloadData();
+  void reloadRows(const QList<IndexPath>& paths, RowAnimation animation = RowAnimation::None);
+
+  void beginUpdates();
+  void insertRows(const QList<IndexPath>& paths, RowAnimation animation);
+  void deleteRows(const QList<IndexPath>& paths, RowAnimation animation);
+  void endUpdates();
+
+  void setEditing(bool editing, bool animated);
+  bool isEditing() const { return _editing; }
+  void setAllowsSelection(bool allows) { _allowsSelection = allows; }
+  void setAllowsSelectionDuringEditing(bool allows) { _allowsSelectionDuringEditing = allows; }
+
+  void selectRow(IndexPath path, bool animated);
+  void deselectRow(IndexPath path, bool animated);
+  std::optional<IndexPath> selectedRow() const { return _selected; }
+
+  // As currently shown.
+  int numberOfSections() const;
+  int numberOfRows(int section) const;
+  TableCell* cellForRow(IndexPath path) const;
+  std::optional<IndexPath> indexPathForCell(const TableCell* cell) const;
+  QRect rectForRow(IndexPath path) const;  // in the table's content, points
+  QWidget* headerViewForSection(int section) const;
+  QWidget* footerViewForSection(int section) const;
+
+  // The table's own header and footer views (adopted; their height is kept, their
+  // width follows the table).
+  void setTableHeaderView(QWidget* view);
+  void setTableFooterView(QWidget* view);
+  QWidget* tableHeaderView() const { return _tableHeader; }
+  QWidget* tableFooterView() const { return _tableFooter; }
+
+  // A cell with that identifier that no row shows at the moment, or none.
+  TableCell* dequeueReusableCell(const QString& identifier);
+
+  void setBackgroundColor(const QColor& colour);  // transparent by default
+  void scrollToRow(IndexPath path);
+  // The widget that holds the rows (its children are the cells and headers).
+  QWidget* contentWidget() const { return _content; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  struct Row {
+    QPointer<TableCell> cell;
+    qreal height = 44;
+  };
+  struct Section {
+    QPointer<QWidget> header;
+    qreal headerHeight = 0;
+    QPointer<QWidget> footer;
+    qreal footerHeight = 0;
+    std::vector<Row> rows;
+  };
+  struct PendingChange {
+    bool insert;
+    IndexPath path;
+    RowAnimation animation;
+  };
+
+  Section loadSection(int section);
+  Row loadRow(IndexPath path);
+  void adopt(TableCell* cell, IndexPath path);
+  void retireUnused(const QList<QWidget*>& before);
+  void layoutRows(bool animated);
+  void applyEditing();
+  void endUpdatesNow();
+  void retireLeaving(const std::vector<std::pair<QPointer<TableCell>, RowAnimation>>& leaving);
+  void animateChanges(const std::map<QWidget*, QRect>& oldPlaces,
+                      const std::vector<std::pair<QPointer<TableCell>, RowAnimation>>& leaving,
+                      const std::vector<std::pair<QPointer<TableCell>, RowAnimation>>& arriving);
+  bool isSelectable(IndexPath path);
+  void ensureLoaded() const;
+  void rowPressed(TableCell* cell);
+  void rowReleased(TableCell* cell, bool inside);
+  void wireCell(TableCell* cell);
+
+  TableStyle _style;
+  TableSource* _source = nullptr;
+  QWidget* _content;
+  std::vector<Section> _sections;
+  QPointer<QWidget> _tableHeader;
+  QPointer<QWidget> _tableFooter;
+  QList<QPointer<TableCell>> _spareCells;
+  std::optional<IndexPath> _selected;
+  QPointer<TableCell> _pressedCell;
+  std::vector<PendingChange> _pending;
+  int _updateDepth = 0;
+  bool _editing = false;
+  bool _loaded = false;
+  bool _allowsSelection = true;
+  bool _allowsSelectionDuringEditing = false;
+};

@@ -1,0 +1,43 @@
+// drivanta-screenshots OUTDIR [NAME-PREFIX]: renders every registered screen state
+// (or those whose name starts with the prefix) to OUTDIR/<name>.png, offscreen at
+// scale 2 unless the environment says otherwise.
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+
+#include "platform/qt/QtRunLoop.h"
+#include "platform/qt/Translations.h"
+#include "screens/kit/Animation.h"
+#include "screens/kit/Drawing.h"
+#include "screens/screenshots/ScreenshotRegistry.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s OUTDIR [NAME-PREFIX]\n", argv[0]);
+    return 2;
+  }
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) qputenv("QT_SCALE_FACTOR", "2");
+  QApplication application(argc, argv);
+  QApplication::setFont(systemFont(14));
+  installQtMainRunLoop();
+  installTranslations();
+  setAnimationsEnabled(false);
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  const QString prefix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+  QDir().mkpath(folder);
+  int written = 0;
+  for (const auto& [name, state] : ScreenshotRegistry::states()) {
+    if (!name.startsWith(prefix)) continue;
+    std::unique_ptr<QWidget> widget = state();
+    QImage image = renderForScreenshot(*widget);
+    const QString path = folder + "/" + name + ".png";
+    if (!image.save(path)) {
+      std::fprintf(stderr, "cannot write %s\n", path.toUtf8().constData());
+      return 1;
+    }
+    std::printf("%s\n", path.toUtf8().constData());
+    ++written;
+  }
+  return written > 0 ? 0 : 1;
+}

@@ -1,0 +1,26 @@
+#include "screens/widgets/ShortTextEntryCell.h"
+
+#include "screens/kit/Controls.h"
+#include "screens/kit/Drawing.h"
+#include "screens/kit/Label.h"
+
+ShortTextEntryCell::ShortTextEntryCell(const QString& reuseIdentifier, QWidget* parent)
+    : TableCell(CellStyle::Default, reuseIdentifier, parent), _textField(new TextField(contentView())) {
+  Label* caption = textLabel();
+  caption->setFont(boldSystemFont(13));
+  caption->setTextColor(Qt::black);
+  caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  _textField->setTextColor(QColor(35, 60, 128, 204));
+  _textField->setFont(systemFont(20));
+  _textField->setClearButtonShown(true);
+  _textField->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  layoutContent();
+}
+
+void ShortTextEntryCell::layoutContent() {
+  if (!_textField) return;  // the base lays out before the field exists
+  // Caption at (20, 2), 95 wide, the row's height less 4; the field beside it.
+  Label* caption = textLabel();
+  caption->setGeometry(20, 2, 95, height() - 4);
+  _textField->setGeometry(caption->geometry().right() + 1 + 2, caption->y(), width() - 95 - 29, 44);
+}

@@ -1,0 +1,21 @@
+// A form row: a bold caption at the left and a one-line text field beside it.
+// The owning screen sets the caption, the placeholder and the keyboard.
+#pragma once
+
+#include "screens/kit/TableCell.h"
+
+class TextField;
+
+class ShortTextEntryCell : public TableCell {
+  Q_OBJECT
+ public:
+  explicit ShortTextEntryCell(const QString& reuseIdentifier = {}, QWidget* parent = nullptr);
+  // textLabel() is the caption, laid out in place of the standard one.
+  TextField* textField() const { return _textField; }
+
+ protected:
+  void layoutContent() override;
+
+ private:
+  TextField* _textField;
+};
