@@ -10,7 +10,6 @@
 #include "screens/dashboard/CarDashboardScreen.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/NavigationController.h"
-#include "screens/kit/TableView.h"
 #include "screens/screenshots/ScreenshotRegistry.h"
 #include "sensors/Sensor.h"
 #include "storage/CarObject.h"
@@ -87,11 +86,7 @@ DRIVANTA_SCREENSHOT("dashboard-initializing", [] {
 
 DRIVANTA_SCREENSHOT("dashboard-live", [] {
   DashboardWindow shown = dashboardWindow(cleanCar(), true);
-  // Scroll to the engine speed and vehicle speed rows.
-  if (const SensorTableViewDescriptor* row = shown.dashboard->rows().find("0C-1")) {
-    shown.dashboard->tableView()->scrollToRow({0, static_cast<int>(row->tableViewRow)});
-  }
-  runEventsFor(300);
+  runEventsFor(4000);  // a longer chart
   return std::unique_ptr<QWidget>(std::move(shown.window));
 });
 

@@ -118,10 +118,11 @@ void SensorDisplayCellView::drawSensorValueUnits(QPainter& painter, const Sensor
 void SensorDisplayCellView::drawTopGauge(QPainter& painter, const SensorMeasurement& measurement) {
   OptionalText minLabel = measurement.minLabel();
   if (!minLabel) return;
+  // Centred on the 30-point boxes at 50 and 250, with room for "16.4k" at bold 11.
   QFont labelFont = boldSystemFont(11);
-  drawing::drawText(painter, QRectF(50, 25, 30, 10), qText(*minLabel), labelFont, Qt::gray, Qt::AlignCenter);
+  drawing::drawText(painter, QRectF(43, 25, 44, 10), qText(*minLabel), labelFont, Qt::gray, Qt::AlignCenter);
   if (OptionalText maxLabel = measurement.maxLabel()) {
-    drawing::drawText(painter, QRectF(250, 25, 30, 10), qText(*maxLabel), labelFont, Qt::gray, Qt::AlignCenter);
+    drawing::drawText(painter, QRectF(243, 25, 44, 10), qText(*maxLabel), labelFont, Qt::gray, Qt::AlignCenter);
   }
 
   // Seventeen ticks that grow from nothing at the left to 20 points at the right.

@@ -62,6 +62,7 @@ void RealTimeGaugeViewController::viewDidLoad() {
   _milActiveImageView = new ImageLayer(kLampOff, this);
   _milLabel = new Label(localized("Check Engine"), boldSystemFont(13), kDarkText, this);
   _milLabel->setAlignment(Qt::AlignCenter);
+  _milLabel->setWordWrap(true);
   _fuelSystemCaption = new Label(localized("Fuel System"), boldSystemFont(13), kDarkText, this);
   _fuelSystemCaption->setAlignment(Qt::AlignCenter);
   _fuelSystemLabel = new Label(QStringLiteral("--"), boldSystemFont(14), Qt::black, this);
@@ -90,8 +91,8 @@ void RealTimeGaugeViewController::layoutViews() {
   _batteryImageView->setGeometry(left + (kTileWidth - 40) / 2, kTileTop + 6, 40, 40);
   _batteryVoltageLabel->setGeometry(left, kTileTop + 50, kTileWidth, 28);
   left += kTileWidth + gap;
-  _milActiveImageView->setGeometry(left + (kTileWidth - 44) / 2, kTileTop + 4, 44, 44);
-  _milLabel->setGeometry(left, kTileTop + 52, kTileWidth, 24);
+  _milActiveImageView->setGeometry(left + (kTileWidth - 44) / 2, kTileTop + 2, 44, 44);
+  _milLabel->setGeometry(left, kTileTop + 46, kTileWidth, 36);
   left += kTileWidth + gap;
   _fuelSystemCaption->setGeometry(left, kTileTop + 4, kTileWidth, 20);
   _fuelSystemLabel->setGeometry(left + 2, kTileTop + 24, kTileWidth - 4, kTileHeight - 28);
