@@ -79,6 +79,10 @@ void BM_ReplyToRowPainted(benchmark::State& state) {
   dashboard->tableView()->scrollToRow({0, static_cast<int>(row->tableViewRow)});
   PaintCounter counter;
   cell->sensorView()->installEventFilter(&counter);
+  PaintCounter windowPaints;
+  window.installEventFilter(&windowPaints);
+  PaintCounter headerPaints;
+  dashboard->headerView()->installEventFilter(&headerPaints);
   std::uint16_t raw = 3000;
   for (auto _ : state) {
     int before = counter.paints;
@@ -86,6 +90,8 @@ void BM_ReplyToRowPainted(benchmark::State& state) {
     dashboard->scanToolDidReceiveResponse(tool, ScanToolResponseList{rpmReply(raw)});
     while (counter.paints == before) QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
+  state.counters["windowPaints"] = benchmark::Counter(windowPaints.paints, benchmark::Counter::kAvgIterations);
+  state.counters["headerPaints"] = benchmark::Counter(headerPaints.paints, benchmark::Counter::kAvgIterations);
   tool.cancelScan();
 }
 BENCHMARK(BM_ReplyToRowPainted)->Unit(benchmark::kMicrosecond)->MinTime(2.0);

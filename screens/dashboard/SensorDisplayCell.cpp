@@ -9,6 +9,8 @@ SensorDisplayCell::SensorDisplayCell(std::shared_ptr<Sensor> sensor, QWidget* pa
   _view->setSensor(std::move(sensor));
   setSelectionStyle(SelectionStyle::None);
   setBackgroundColor(Qt::white);
+  // A row paints all of itself: a redraw need not repaint the table and window beneath.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   setAccessory(Accessory::DisclosureIndicator);
   resize(320, kHeight);
 }

@@ -113,7 +113,9 @@ void TroubleCodeViewController::reloadCodeMap(const std::optional<CodeList>& cod
   display = CodeDisplay{};
   for (const std::string& code : codes.value_or(CodeList{})) {
     display.entries[code] = entriesForTroubleCode(code);
-    auto* header = new MyCarsSectionHeaderView(QRect(0, 0, 320, 40));
+    // Kept by the screen until the table adopts it; a list not on display never is.
+    auto* header = new MyCarsSectionHeaderView(QRect(0, 0, 320, 40), this);
+    header->hide();
     header->sectionTitleLabel()->setText(QString::fromStdString(code));
     display.headers.emplace_back(header);
   }
