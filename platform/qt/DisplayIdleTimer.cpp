@@ -78,6 +78,6 @@ void DisplayIdleTimer::release() {
   // At exit no event loop runs any more: wait (briefly) for the release to go out.
   QDBusMessage call = screenSaverCall("UnInhibit");
   call << g_idle.cookie;
-  QDBusConnection::sessionBus().call(call, QDBus::Block, 500);
+  QDBusConnection::sessionBus().call(call, QDBus::BlockWithGui, 500);
   g_idle.cookie = 0;
 }

@@ -12,6 +12,7 @@
 
 #include "app/Alerts.h"
 #include "app/DrivantaAppDelegate.h"
+#include "platform/Log.h"
 #include "platform/RatingPrompt.h"
 #include "platform/RunLoop.h"
 #include "platform/qt/DisplayIdleTimer.h"
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
   routeShutdownSignals(&application, [] { QCoreApplication::quit(); });
 
   const int status = QApplication::exec();
+  LOG_INFO("The window is closed; persisting the cars and replies");
   delegate.applicationWillTerminate();
   DisplayIdleTimer::release();
   Alerts::setPresenter(nullptr);

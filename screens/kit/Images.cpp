@@ -36,7 +36,7 @@ QPixmap renderSvg(const QString& path, qreal ratio) {
 
 QPixmap loadPng(const QString& base, qreal ratio) {
   const QString folder = imageFolder();
-  if (ratio > 1 && QFileInfo::exists(folder + "/" + base + "@2x.png")) {
+  if (ratio > 1.5 && QFileInfo::exists(folder + "/" + base + "@2x.png")) {
     QPixmap image(folder + "/" + base + "@2x.png");
     image.setDevicePixelRatio(2);
     return image;
@@ -79,7 +79,11 @@ QPixmap imageNamed(const QString& name, QSize fallbackSize) {
 
   const QString base = baseName(name);
   const QString svg = imageFolder() + "/" + base + ".svg";
-  QPixmap image = QFileInfo::exists(svg) ? renderSvg(svg, ratio) : loadPng(base, ratio);
+  // The pixels rendered at build time serve scales 1 and 2; other scales draw the SVG.
+  const bool rendered = ratio == 1 || ratio == 2;
+  QPixmap image = rendered ? loadPng(base, ratio) : QPixmap();
+  if (image.isNull() && QFileInfo::exists(svg)) image = renderSvg(svg, ratio);
+  if (image.isNull() && !rendered) image = loadPng(base, ratio);
   if (image.isNull()) {
     LOG_ERROR("Image %s is missing or unreadable in %s", name.toUtf8().constData(),
               imageFolder().toUtf8().constData());

@@ -1,10 +1,10 @@
 // Images by the names the screens use ("Tick30x30.png", "AppBackground.png").
 //
 // Each image is an SVG source in resources/images named after it ("Tick30x30.svg"
-// for "Tick30x30.png"; a real PNG of the name is taken as it is), rendered through
-// QtSvg at the display's pixel ratio so it is sharp at scale 1 and 2. Its size in
-// points is the SVG's width and height. Adding an image is dropping its SVG into
-// resources/images; there is no list to edit.
+// for "Tick30x30.png"), rendered at build time to "Tick30x30.png" and
+// "Tick30x30@2x.png" for scales 1 and 2, and drawn through QtSvg at other scales, so
+// it is sharp at any scale. Its size in points is the SVG's width and height. Adding
+// an image is dropping its SVG into resources/images; there is no list to edit.
 #pragma once
 
 #include <QPixmap>

@@ -1,5 +1,6 @@
 #include "screens/kit/Label.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include "screens/kit/Drawing.h"
@@ -31,6 +32,16 @@ void Label::setShadow(const QColor& colour, QPointF offset) {
   update();
 }
 
+QFont Label::drawnFont() const {
+  QFont shown = font();
+  const qreal width = contentsRect().width();
+  while (_minimumPoints > 0 && shown.pixelSize() > _minimumPoints &&
+         QFontMetricsF(shown).horizontalAdvance(text()) > width) {
+    shown.setPixelSize(shown.pixelSize() - 1);
+  }
+  return shown;
+}
+
 void Label::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::TextAntialiasing);
@@ -49,5 +60,5 @@ void Label::paintEvent(QPaintEvent*) {
     return;
   }
   QColor shadow = _highlighted || !_shadow.isValid() ? QColor(Qt::transparent) : _shadow;
-  drawing::drawTextWithShadow(painter, area, text(), font(), colour, shadow, _shadowOffset, alignment(), _elide);
+  drawing::drawTextWithShadow(painter, area, text(), drawnFont(), colour, shadow, _shadowOffset, alignment(), _elide);
 }

@@ -22,6 +22,12 @@ class Label : public QLabel {
   // One line: how a text too long is cut (default: in the middle). Wrapped labels
   // (setWordWrap) are not cut.
   void setElideMode(Qt::TextElideMode mode) { _elide = mode; update(); }
+  // One line: a text too wide is drawn smaller, down to `points`, before it is cut
+  // (0, the default: never smaller). DejaVu Sans runs wider than the fonts the
+  // layouts were measured with.
+  void setMinimumFontSize(qreal points) { _minimumPoints = points; update(); }
+  // The font the text is drawn in now (smaller than font() when shrunk to fit).
+  QFont drawnFont() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -32,5 +38,6 @@ class Label : public QLabel {
   QColor _shadow;
   QPointF _shadowOffset;
   Qt::TextElideMode _elide = Qt::ElideMiddle;
+  qreal _minimumPoints = 0;
   bool _highlighted = false;
 };

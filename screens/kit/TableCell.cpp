@@ -74,6 +74,7 @@ TableCell::TableCell(CellStyle style, const QString& reuseIdentifier, QWidget* p
     : QWidget(parent), _reuseIdentifier(reuseIdentifier), _style(style), _content(new QWidget(this)) {
   _content->setAttribute(Qt::WA_TranslucentBackground);
   resize(320, 44);
+  relayout();
 }
 
 Label* TableCell::textLabel() {
@@ -111,13 +112,13 @@ void TableCell::setImage(const QString& imageName) {
 
 void TableCell::setAccessory(Accessory accessory) {
   _accessory = accessory;
-  resizeEvent(nullptr);
+  relayout();
   update();
 }
 
 void TableCell::setEditingAccessory(Accessory accessory) {
   _editingAccessory = accessory;
-  resizeEvent(nullptr);
+  relayout();
   update();
 }
 
@@ -155,7 +156,7 @@ void TableCell::setEditing(bool editing, EditingStyle style, bool indent) {
     _editingControl->hide();
   }
   if (!editing) showDeleteConfirmation(false);
-  resizeEvent(nullptr);
+  relayout();
   update();
 }
 
@@ -169,7 +170,7 @@ void TableCell::showDeleteConfirmation(bool shown) {
   }
   if (_deleteButton) {
     _deleteButton->setVisible(shown);
-    resizeEvent(nullptr);
+    relayout();
   }
 }
 
@@ -186,7 +187,9 @@ QRect TableCell::accessoryRect() const {
   return QRect(width() - kAccessoryWidth, 0, kAccessoryWidth, height());
 }
 
-void TableCell::resizeEvent(QResizeEvent*) {
+void TableCell::resizeEvent(QResizeEvent*) { relayout(); }
+
+void TableCell::relayout() {
   const bool indented = _editing && _indent;
   const int left = indented ? kEditingIndent : 0;
   int right = width();
@@ -210,7 +213,7 @@ void TableCell::layoutContent() {
     x += size.width() + 10;
   }
   const int textWidth = std::max(0, w - x - 10);
-  if (_style == CellStyle::Subtitle && _detail) {
+  if (_style == CellStyle::Subtitle && _detail && !_detail->text().isEmpty()) {
     if (_text) _text->setGeometry(x, h / 2 - 22, textWidth, 24);
     _detail->setGeometry(x, h / 2 + 2, textWidth, 18);
   } else if (_style == CellStyle::Value1 && _detail) {

@@ -74,6 +74,9 @@ class TableCell : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   // Lays out the standard parts inside contentView's rect; custom rows may extend.
   virtual void layoutContent();
+  // Places the editing control, content view and accessory for the current size
+  // (also before the row is first shown, when no resize event has come yet).
+  void relayout();
 
  private:
   friend class TableView;

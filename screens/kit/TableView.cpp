@@ -92,6 +92,7 @@ void TableView::adopt(TableCell* cell, IndexPath path) {
   }
   cell->setEditing(_editing, style, indent);
   cell->setHighlighted(_selected && *_selected == path);
+  cell->layoutContent();  // its texts may have changed since
   cell->show();
 }
 

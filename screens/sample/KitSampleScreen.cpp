@@ -115,6 +115,8 @@ EditingStyle KitSampleScreen::editingStyleForRow(TableView&, IndexPath path) {
   return path.row < _rows.size() ? EditingStyle::Delete : EditingStyle::Insert;
 }
 
+bool KitSampleScreen::shouldIndentWhileEditing(TableView&, IndexPath path) { return path.section == 0; }
+
 void KitSampleScreen::commitEditing(TableView& table, EditingStyle style, IndexPath path) {
   table.beginUpdates();
   if (style == EditingStyle::Delete) {

@@ -28,6 +28,7 @@ class KitSampleScreen : public TableScreen {
   QWidget* viewForHeader(TableView& table, int section) override;
   qreal heightForHeader(TableView& table, int section) override;
   EditingStyle editingStyleForRow(TableView& table, IndexPath path) override;
+  bool shouldIndentWhileEditing(TableView& table, IndexPath path) override;
   void commitEditing(TableView& table, EditingStyle style, IndexPath path) override;
   void didSelectRow(TableView& table, IndexPath path) override;
   void setEditing(bool editing, bool animated) override;

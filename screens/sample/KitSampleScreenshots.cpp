@@ -8,6 +8,7 @@
 #include "screens/screenshots/ScreenshotRegistry.h"
 #include "screens/widgets/ActivityIndicatorHUD.h"
 #include "screens/kit/Label.h"
+#include <QAbstractButton>
 
 namespace {
 std::unique_ptr<AppWindow> sampleWindow(KitSampleScreen** screen = nullptr) {
@@ -52,5 +53,15 @@ DRIVANTA_SCREENSHOT("kit-busy", [] {
   window->show();
   screen->hud()->messageLabel()->setText(localized("Creating Cars"));
   screen->hud()->show();
+  return std::unique_ptr<QWidget>(window.release());
+});
+
+DRIVANTA_SCREENSHOT("kit-sample-delete", [] {
+  KitSampleScreen* screen = nullptr;
+  auto window = sampleWindow(&screen);
+  screen->setEditing(true, false);
+  window->show();
+  screen->tableView()->cellForRow({0, 1})->editingControl()->click();
+  screen->tableView()->selectRow({1, 0}, false);
   return std::unique_ptr<QWidget>(window.release());
 });

@@ -14,6 +14,7 @@ LoadingCell::LoadingCell(QWidget* parent)
   _loadingLabel->setElideMode(Qt::ElideRight);
   _activityIndicator->startAnimating();
   resize(320, kHeight);
+  relayout();
 }
 
 void LoadingCell::layoutContent() {

@@ -10,7 +10,9 @@ MyCarsSectionHeaderView::MyCarsSectionHeaderView(const QRect& frame, QWidget* pa
   setAttribute(Qt::WA_TranslucentBackground);
   _sectionTitleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   _sectionTitleLabel->setShadow(QColor(255, 255, 255, 153), QPointF(0, 1));
+  _sectionTitleLabel->setMinimumFontSize(14);
   setGeometry(frame);
+  resizeEvent(nullptr);  // a hidden view gets its first resize event only when shown
 }
 
 void MyCarsSectionHeaderView::resizeEvent(QResizeEvent*) {

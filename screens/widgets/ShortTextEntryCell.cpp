@@ -14,7 +14,7 @@ ShortTextEntryCell::ShortTextEntryCell(const QString& reuseIdentifier, QWidget* 
   _textField->setFont(systemFont(20));
   _textField->setClearButtonShown(true);
   _textField->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  layoutContent();
+  relayout();
 }
 
 void ShortTextEntryCell::layoutContent() {

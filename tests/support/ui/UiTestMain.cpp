@@ -7,6 +7,11 @@
 #include "screens/kit/Animation.h"
 #include "screens/kit/Drawing.h"
 
+// Qt keeps the gesture recogniser QScroller registers for the whole process; the
+// leak checker of the sanitizer build is told so (no effect elsewhere).
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:QScroller::grabGesture\n"; }
+
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) qputenv("QT_SCALE_FACTOR", "2");

@@ -1,0 +1,136 @@
+// The navigation stack: lifecycle order, back titles, modal presentation, keys.
+#include <QAbstractButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "screens/kit/NavigationController.h"
+#include "screens/kit/Screen.h"
+#include "tests/support/ui/UiTestSupport.h"
+
+namespace {
+// Records its lifecycle calls into a shared list.
+class RecordingScreen : public Screen {
+ public:
+  RecordingScreen(const QString& name, QStringList* calls) : _name(name), _calls(calls) { setTitle(name); }
+  void viewDidLoad() override { record("load"); }
+  void viewWillAppear(bool) override { record("willAppear"); }
+  void viewDidAppear(bool) override { record("didAppear"); }
+  void viewWillDisappear(bool) override { record("willDisappear"); }
+  void viewDidDisappear(bool) override { record("didDisappear"); }
+
+ private:
+  void record(const char* call) { _calls->append(_name + " " + call); }
+  QString _name;
+  QStringList* _calls;
+};
+
+struct Stack {
+  QStringList calls;
+  NavigationController* navigation;
+  Stack() : navigation(new NavigationController(new RecordingScreen("My Cars", &calls))) {
+    navigation->resize(320, 480);
+    navigation->show();
+    uitest::pumpEvents();
+  }
+  ~Stack() { delete navigation; }
+};
+}  // namespace
+
+TEST(Navigation, RootAppearsWithTheWindowOnce) {
+  Stack stack;
+  EXPECT_EQ(stack.calls, QStringList({"My Cars load", "My Cars willAppear", "My Cars didAppear"}));
+  EXPECT_EQ(stack.navigation->navigationBar()->titleText(), "My Cars");
+  EXPECT_FALSE(stack.navigation->navigationBar()->backButton()->isVisible());
+}
+
+TEST(Navigation, PushAndPopRunTheLifecycleInOrderAndTheBackButtonNamesTheScreenBelow) {
+  Stack stack;
+  stack.calls.clear();
+  QPointer<Screen> about = new RecordingScreen("About", &stack.calls);
+  stack.navigation->pushScreen(about, true);
+  uitest::pumpEvents();
+  EXPECT_EQ(stack.calls, QStringList({"About load", "My Cars willDisappear", "About willAppear",
+                                      "My Cars didDisappear", "About didAppear"}));
+  EXPECT_EQ(stack.navigation->topScreen(), about);
+  EXPECT_EQ(about->geometry(), QRect(0, 44, 320, 436));
+  EXPECT_EQ(stack.navigation->navigationBar()->titleText(), "About");
+  ASSERT_TRUE(stack.navigation->navigationBar()->backButton()->isVisible());
+  EXPECT_EQ(stack.navigation->navigationBar()->backButton()->text(), "My Cars");
+
+  stack.calls.clear();
+  ASSERT_TRUE(uitest::clickBarButton(stack.navigation, "My Cars"));
+  EXPECT_EQ(stack.calls, QStringList({"About willDisappear", "My Cars willAppear", "About didDisappear",
+                                      "My Cars didAppear"}));
+  EXPECT_EQ(stack.navigation->screens().size(), 1);
+  EXPECT_TRUE(about.isNull()) << "a popped screen is deleted once it is gone";
+  EXPECT_FALSE(stack.navigation->popScreen(false)) << "the root stays";
+}
+
+TEST(Navigation, PopToRootLeavesOnlyTheRoot) {
+  Stack stack;
+  stack.navigation->pushScreen(new RecordingScreen("A", &stack.calls), false);
+  stack.navigation->pushScreen(new RecordingScreen("B", &stack.calls), false);
+  EXPECT_EQ(stack.navigation->navigationBar()->backButton()->text(), "A");
+  stack.calls.clear();
+  stack.navigation->popToRootScreen(false);
+  uitest::pumpEvents();
+  EXPECT_EQ(stack.navigation->screens().size(), 1);
+  EXPECT_EQ(stack.calls, QStringList({"B willDisappear", "My Cars willAppear", "B didDisappear", "My Cars didAppear"}));
+}
+
+TEST(Navigation, EscapeAndAltLeftGoBack) {
+  Stack stack;
+  stack.navigation->pushScreen(new RecordingScreen("A", &stack.calls), false);
+  stack.navigation->pushScreen(new RecordingScreen("B", &stack.calls), false);
+  stack.navigation->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(stack.navigation));
+  QTest::keyClick(stack.navigation, Qt::Key_Escape);
+  uitest::pumpEvents();
+  EXPECT_EQ(stack.navigation->topScreen()->title(), "A");
+  QTest::keyClick(stack.navigation, Qt::Key_Left, Qt::AltModifier);
+  uitest::pumpEvents();
+  EXPECT_EQ(stack.navigation->topScreen()->title(), "My Cars");
+}
+
+TEST(Navigation, ModalScreenHasItsOwnBarAndTheScreenBelowAppearsAgainWhenItIsDismissed) {
+  Stack stack;
+  stack.calls.clear();
+  auto* quickStart = new RecordingScreen("Quick Start", &stack.calls);
+  quickStart->setRightBarItem(BarItem::system(BarItem::Kind::Done, [quickStart] {
+    quickStart->navigationController()->dismissModal(true);
+  }));
+  NavigationController* modal = stack.navigation->presentModalScreen(quickStart, true);
+  uitest::pumpEvents();
+  EXPECT_EQ(stack.calls, QStringList({"Quick Start load", "My Cars willDisappear", "Quick Start willAppear",
+                                      "My Cars didDisappear", "Quick Start didAppear"}));
+  EXPECT_EQ(modal->navigationBar()->barStyle(), BarStyle::BlackTranslucent);
+  EXPECT_EQ(modal->geometry(), QRect(0, 0, 320, 480));
+  EXPECT_EQ(quickStart->navigationController(), modal);
+  EXPECT_EQ(stack.navigation->presentedController(), modal);
+
+  stack.calls.clear();
+  ASSERT_TRUE(uitest::clickBarButton(stack.navigation, "Done"));
+  EXPECT_EQ(stack.calls, QStringList({"Quick Start willDisappear", "My Cars willAppear", "Quick Start didDisappear",
+                                      "My Cars didAppear"}));
+  EXPECT_EQ(stack.navigation->presentedController(), nullptr);
+}
+
+TEST(Navigation, BarItemsShowAndActAndEditTogglesTheScreen) {
+  Stack stack;
+  Screen* root = stack.navigation->rootScreen();
+  int saved = 0;
+  root->setLeftBarItem(BarItem::system(BarItem::Kind::Save, [&saved] { ++saved; }));
+  root->setRightBarItem(BarItem::editButton());
+  uitest::pumpEvents();
+  ASSERT_TRUE(uitest::clickBarButton(stack.navigation, "Save"));
+  EXPECT_EQ(saved, 1);
+  ASSERT_TRUE(uitest::clickBarButton(stack.navigation, "Edit"));
+  EXPECT_TRUE(root->isEditing());
+  EXPECT_EQ(stack.navigation->navigationBar()->rightButton()->text(), "Done");
+  ASSERT_TRUE(uitest::clickBarButton(stack.navigation, "Done"));
+  EXPECT_FALSE(root->isEditing());
+  root->setRightBarItem(BarItem::system(BarItem::Kind::Add, {}));
+  EXPECT_EQ(stack.navigation->navigationBar()->rightButton()->accessibleName(), "Add");
+  root->setRightBarItemEnabled(false);
+  EXPECT_FALSE(uitest::clickBarButton(stack.navigation, "Add")) << "a disabled item does not click";
+}

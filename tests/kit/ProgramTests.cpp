@@ -1,0 +1,71 @@
+// The drivanta program from outside: options, a missing display, and the signals
+// that end it through the shutdown sequence.
+#include <csignal>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+const std::filesystem::path kProgram = DRIVANTA_PROGRAM;
+
+int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// Runs the program with the display variables set as given (empty: unset).
+ProgramResult runWithDisplay(const TemporaryHome& home, const std::string& display, std::vector<std::string> args = {}) {
+  std::vector<std::string> command = {"-u", "QT_QPA_PLATFORM", "-u", "WAYLAND_DISPLAY", "-u", "DISPLAY"};
+  if (!display.empty()) command.push_back("DISPLAY=" + display);
+  command.push_back(kProgram.string());
+  command.insert(command.end(), args.begin(), args.end());
+  return runProgram("/usr/bin/env", command, home.root());
+}
+}  // namespace
+
+TEST(DrivantaProgram, VersionAndHelp) {
+  TemporaryHome home;
+  ProgramResult version = runProgram(kProgram, {"--version"}, home.root());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("drivanta ", 0), 0u) << version.out;
+  ProgramResult help = runProgram(kProgram, {"--help"}, home.root());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--scale"), std::string::npos);
+  EXPECT_NE(help.out.find("--fullscreen"), std::string::npos);
+  ProgramResult bad = runProgram(kProgram, {"--scale", "lots"}, home.root());
+  EXPECT_EQ(bad.status, 2);
+}
+
+TEST(DrivantaProgram, WithoutADisplayOneClearLineAndStatusOne) {
+  TemporaryHome home;
+  ProgramResult none = runWithDisplay(home, "");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(lineCount(none.err), 1) << none.err;
+  EXPECT_NE(none.err.find("no display"), std::string::npos) << none.err;
+
+  // A display that names no server: still one line, not Qt's abort.
+  ProgramResult unreachable = runWithDisplay(home, ":4711");
+  EXPECT_EQ(unreachable.status, 1);
+  EXPECT_EQ(lineCount(unreachable.err), 1) << unreachable.err;
+  EXPECT_NE(unreachable.err.find(":4711"), std::string::npos) << unreachable.err;
+}
+
+TEST(DrivantaProgram, TermAndInterruptEndThroughTheShutdownSequence) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    TemporaryHome home;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("DRIVANTA_REPORT_FIRST_FRAME", "1", 1);
+    ChildProcess program(kProgram, {}, home.root());
+    ::unsetenv("DRIVANTA_REPORT_FIRST_FRAME");
+    for (int i = 0; i < 200 && program.standardOutput().find("first frame") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(25ms);
+    }
+    ASSERT_NE(program.standardOutput().find("first frame"), std::string::npos) << program.standardError();
+    program.signal(signal);
+    auto status = program.wait(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << "signal " << signal;
+    EXPECT_NE(program.standardError().find("persisting the cars and replies"), std::string::npos);
+  }
+}

@@ -1,0 +1,211 @@
+// The sectioned table: counts and heights, selection, edit mode with its batch
+// updates, and reloading one row repainting only that row.
+#include <QAbstractButton>
+#include <QEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "screens/kit/Label.h"
+#include "screens/kit/TableView.h"
+#include "screens/kit/TableSource.h"
+#include "tests/support/ui/UiTestSupport.h"
+
+namespace {
+// A cell that counts its paint events.
+class CountingCell : public TableCell {
+ public:
+  explicit CountingCell(const QString& id) : TableCell(CellStyle::Default, id) {}
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    ++paints;
+    TableCell::paintEvent(event);
+  }
+};
+
+// Two sections: the cars (editable, with an add row while editing) and settings.
+class CarsSource : public TableSource {
+ public:
+  QStringList cars{"Saab", "Mazda"};
+  QList<IndexPath> selected;
+  QList<std::pair<EditingStyle, IndexPath>> commits;
+  bool editing = false;
+  int cellsMade = 0;
+
+  int numberOfSections(TableView&) override { return 2; }
+  int numberOfRows(TableView&, int section) override {
+    return section == 0 ? static_cast<int>(cars.size()) + (editing ? 1 : 0) : 3;
+  }
+  TableCell* cellForRow(TableView& table, IndexPath path) override {
+    auto* cell = static_cast<CountingCell*>(table.dequeueReusableCell("Row"));
+    if (!cell) {
+      cell = new CountingCell("Row");
+      ++cellsMade;
+    }
+    cell->textLabel()->setText(path.section == 0 && path.row < cars.size() ? cars[path.row]
+                               : path.section == 0                         ? QString("Add Car")
+                                                                           : QString("Setting %1").arg(path.row));
+    return cell;
+  }
+  qreal heightForRow(TableView&, IndexPath path) override { return path.section == 0 ? 75 : 44; }
+  qreal heightForHeader(TableView&, int) override { return 40; }
+  qreal heightForFooter(TableView&, int section) override { return section == 0 ? 50 : 0; }
+  bool willSelectRow(TableView&, IndexPath path) override { return path.section == 1 || !editing; }
+  void didSelectRow(TableView&, IndexPath path) override { selected << path; }
+  EditingStyle editingStyleForRow(TableView&, IndexPath path) override {
+    if (path.section == 1) return EditingStyle::None;
+    return path.row < cars.size() ? EditingStyle::Delete : EditingStyle::Insert;
+  }
+  void commitEditing(TableView& table, EditingStyle style, IndexPath path) override {
+    commits << std::make_pair(style, path);
+    if (style != EditingStyle::Delete) return;
+    cars.removeAt(path.row);
+    table.beginUpdates();
+    table.deleteRows({path}, RowAnimation::Top);
+    table.endUpdates();
+  }
+};
+
+struct Table {
+  CarsSource source;
+  TableView view;
+  Table() {
+    view.resize(320, 480);
+    view.setSource(&source);
+    view.show();
+    uitest::pumpEvents();
+  }
+  void setEditing(bool editing) {
+    source.editing = editing;
+    view.setEditing(editing, true);
+    view.beginUpdates();
+    if (editing) view.insertRows({{0, static_cast<int>(source.cars.size())}}, RowAnimation::Left);
+    else view.deleteRows({{0, static_cast<int>(source.cars.size())}}, RowAnimation::Right);
+    view.endUpdates();
+    uitest::pumpEvents();
+  }
+  QString text(IndexPath path) { return view.cellForRow(path)->textLabel()->text(); }
+};
+}  // namespace
+
+TEST(Table, SectionsRowsAndHeightsComeFromTheSource) {
+  Table table;
+  EXPECT_EQ(table.view.numberOfSections(), 2);
+  EXPECT_EQ(table.view.numberOfRows(0), 2);
+  EXPECT_EQ(table.view.numberOfRows(1), 3);
+  // Header 40, two rows of 75, footer 50, header 40, rows of 44.
+  EXPECT_EQ(table.view.rectForRow({0, 0}), QRect(0, 40, 320, 75));
+  EXPECT_EQ(table.view.rectForRow({0, 1}), QRect(0, 115, 320, 75));
+  EXPECT_EQ(table.view.rectForRow({1, 0}), QRect(0, 280, 320, 44));
+  EXPECT_EQ(table.text({1, 2}), "Setting 2");
+}
+
+TEST(Table, GroupedRowsAreInsetFromTheEdges) {
+  CarsSource source;
+  TableView view(TableStyle::Grouped);
+  view.resize(320, 480);
+  view.setSource(&source);
+  view.show();
+  uitest::pumpEvents();
+  EXPECT_EQ(view.rectForRow({0, 0}).x(), 10);
+  EXPECT_EQ(view.rectForRow({0, 0}).width(), 300);
+}
+
+TEST(Table, RowsStretchToTheTablesWidth) {
+  Table table;
+  table.view.resize(480, 320);
+  uitest::pumpEvents();
+  EXPECT_EQ(table.view.rectForRow({1, 0}).width(), 480);
+}
+
+TEST(Table, ClickingARowSelectsItAndUnselectableRowsDoNothing) {
+  Table table;
+  ASSERT_TRUE(uitest::clickRow(&table.view, {1, 1}));
+  EXPECT_EQ(table.source.selected, QList<IndexPath>({{1, 1}}));
+  EXPECT_TRUE(table.view.cellForRow({1, 1})->isHighlighted());
+  table.view.deselectRow({1, 1}, false);
+  EXPECT_FALSE(table.view.cellForRow({1, 1})->isHighlighted());
+  EXPECT_FALSE(table.view.selectedRow());
+
+  table.view.cellForRow({1, 0})->setSelectionStyle(SelectionStyle::None);
+  ASSERT_TRUE(uitest::clickRow(&table.view, {1, 0}));
+  EXPECT_FALSE(table.view.cellForRow({1, 0})->isHighlighted()) << "selection style none never highlights";
+}
+
+TEST(Table, EditModeAddsTheInsertRowAndShowsTheControls) {
+  Table table;
+  table.setEditing(true);
+  ASSERT_EQ(table.view.numberOfRows(0), 3);
+  EXPECT_EQ(table.text({0, 2}), "Add Car");
+  EXPECT_EQ(table.view.cellForRow({0, 0})->editingStyle(), EditingStyle::Delete);
+  EXPECT_EQ(table.view.cellForRow({0, 2})->editingStyle(), EditingStyle::Insert);
+  EXPECT_EQ(table.view.cellForRow({1, 0})->editingStyle(), EditingStyle::None);
+  EXPECT_EQ(table.view.cellForRow({0, 0})->contentView()->x(), 32) << "editing rows are indented";
+  // Rows of section 0 are not selectable while editing.
+  uitest::clickRow(&table.view, {0, 0});
+  EXPECT_TRUE(table.source.selected.isEmpty());
+
+  table.setEditing(false);
+  EXPECT_EQ(table.view.numberOfRows(0), 2);
+  EXPECT_EQ(table.view.cellForRow({0, 0})->editingStyle(), EditingStyle::None);
+}
+
+TEST(Table, DeleteControlThenDeleteCommitsAndTheRowGoes) {
+  Table table;
+  table.setEditing(true);
+  TableCell* saab = table.view.cellForRow({0, 0});
+  ASSERT_TRUE(uitest::clickButton(saab, "Delete")) << "the red control";
+  ASSERT_TRUE(saab->deleteConfirmationButton() && saab->deleteConfirmationButton()->isVisible());
+  QTest::mouseClick(saab->deleteConfirmationButton(), Qt::LeftButton);
+  uitest::pumpEvents();
+  ASSERT_EQ(table.source.commits.size(), 1);
+  EXPECT_EQ(table.source.commits[0].first, EditingStyle::Delete);
+  EXPECT_EQ(table.source.commits[0].second, (IndexPath{0, 0}));
+  EXPECT_EQ(table.view.numberOfRows(0), 2);
+  EXPECT_EQ(table.text({0, 0}), "Mazda");
+  EXPECT_EQ(table.view.rectForRow({0, 0}).y(), 40) << "the rows below move up";
+}
+
+TEST(Table, InsertControlCommitsInsert) {
+  Table table;
+  table.setEditing(true);
+  ASSERT_TRUE(uitest::clickButton(table.view.cellForRow({0, 2}), "Insert"));
+  ASSERT_EQ(table.source.commits.size(), 1);
+  EXPECT_EQ(table.source.commits[0].first, EditingStyle::Insert);
+}
+
+TEST(Table, AnUpdateThatDisagreesWithTheSourceReloadsInsteadOfBreaking) {
+  Table table;
+  table.source.cars << "Volvo";
+  table.view.beginUpdates();
+  table.view.deleteRows({{0, 0}}, RowAnimation::Top);  // says one fewer; the source has one more
+  table.view.endUpdates();
+  EXPECT_EQ(table.view.numberOfRows(0), 3);
+  EXPECT_EQ(table.text({0, 2}), "Volvo");
+}
+
+TEST(Table, ReloadingOneRowAsksForThatRowOnlyAndRepaintsOnlyIt) {
+  Table table;
+  auto* reloaded = static_cast<CountingCell*>(table.view.cellForRow({0, 1}));
+  auto* other = static_cast<CountingCell*>(table.view.cellForRow({0, 0}));
+  uitest::pumpEvents(50);
+  reloaded->paints = other->paints = 0;
+  const int made = table.source.cellsMade;
+  table.source.cars[1] = "Mazda MX-5";
+  table.view.reloadRows({{0, 1}});
+  uitest::pumpEvents(50);
+  EXPECT_EQ(table.text({0, 1}), "Mazda MX-5");
+  EXPECT_EQ(table.view.cellForRow({0, 1}), reloaded) << "the same cell is reused for the row";
+  EXPECT_EQ(table.source.cellsMade, made);
+  EXPECT_GE(reloaded->paints, 1);
+  EXPECT_EQ(other->paints, 0);
+}
+
+TEST(Table, ReloadDataReusesCellsByIdentifier) {
+  Table table;
+  const int made = table.source.cellsMade;
+  table.view.reloadData();
+  table.view.reloadData();
+  EXPECT_EQ(table.source.cellsMade, made);
+}
