@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "app/Alerts.h"
 #include "app/SettingsManager.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
@@ -18,6 +17,7 @@
 #include "screens/widgets/GlobalAppToolbar.h"
 #include "screens/widgets/LoadingCell.h"
 #include "screens/live/ScanToolDelegateHandle.h"
+#include "screens/live/ScannerDisconnectedAlert.h"
 #include "sensors/Sensor.h"
 #include "storage/CarObject.h"
 #include "storage/ScanToolResponseCacheManager.h"
@@ -278,8 +278,7 @@ void CarDashboardViewController::scanToolDidConnect(ScanTool& tool) {
 void CarDashboardViewController::scanToolDidDisconnect(ScanTool&) {
   LOG_INFO("SCANTOOL DISCONNECTED");
   if (_sleepMessageReceived) return;
-  Alerts::showErrorMessage(
-      localized("Scanner disconnected, please ensure your scanner is powered on and connected.").toStdString());
+  showScannerDisconnectedAlert();
   if (NavigationController* navigation = navigationController()) navigation->popToRootScreen(true);
 }
 

@@ -4,7 +4,6 @@
 #include <QPainterPath>
 #include <exception>
 
-#include "app/Alerts.h"
 #include "app/SettingsManager.h"
 #include "platform/Log.h"
 #include "platform/qt/DisplayIdleTimer.h"
@@ -16,6 +15,7 @@
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/live/ScanToolDelegateHandle.h"
+#include "screens/live/ScannerDisconnectedAlert.h"
 #include "screens/live/SensorMeasurement.h"
 #include "sensors/Sensor.h"
 #include "storage/CarObject.h"
@@ -207,7 +207,6 @@ void RealTimeGaugeViewController::scanToolDidReceiveVoltage(ScanTool&, const std
 
 void RealTimeGaugeViewController::scanToolDidDisconnect(ScanTool&) {
   LOG_INFO("SCANTOOL DISCONNECTED");
-  Alerts::showErrorMessage(
-      localized("Scanner disconnected, please ensure your scanner is powered on and connected.").toStdString());
+  showScannerDisconnectedAlert();
   if (NavigationController* navigation = navigationController()) navigation->popToRootScreen(true);
 }
