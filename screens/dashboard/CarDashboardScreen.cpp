@@ -1,0 +1,404 @@
+#include "screens/dashboard/CarDashboardScreen.h"
+
+#include <exception>
+
+#include "app/ScanToolSettings.h"
+#include "app/SettingsManager.h"
+#include "platform/Log.h"
+#include "platform/Notifications.h"
+#include "platform/qt/DisplayIdleTimer.h"
+#include "platform/qt/Translations.h"
+#include "scantool/WifiScanTool.h"
+#include "screens/dashboard/SensorDisplayCell.h"
+#include "screens/gauge/RealTimeGaugeViewController.h"
+#include "screens/kit/Controls.h"
+#include "screens/kit/Label.h"
+#include "screens/kit/NavigationController.h"
+#include "screens/troublecodes/TroubleCodeViewController.h"
+#include "screens/widgets/GlobalAppToolbar.h"
+#include "screens/widgets/LoadingCell.h"
+#include "screens/live/ScanToolDelegateHandle.h"
+#include "screens/live/ScannerDisconnectedAlert.h"
+#include "sensors/Sensor.h"
+#include "storage/CarObject.h"
+#include "storage/ScanToolResponseCacheManager.h"
+
+namespace {
+
+std::shared_ptr<ScanTool> makeELM327() { return ScanTool::scanToolForDeviceType(kScanToolDeviceTypeELM327); }
+
+std::vector<std::string> codesOfEveryResponse(const ScanToolResponseList& responses) {
+  std::vector<std::string> codes;
+  for (const ScanToolResponsePtr& response : responses) {
+    if (!response) continue;
+    if (auto list = Sensor::troubleCodesForResponse(*response)) codes.insert(codes.end(), list->begin(), list->end());
+  }
+  return codes;
+}
+
+}  // namespace
+
+CarDashboardViewController::CarDashboardViewController(std::shared_ptr<CarObject> car, QWidget* parent)
+    : TableScreen(TableStyle::Plain, parent),
+      _car(std::move(car)),
+      _scanToolMaker(makeELM327),
+      _delegateHandle(makeScanToolDelegateHandle(this)) {}
+
+CarDashboardViewController::~CarDashboardViewController() {
+  tableView()->setSource(nullptr);  // the table outlives this part of the screen
+  observeTroubleCodesCleared(false);
+  if (_scanTool) {
+    _scanTool->setDelegate(nullptr);
+    _scanTool->cancelScan();
+  }
+}
+
+DashboardHeaderView* CarDashboardViewController::headerView() {
+  if (!_dashboardHeaderView) {
+    _dashboardHeaderView = new DashboardHeaderView;
+    _dashboardHeaderView->setParentDelegate(this);
+  }
+  return _dashboardHeaderView;
+}
+
+LoadingCell* CarDashboardViewController::loadingCell() {
+  if (!_loadingCell) {
+    _loadingCell = new LoadingCell;
+    _loadingCell->loadingLabel()->setText(localized("Initializing Scanner"));
+  }
+  return _loadingCell;
+}
+
+void CarDashboardViewController::setInitializing(bool initializing) { _initializingScanTool = initializing; }
+
+void CarDashboardViewController::clearRows() { _rows.clear(); }
+
+// Screen lifecycle ---------------------------------------------------------------------------
+
+void CarDashboardViewController::viewWillAppear(bool) {
+  setTitle(_car && _car->name() ? QString::fromStdString(*_car->name()) : localized("Quick Scan"));
+  if (!_scanTool) {
+    _scanTool = _scanToolMaker();
+    _scanTool->setUseLocation(SettingsManager::defaultManager().useLocation());
+    _scanTool->setDelegate(_delegateHandle);
+    setInitializing(true);
+    headerView()->setConnected(false);
+  }
+  observeTroubleCodesCleared(true);
+  if (QWidget* toolbar = GlobalAppToolbar::sharedToolbar()) toolbar->setParent(nullptr);
+  DisplayIdleTimer::setDisabled(true);
+}
+
+void CarDashboardViewController::viewDidAppear(bool) {
+  _scanTool->setDelegate(_delegateHandle);
+  if (!_scanTool->scanning()) {
+    setInitializing(true);
+    headerView()->setConnected(false);
+    // The adapter as the scanner settings say now: its address, or its serial line.
+    if (auto* wifi = dynamic_cast<WifiScanTool*>(_scanTool.get())) connectScanTool(*wifi, scanToolConnectionFromSettings());
+    _scanTool->setFastPolling(SettingsManager::defaultManager().fastPolling());
+    _scanTool->startScan();
+  } else if (_viewingTroubleCodes || _viewingGauge) {
+    _scanTool->setSensorScanTargets(_scanTool->supportedSensors());
+  } else {
+    setInitializing(true);
+    clearRows();
+    _scanTool->initScanTool();
+  }
+  _viewingTroubleCodes = false;
+  _viewingGauge = false;
+  tableView()->reloadData();
+}
+
+void CarDashboardViewController::viewWillDisappear(bool) {
+  if (!_viewingTroubleCodes && !_viewingGauge) {
+    if (_scanTool->isWifiScanTool()) _scanTool->cancelScan();
+    _scanTool->setSensorScanTargets(std::nullopt);
+    _scanTool->setDelegate(nullptr);
+    clearRows();
+    tableView()->reloadData();
+    observeTroubleCodesCleared(false);
+    ScanToolResponseCacheManager::defaultCacheManager().persistArchive();
+  }
+  DisplayIdleTimer::setDisabled(false);
+}
+
+void CarDashboardViewController::observeTroubleCodesCleared(bool observe) {
+  NotificationCenter& center = NotificationCenter::defaultCenter();
+  if (_troubleCodesClearedObserver != 0) {
+    center.removeObserver(_troubleCodesClearedObserver);
+    _troubleCodesClearedObserver = 0;
+  }
+  if (!observe) return;
+  QPointer<CarDashboardViewController> self(this);
+  _troubleCodesClearedObserver = center.addObserver(kTroubleCodesClearedNotification, [self](const Notification&) {
+    if (self) self->troubleCodesCleared();
+  });
+}
+
+// Navigation --------------------------------------------------------------------------------
+
+void CarDashboardViewController::showTroubleCodeDisplay() {
+  auto* screen = new TroubleCodeViewController;
+  screen->setScanTool(_scanTool);
+  screen->setTroubleCodeList(_lamp.currentTroubleCodes());
+  screen->setPendingTroubleCodeList(_lamp.pendingTroubleCodes());
+  _viewingTroubleCodes = true;
+  navigationController()->pushScreen(screen, true);
+}
+
+void CarDashboardViewController::pushRealTimeGaugeViewForSensor(const std::shared_ptr<Sensor>& sensor,
+                                                                bool useMeasurement2) {
+  auto* screen = new RealTimeGaugeViewController;
+  OptionalText shortName = useMeasurement2 ? sensor->shortDescriptionStringForMeasurement2()
+                                           : sensor->shortDescriptionStringForMeasurement1();
+  screen->setTitle(QString::fromStdString(shortName.value_or("")));
+  screen->setSensor(sensor);
+  screen->setScanTool(_scanTool);
+  screen->setCar(_car);
+  screen->setUseMeasurement2(useMeasurement2);
+  _viewingGauge = true;
+  navigationController()->pushScreen(screen, true);
+}
+
+// Table -------------------------------------------------------------------------------------
+
+int CarDashboardViewController::numberOfRows(TableView&, int) {
+  return _initializingScanTool ? 1 : static_cast<int>(_rows.keys.size());
+}
+
+qreal CarDashboardViewController::heightForRow(TableView&, IndexPath path) {
+  if (_initializingScanTool) return LoadingCell::kHeight;
+  const SensorTableViewDescriptor* row = _rows.rowAt(static_cast<std::size_t>(path.row));
+  return row ? rowHeightFor(rowKindFor(*row)) : 0;
+}
+
+QWidget* CarDashboardViewController::viewForHeader(TableView&, int) { return headerView(); }
+
+qreal CarDashboardViewController::heightForHeader(TableView&, int) { return headerView()->height(); }
+
+TableCell* CarDashboardViewController::cellForRow(TableView&, IndexPath path) {
+  if (_initializingScanTool) return loadingCell();
+  const std::string& key = _rows.keys.at(static_cast<std::size_t>(path.row));
+  const SensorTableViewDescriptor& row = *_rows.find(key);
+  if (rowKindFor(row) != DashboardRowKind::SensorGraph) return overviewCell(key, row);
+
+  QPointer<TableCell>& kept = _cells[key];
+  auto* cell = qobject_cast<SensorDisplayCell*>(kept.data());
+  if (cell == nullptr) {
+    cell = new SensorDisplayCell(row.sensor);
+    kept = cell;
+  }
+  cell->setSensor(row.sensor);
+  cell->setUseMeasurement2(row.isMeasurement2());
+  cell->setUseMetric(SettingsManager::defaultManager().useMetric());
+  return cell;
+}
+
+// The plain two-line rows: decoded texts, the bitmaps and the lamp status.
+TableCell* CarDashboardViewController::overviewCell(const std::string& key, const SensorTableViewDescriptor& row) {
+  QPointer<TableCell>& kept = _cells[key];
+  if (!kept || qobject_cast<SensorDisplayCell*>(kept.data()) != nullptr) {
+    kept = new TableCell(CellStyle::Subtitle, QStringLiteral("PIDOverviewCell"));
+  }
+  TableCell* cell = kept;
+  cell->setBackgroundColor(Qt::white);
+  cell->textLabel()->setTextColor(Qt::black);
+  if (!row.sensor) {
+    cell->textLabel()->clear();
+    cell->detailTextLabel()->clear();
+    return cell;
+  }
+  const Sensor& sensor = *row.sensor;
+  QString value;
+  if (rowKindFor(row) == DashboardRowKind::AlphaValue) {
+    cell->setSelectionStyle(SelectionStyle::None);
+    SensorValue decoded = sensor.valueForMeasurement1(false);
+    if (const auto* text = std::get_if<std::string>(&decoded)) value = QString::fromStdString(*text);
+  } else {
+    cell->setSelectionStyle(SelectionStyle::Gray);
+    value = localized("Supported");
+    if (sensor.pid() == 0x01 && sensor.currentResponse()) {
+      value = QString::asprintf("%d ", static_cast<int>(sensor.troubleCodeCount())) + localized("Trouble Codes Found");
+    }
+  }
+  cell->textLabel()->setText(value);
+  OptionalText name = row.isMeasurement2() ? sensor.descriptionStringForMeasurement2()
+                                           : OptionalText(sensor.descriptionStringForMeasurement1());
+  cell->detailTextLabel()->setText(QString::fromStdString(name.value_or("")));
+  return cell;
+}
+
+bool CarDashboardViewController::willSelectRow(TableView&, IndexPath path) {
+  if (_initializingScanTool) return false;
+  const SensorTableViewDescriptor* row = _rows.rowAt(static_cast<std::size_t>(path.row));
+  // A row without sensor has nothing to open.
+  return row != nullptr && row->sensor && !row->sensor->isAlphaValue();
+}
+
+void CarDashboardViewController::didSelectRow(TableView& table, IndexPath path) {
+  const SensorTableViewDescriptor* row = _rows.rowAt(static_cast<std::size_t>(path.row));
+  table.deselectRow(path, true);
+  if (row != nullptr && row->sensor) pushRealTimeGaugeViewForSensor(row->sensor, row->isMeasurement2());
+}
+
+void CarDashboardViewController::redrawRows(const std::vector<std::string>& keys) {
+  QList<IndexPath> paths;
+  for (const std::string& key : keys) {
+    if (const SensorTableViewDescriptor* row = _rows.find(key)) paths.append({0, static_cast<int>(row->tableViewRow)});
+  }
+  if (!paths.isEmpty() && !_initializingScanTool) tableView()->reloadRows(paths, RowAnimation::None);
+}
+
+// Scan tool events ---------------------------------------------------------------------------
+
+void CarDashboardViewController::scanDidStart(ScanTool& tool) {
+  LoggingScanToolDelegate::scanDidStart(tool);
+  headerView()->setConnected(false);
+}
+
+void CarDashboardViewController::scanDidCancel(ScanTool& tool) {
+  LoggingScanToolDelegate::scanDidCancel(tool);
+  if (_initializingScanTool) scanToolDidFailToInitialize(tool);
+}
+
+void CarDashboardViewController::scanToolWillSleep(ScanTool&) {
+  LOG_INFO("SCANTOOL SLEEP");
+  _sleepMessageReceived = true;
+  if (NavigationController* navigation = navigationController()) navigation->popScreen(true);
+}
+
+void CarDashboardViewController::scanToolDidConnect(ScanTool& tool) {
+  LoggingScanToolDelegate::scanToolDidConnect(tool);
+  headerView()->setConnected(true);
+  loadingCell()->loadingLabel()->setText(localized("Connected to ECU"));
+}
+
+void CarDashboardViewController::scanToolDidDisconnect(ScanTool&) {
+  LOG_INFO("SCANTOOL DISCONNECTED");
+  if (_sleepMessageReceived) return;
+  showScannerDisconnectedAlert();
+  if (NavigationController* navigation = navigationController()) navigation->popToRootScreen(true);
+}
+
+void CarDashboardViewController::scanToolDidInitialize(ScanTool& tool) {
+  LoggingScanToolDelegate::scanToolDidInitialize(tool);
+  std::vector<int> supported = tool.supportedSensors();
+  LOG_DEBUG("scanTool.scanToolState: %08X", static_cast<unsigned>(tool.scanToolState()));
+  LOG_DEBUG("scanTool.supportedSensors count: %d", static_cast<int>(supported.size()));
+  _sleepMessageReceived = false;
+  _rows = DashboardRows::forSupportedPIDs(supported);
+  tool.setSensorScanTargets(supported);
+  setInitializing(false);
+  tableView()->reloadData();
+}
+
+void CarDashboardViewController::scanToolDidFailToInitialize(ScanTool& tool) {
+  LoggingScanToolDelegate::scanToolDidFailToInitialize(tool);
+  LOG_DEBUG("scanTool.scanToolState: %08X", static_cast<unsigned>(tool.scanToolState()));
+  LOG_DEBUG("scanTool.supportedSensors count: %d", static_cast<int>(tool.supportedSensors().size()));
+  loadingCell()->loadingLabel()->setText(localized("Initialization Failed"));
+  loadingCell()->activityIndicator()->stopAnimating();
+  clearRows();
+  tableView()->reloadData();
+  headerView()->showConnectionFailure();
+}
+
+void CarDashboardViewController::scanToolDidReceiveVoltage(ScanTool&, const std::string& voltage) {
+  headerView()->setBatteryLabelText(QString::fromStdString(voltage));
+}
+
+void CarDashboardViewController::scanToolDidReceiveError(ScanTool& tool, const std::optional<PlatformError>& error) {
+  LoggingScanToolDelegate::scanToolDidReceiveError(tool, error);
+  if (error) {
+    loadingCell()->loadingLabel()->setText(QStringLiteral("[NSError] %1, %2, %3")
+                                               .arg(error->code)
+                                               .arg(QString::fromStdString(error->domain),
+                                                    QString::fromStdString(error->localizedDescription)));
+  }
+}
+
+void CarDashboardViewController::scanToolDidReceiveResponse(ScanTool&,
+                                                            const std::optional<ScanToolResponseList>& responses) {
+  LOG_INFO("DID RECEIVE RESPONSE");
+  if (!responses || responses->empty()) return;
+  try {
+    if (_car) {
+      ScanToolResponseCacheManager& cache = ScanToolResponseCacheManager::defaultCacheManager();
+      for (const ScanToolResponsePtr& response : *responses) cache.addScanToolResponseForCar(response, _car->carID());
+      _car->setSynchronized(false);
+    }
+    const ScanToolResponsePtr& response = responses->front();
+    if (!response) return;
+    LOG_DEBUG("Response mode: $%02x **pid: $%02x", response->mode(), response->pid());
+    switch (response->mode()) {
+      case kScanToolModeRequestCurrentPowertrainDiagnosticData:
+        sensorReplyReceived(response);
+        break;
+      case kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes:
+        _lamp.storedCodesReceived(codesOfEveryResponse(*responses));
+        break;
+      case kScanToolModeClearResetEmissionRelatedDiagnosticInfo:
+        LOG_INFO("************* Trouble Codes Cleared ***************");
+        break;
+      case kScanToolModeRequestPendingDiagnosticTroubleCodes:
+        LOG_INFO("RECV Pending Trouble Codes");
+        _lamp.pendingCodesReceived(codesOfEveryResponse(*responses));
+        showLampState();
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+  }
+}
+
+void CarDashboardViewController::sensorReplyReceived(const ScanToolResponsePtr& response) {
+  const SensorTableViewDescriptor* row = _rows.find(rowKeyForPID(response->pid(), false));
+  if (row == nullptr || !row->sensor) return;
+  std::vector<std::string> keys{rowKeyForPID(response->pid(), false)};
+  try {
+    Sensor& sensor = *row->sensor;
+    sensor.setCurrentResponse(response);
+    checkMILActive(sensor);
+    if (sensor.pid() == 0x0D || sensor.pid() == 0x10) updateMPG(sensor);
+    if (sensor.isMultiValue() && _rows.find(rowKeyForPID(response->pid(), true)) != nullptr) {
+      keys.push_back(rowKeyForPID(response->pid(), true));
+    }
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+  }
+  redrawRows(keys);
+}
+
+// Lamp and fuel economy ----------------------------------------------------------------------
+
+void CarDashboardViewController::checkMILActive(const Sensor& sensor) {
+  if (_lamp.milStatusReceived(sensor)) _scanTool->getTroubleCodes();
+  showLampState();
+}
+
+void CarDashboardViewController::showLampState() { headerView()->setCheckEngineActive(_lamp.active()); }
+
+void CarDashboardViewController::troubleCodesCleared() {
+  _lamp.cleared();
+  showLampState();
+}
+
+void CarDashboardViewController::updateMPG(const Sensor& sensor) {
+  SensorValue value = sensor.valueForMeasurement1(true);
+  const float* number = std::get_if<float>(&value);
+  double metric = number != nullptr ? static_cast<double>(*number) : 0.0;
+  std::optional<double> mean =
+      sensor.pid() == 0x0D ? _fuelEconomy.updateSpeed(metric) : _fuelEconomy.updateAirFlow(metric);
+  if (!mean) return;
+  if (_car) _car->setAverageMPG(*mean);
+  headerView()->setMpg(*mean);
+}
+
+void CarDashboardViewController::resetInstantMPG() {
+  _fuelEconomy.reset();
+  headerView()->setMpg(0);
+  if (_car) _car->setAverageMPG(0);
+}

@@ -1,0 +1,105 @@
+// The car dashboard: owns the scan tool for the visit, lists every supported parameter as
+// a live row, and carries the header with the lamp, fuel economy and battery. Opens the
+// trouble codes (check-engine button) and the gauge (a row); both borrow the running scan.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "scantool/ScanTool.h"
+#include "screens/dashboard/CheckEngineLamp.h"
+#include "screens/dashboard/DashboardHeaderView.h"
+#include "screens/dashboard/DashboardRows.h"
+#include "screens/dashboard/FuelEconomy.h"
+#include "screens/kit/TableScreen.h"
+#include "screens/live/LoggingScanToolDelegate.h"
+
+class CarObject;
+class LoadingCell;
+class Sensor;
+
+class CarDashboardViewController : public TableScreen, public LoggingScanToolDelegate, public DashboardHeaderViewDelegate {
+  Q_OBJECT
+
+ public:
+  using ScanToolMaker = std::function<std::shared_ptr<ScanTool>()>;
+
+  // No car: a Quick Scan, whose replies are shown but not recorded.
+  explicit CarDashboardViewController(std::shared_ptr<CarObject> car = nullptr, QWidget* parent = nullptr);
+  ~CarDashboardViewController() override;
+
+  void setCar(std::shared_ptr<CarObject> car) { _car = std::move(car); }
+  const std::shared_ptr<CarObject>& car() const { return _car; }
+  // The tool made on the first appearance; an ELM327 unless tests make another.
+  void setScanToolMaker(ScanToolMaker maker) { _scanToolMaker = std::move(maker); }
+  const std::shared_ptr<ScanTool>& scanTool() const { return _scanTool; }
+
+  bool initializingScanTool() const { return _initializingScanTool; }
+  const DashboardRows& rows() const { return _rows; }
+  DashboardHeaderView* headerView();
+  LoadingCell* loadingCell();
+  const CheckEngineLamp& checkEngineLamp() const { return _lamp; }
+  const FuelEconomy& fuelEconomy() const { return _fuelEconomy; }
+
+  void pushRealTimeGaugeViewForSensor(const std::shared_ptr<Sensor>& sensor, bool useMeasurement2);
+  void showTroubleCodeDisplay() override;
+  void resetInstantMPG() override;
+
+  // Screen.
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  // TableSource.
+  int numberOfRows(TableView& table, int section) override;
+  TableCell* cellForRow(TableView& table, IndexPath path) override;
+  qreal heightForRow(TableView& table, IndexPath path) override;
+  QWidget* viewForHeader(TableView& table, int section) override;
+  qreal heightForHeader(TableView& table, int section) override;
+  bool willSelectRow(TableView& table, IndexPath path) override;
+  void didSelectRow(TableView& table, IndexPath path) override;
+
+  // ScanToolDelegate.
+  void scanDidStart(ScanTool& tool) override;
+  void scanDidCancel(ScanTool& tool) override;
+  void scanToolWillSleep(ScanTool& tool) override;
+  void scanToolDidConnect(ScanTool& tool) override;
+  void scanToolDidDisconnect(ScanTool& tool) override;
+  void scanToolDidInitialize(ScanTool& tool) override;
+  void scanToolDidFailToInitialize(ScanTool& tool) override;
+  void scanToolDidReceiveResponse(ScanTool& tool, const std::optional<ScanToolResponseList>& responses) override;
+  void scanToolDidReceiveVoltage(ScanTool& tool, const std::string& voltage) override;
+  void scanToolDidReceiveError(ScanTool& tool, const std::optional<PlatformError>& error) override;
+
+ private:
+  void setInitializing(bool initializing);
+  void clearRows();
+  void observeTroubleCodesCleared(bool observe);
+  void troubleCodesCleared();
+  void sensorReplyReceived(const ScanToolResponsePtr& response);
+  void checkMILActive(const Sensor& sensor);
+  void updateMPG(const Sensor& sensor);
+  void showLampState();
+  TableCell* overviewCell(const std::string& key, const SensorTableViewDescriptor& row);
+  void redrawRows(const std::vector<std::string>& keys);
+
+  std::shared_ptr<CarObject> _car;
+  ScanToolMaker _scanToolMaker;
+  std::shared_ptr<ScanTool> _scanTool;
+  std::shared_ptr<ScanToolDelegate> _delegateHandle;
+  bool _initializingScanTool = false;
+  QPointer<DashboardHeaderView> _dashboardHeaderView;
+  QPointer<LoadingCell> _loadingCell;
+  DashboardRows _rows;
+  std::map<std::string, QPointer<TableCell>> _cells;  // kept per row key
+  CheckEngineLamp _lamp;
+  FuelEconomy _fuelEconomy;
+  bool _viewingTroubleCodes = false;
+  bool _viewingGauge = false;
+  bool _sleepMessageReceived = false;
+  int _troubleCodesClearedObserver = 0;
+};

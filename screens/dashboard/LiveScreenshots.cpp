@@ -1,0 +1,114 @@
+// The live screens for the screenshot harness, on the project's adapter simulator over
+// loopback: the dashboard initialising, live, with the lamp on; the gauge; the trouble codes.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <filesystem>
+#include <fstream>
+#include <list>
+
+#include "app/SettingsManager.h"
+#include "screens/dashboard/CarDashboardScreen.h"
+#include "screens/kit/AppWindow.h"
+#include "screens/kit/NavigationController.h"
+#include "screens/screenshots/ScreenshotRegistry.h"
+#include "sensors/Sensor.h"
+#include "storage/CarObject.h"
+#include "tests/support/Elm327Simulator.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// A car without trouble codes; the simulator's default car keeps three stored and one pending.
+const char* kCleanCar = R"({"name": "clean", "protocol": "6", "ecus": [{"name": "engine", "address": "7E8",
+  "pids": ["01", "04", "05", "0C", "0D", "0F", "10", "11", "14", "2F", "42"], "storedCodes": [], "pendingCodes": []}]})";
+
+TemporaryHome& screenshotHome() {
+  static TemporaryHome home;
+  return home;
+}
+
+// Simulators live until the harness ends.
+Elm327Simulator& startSimulator(std::vector<std::string> arguments) {
+  static std::list<Elm327Simulator> running;
+  Elm327Simulator& simulator = running.emplace_back(std::move(arguments));
+  SettingsManager::defaultManager().setScanToolIPAddress(simulator.host());
+  SettingsManager::defaultManager().setScanToolPortNumber(simulator.port());
+  return simulator;
+}
+
+bool runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+void runEventsFor(int ms) {
+  runEventsUntil([] { return false; }, ms);
+}
+
+struct DashboardWindow {
+  std::unique_ptr<AppWindow> window;
+  CarDashboardViewController* dashboard;
+};
+
+DashboardWindow dashboardWindow(std::vector<std::string> simulatorArguments, bool waitForRows) {
+  screenshotHome();
+  startSimulator(std::move(simulatorArguments));
+  auto* root = new Screen;
+  root->setTitle(QStringLiteral("My Cars"));
+  DashboardWindow shown{std::make_unique<AppWindow>(root), nullptr};
+  auto car = CarObject::newCar();
+  car->setName(std::string("Blue Hatchback"));
+  shown.dashboard = new CarDashboardViewController(car);
+  shown.window->resize(320, 480);
+  shown.window->show();
+  shown.window->navigationController()->pushScreen(shown.dashboard, false);
+  if (waitForRows) {
+    runEventsUntil([&] { return !shown.dashboard->initializingScanTool() && !shown.dashboard->rows().keys.empty(); },
+                   15000);
+    runEventsFor(4000);  // values and a few chart points
+  }
+  return shown;
+}
+
+std::vector<std::string> cleanCar() {
+  std::filesystem::path profile = screenshotHome().root() / "clean.json";
+  std::ofstream(profile) << kCleanCar;
+  return {"--profile", profile.string()};
+}
+
+DRIVANTA_SCREENSHOT("dashboard-initializing", [] {
+  DashboardWindow shown = dashboardWindow({"--search-ms", "60000"}, false);
+  runEventsFor(1500);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+DRIVANTA_SCREENSHOT("dashboard-live", [] {
+  DashboardWindow shown = dashboardWindow(cleanCar(), true);
+  runEventsFor(4000);  // a longer chart
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+DRIVANTA_SCREENSHOT("dashboard-lamp-on", [] {
+  DashboardWindow shown = dashboardWindow({}, true);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+DRIVANTA_SCREENSHOT("gauge", [] {
+  DashboardWindow shown = dashboardWindow({}, true);
+  if (const SensorTableViewDescriptor* row = shown.dashboard->rows().find("0C-1")) {
+    shown.dashboard->pushRealTimeGaugeViewForSensor(row->sensor, false);
+  }
+  runEventsFor(5000);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+DRIVANTA_SCREENSHOT("troublecodes", [] {
+  DashboardWindow shown = dashboardWindow({}, true);
+  shown.dashboard->showTroubleCodeDisplay();
+  runEventsFor(2500);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+}  // namespace

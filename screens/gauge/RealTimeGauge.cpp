@@ -1,0 +1,71 @@
+#include "screens/gauge/RealTimeGauge.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "screens/kit/Drawing.h"
+#include "screens/live/ChartGeometry.h"
+#include "screens/live/LineChartPainter.h"
+
+namespace {
+
+const QColor kOutline = QColor::fromRgbF(0.3f, 0.3f, 0.3f);
+const QColor kBar = QColor::fromRgbF(0.98039f, 0.37647f, 0.04706f);
+const QColor kScaleText = QColor::fromRgbF(0.2f, 0.2f, 0.2f, 0.7f);
+const QColor kTick = QColor::fromRgbF(0.7f, 0.7f, 0.7f, 0.5f);
+
+QString rangeLabel(float value) { return QString::asprintf("%.0f", static_cast<double>(value)); }
+
+}  // namespace
+
+RealTimeGauge::RealTimeGauge(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
+
+void RealTimeGauge::setMinRange(float value) {
+  _minRange = value;
+  update();
+}
+
+void RealTimeGauge::setMaxRange(float value) {
+  _maxRange = value;
+  update();
+}
+
+void RealTimeGauge::setCurrentValue(float value) {
+  _currentValue = value;
+  update();
+}
+
+double RealTimeGauge::barEndX() const { return gaugeXForValue(_currentValue, QRectF(rect()), _minRange, _maxRange); }
+
+void RealTimeGauge::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QRectF bounds(rect());
+  QPainterPath outline;
+  outline.addRoundedRect(bounds, 10, 10);
+  painter.setPen(QPen(kOutline, 0.5));
+  painter.drawPath(outline);
+  painter.setClipPath(outline);
+
+  double barEnd = barEndX();
+  if (barEnd > bounds.left()) painter.fillRect(QRectF(QPointF(bounds.left(), bounds.top()), QPointF(barEnd, bounds.bottom())), kBar);
+
+  QFont labelFont = boldSystemFont(11);
+  double midY = bounds.center().y();
+  drawing::drawText(painter, QRectF(2, midY - 5, 20, 10), rangeLabel(_minRange), labelFont, kScaleText,
+                    Qt::AlignLeft | Qt::AlignVCenter);
+  drawing::drawText(painter, QRectF(bounds.right() - 42, midY - 5, 40, 10), rangeLabel(_maxRange), labelFont,
+                    kScaleText, Qt::AlignRight | Qt::AlignVCenter);
+
+  painter.setPen(QPen(kTick, 2));
+  double step = bounds.right() / 10;
+  for (double x = std::floor(bounds.left() + step); x < bounds.right(); x = std::floor(x + step)) {
+    painter.drawLine(QPointF(x, bounds.top()), QPointF(x, bounds.bottom()));
+  }
+
+  double half = bounds.height() / 2;
+  painter.fillRect(QRectF(bounds.left(), bounds.top(), bounds.width(), half),
+                   fadingGradient(QPointF(bounds.width() / 2, 0), QPointF(bounds.width() / 2, half), Qt::white,
+                                  {0.7, 0.5, 0.3, 0.1}));
+}

@@ -1,0 +1,27 @@
+// The gauge screen's bar: an orange fill from the left edge to the value's place in the
+// range, with the range's ends as labels, ticks and a gloss, inside a rounded outline.
+#pragma once
+
+#include <QWidget>
+
+class RealTimeGauge : public QWidget {
+ public:
+  explicit RealTimeGauge(QWidget* parent = nullptr);
+
+  void setMinRange(float value);
+  float minRange() const { return _minRange; }
+  void setMaxRange(float value);
+  float maxRange() const { return _maxRange; }
+  void setCurrentValue(float value);
+  float currentValue() const { return _currentValue; }
+  // Where the bar ends, in the view's points.
+  double barEndX() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  float _minRange = 0;
+  float _maxRange = 0;
+  float _currentValue = 0;
+};

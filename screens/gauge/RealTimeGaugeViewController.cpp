@@ -1,0 +1,212 @@
+#include "screens/gauge/RealTimeGaugeViewController.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <exception>
+
+#include "app/SettingsManager.h"
+#include "platform/Log.h"
+#include "platform/qt/DisplayIdleTimer.h"
+#include "platform/qt/Translations.h"
+#include "screens/gauge/RealTimeGauge.h"
+#include "screens/gauge/RealTimeLineGraph.h"
+#include "screens/kit/Drawing.h"
+#include "screens/kit/ImageLayer.h"
+#include "screens/kit/Label.h"
+#include "screens/kit/NavigationController.h"
+#include "screens/live/ScanToolDelegateHandle.h"
+#include "screens/live/ScannerDisconnectedAlert.h"
+#include "screens/live/SensorMeasurement.h"
+#include "sensors/Sensor.h"
+#include "storage/CarObject.h"
+#include "storage/ScanToolResponseCacheManager.h"
+
+namespace {
+
+const QColor kDarkText = unitColor(0.2, 0.2, 0.2);
+const QColor kPanel = unitColor(1, 1, 1, 0.92);
+const QString kLampOn = QStringLiteral("EngineStylized-ON.png");
+const QString kLampOff = QStringLiteral("EngineStylized-OFF.png");
+
+QString qText(const std::string& text) { return QString::fromStdString(text); }
+
+// The three tiles along the bottom: battery, lamp, fuel system.
+constexpr int kTileTop = 346;
+constexpr int kTileHeight = 84;
+constexpr int kTileWidth = 96;
+
+}  // namespace
+
+RealTimeGaugeViewController::RealTimeGaugeViewController(QWidget* parent)
+    : Screen(parent), _delegateHandle(makeScanToolDelegateHandle(this)) {}
+
+RealTimeGaugeViewController::~RealTimeGaugeViewController() {
+  if (_scanTool && _scanTool->delegate() == _delegateHandle) _scanTool->setDelegate(nullptr);
+}
+
+void RealTimeGaugeViewController::viewDidLoad() {
+  _sensorNameLabel = new Label(QString(), boldSystemFont(18), kDarkText, this);
+  _sensorNameLabel->setAlignment(Qt::AlignCenter);
+  _sensorValueLabel = new Label(QString(), boldSystemFont(52), Qt::black, this);
+  _sensorValueLabel->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+  _sensorUnitsLabel = new Label(QString(), boldSystemFont(22), Qt::darkGray, this);
+  _sensorUnitsLabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  _sensorUnitsLabel->setElideMode(Qt::ElideRight);
+
+  _gaugeView = new RealTimeGauge(this);
+  _lineGraphView = new RealTimeLineGraph(this);
+
+  _batteryImageView = new ImageLayer(QStringLiteral("GaugeBattery.png"), this);
+  _batteryVoltageLabel = new Label(QStringLiteral("--"), boldSystemFont(20), kDarkText, this);
+  _batteryVoltageLabel->setAlignment(Qt::AlignCenter);
+  _milActiveImageView = new ImageLayer(kLampOff, this);
+  _milLabel = new Label(localized("Check Engine"), boldSystemFont(13), kDarkText, this);
+  _milLabel->setAlignment(Qt::AlignCenter);
+  _milLabel->setWordWrap(true);
+  _fuelSystemCaption = new Label(localized("Fuel System"), boldSystemFont(13), kDarkText, this);
+  _fuelSystemCaption->setAlignment(Qt::AlignCenter);
+  _fuelSystemLabel = new Label(QStringLiteral("--"), boldSystemFont(14), Qt::black, this);
+  _fuelSystemLabel->setAlignment(Qt::AlignCenter);
+  _fuelSystemLabel->setWordWrap(true);
+  layoutViews();
+}
+
+void RealTimeGaugeViewController::resizeEvent(QResizeEvent*) {
+  if (isViewLoaded()) layoutViews();
+}
+
+// Large type for reading at arm's length: the value fills the top, the gauge and the graph
+// span the width, and the three status tiles share the bottom.
+void RealTimeGaugeViewController::layoutViews() {
+  int side = 10;
+  int wide = width() - 2 * side;
+  _sensorNameLabel->setGeometry(side, 8, wide, 26);
+  _sensorValueLabel->setGeometry(side, 36, wide * 62 / 100, 64);
+  _sensorUnitsLabel->setGeometry(side + wide * 62 / 100 + 8, 36, wide * 38 / 100 - 8, 56);
+  _gaugeView->setGeometry(side, 108, wide, 56);
+  _lineGraphView->setGeometry(side, 174, wide, 162);
+
+  int gap = (wide - 3 * kTileWidth) / 2;
+  int left = side;
+  _batteryImageView->setGeometry(left + (kTileWidth - 40) / 2, kTileTop + 6, 40, 40);
+  _batteryVoltageLabel->setGeometry(left, kTileTop + 50, kTileWidth, 28);
+  left += kTileWidth + gap;
+  _milActiveImageView->setGeometry(left + (kTileWidth - 44) / 2, kTileTop + 2, 44, 44);
+  _milLabel->setGeometry(left, kTileTop + 46, kTileWidth, 36);
+  left += kTileWidth + gap;
+  _fuelSystemCaption->setGeometry(left, kTileTop + 4, kTileWidth, 20);
+  _fuelSystemLabel->setGeometry(left + 2, kTileTop + 24, kTileWidth - 4, kTileHeight - 28);
+}
+
+void RealTimeGaugeViewController::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillRect(rect(), kPanel);
+  // The status tiles.
+  int wide = width() - 20;
+  int gap = (wide - 3 * kTileWidth) / 2;
+  painter.setPen(QPen(unitColor(0.3, 0.3, 0.3, 0.35), 1));
+  painter.setBrush(unitColor(0.92, 0.93, 0.95));
+  for (int tile = 0; tile < 3; ++tile) {
+    painter.drawRoundedRect(QRectF(10 + tile * (kTileWidth + gap), kTileTop, kTileWidth, kTileHeight), 10, 10);
+  }
+}
+
+void RealTimeGaugeViewController::viewWillAppear(bool) {
+  DisplayIdleTimer::setDisabled(true);
+  if (!_sensor || !_scanTool) return;
+  std::vector<int> targets{static_cast<int>(_sensor->pid()), 0x01};
+  if (_scanTool->isService01PIDSupported(0x03)) targets.push_back(0x03);
+  _scanTool->setSensorScanTargets(targets);
+  _scanTool->setDelegate(_delegateHandle);
+
+  _useMetric = SettingsManager::defaultManager().useMetric();
+  SensorMeasurement measurement(*_sensor, _useMeasurement2, _useMetric);
+  _sensorNameLabel->setText(qText(measurement.name()));
+  _sensorValueLabel->clear();
+  _sensorUnitsLabel->clear();
+
+  _lineGraphView->setSensor(_sensor);
+  _lineGraphView->setProtocolString(qText(ScanTool::stringForProtocol(_scanTool->scanToolProtocol())));
+  _lineGraphView->setUseMetric(_useMetric);
+  _lineGraphView->setUseMeasurement2(_useMeasurement2);
+  _gaugeView->setMinRange(measurement.minValue());
+  _gaugeView->setMaxRange(measurement.maxValue());
+}
+
+void RealTimeGaugeViewController::viewWillDisappear(bool) {
+  if (_scanTool) _scanTool->setDelegate(nullptr);
+  DisplayIdleTimer::setDisabled(false);
+}
+
+void RealTimeGaugeViewController::updateDisplayWithResponse(const ScanToolResponsePtr& response) {
+  if (!response || !_sensor) return;
+  _useMetric = SettingsManager::defaultManager().useMetric();
+  _sensor->setCurrentResponse(response);
+  SensorMeasurement measurement(*_sensor, _useMeasurement2, _useMetric);
+  _sensorValueLabel->setText(measurement.hasReply() ? qText(measurement.valueText()) : localized("Loading..."));
+  _sensorUnitsLabel->setText(qText(measurement.unitText().value_or("")));
+
+  if (response->pid() == 0x03) {
+    std::unique_ptr<Sensor> fuelSystem = Sensor::sensorForPID(0x03);
+    fuelSystem->setCurrentResponse(response);
+    _fuelSystemLabel->setText(qText(fuelSystem->valueStringForMeasurement1(_useMetric)));
+  } else if (response->pid() == 0x01) {
+    std::unique_ptr<Sensor> status = Sensor::sensorForPID(0x01);
+    status->setCurrentResponse(response);
+    checkMILActive(*status);
+  }
+  _lineGraphView->setUseMetric(_useMetric);
+  _lineGraphView->update();
+  _gaugeView->setCurrentValue(measurement.value());
+}
+
+void RealTimeGaugeViewController::checkMILActive(const Sensor& sensor) {
+  if (sensor.pid() != 0x01) return;
+  bool on = sensor.isMILActive() && sensor.troubleCodeCount() > 0;
+  if (on == _milActivated) return;
+  _milActivated = on;
+  _milActiveImageView->setImage(on ? kLampOn : kLampOff);
+  ++_milImageChanges;
+}
+
+QString RealTimeGaugeViewController::milImageName() const { return _milActivated ? kLampOn : kLampOff; }
+
+// Scan tool events ---------------------------------------------------------------------------
+
+void RealTimeGaugeViewController::scanToolDidReceiveResponse(ScanTool&,
+                                                             const std::optional<ScanToolResponseList>& responses) {
+  LOG_INFO("DID RECEIVE RESPONSE");
+  if (!responses || responses->empty()) return;
+  try {
+    if (_car) {
+      ScanToolResponseCacheManager& cache = ScanToolResponseCacheManager::defaultCacheManager();
+      for (const ScanToolResponsePtr& response : *responses) cache.addScanToolResponseForCar(response, _car->carID());
+      _car->setSynchronized(false);
+    }
+    const ScanToolResponsePtr& response = responses->front();
+    if (!response) {
+      LOG_ERROR("nil response (NO DATA)");
+      return;
+    }
+    LOG_DEBUG("Response mode: $%02x **pid: $%02x", response->mode(), response->pid());
+    if (response->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData) {
+      updateDisplayWithResponse(response);
+    } else {
+      LOG_ERROR("received non kScanToolModeRequestCurrentPowertrainDiagnosticData response");
+    }
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+  }
+}
+
+void RealTimeGaugeViewController::scanToolDidReceiveVoltage(ScanTool&, const std::string& voltage) {
+  LOG_DEBUG("voltage=%s", voltage.c_str());
+  _batteryVoltageLabel->setText(qText(voltage));
+}
+
+void RealTimeGaugeViewController::scanToolDidDisconnect(ScanTool&) {
+  LOG_INFO("SCANTOOL DISCONNECTED");
+  showScannerDisconnectedAlert();
+  if (NavigationController* navigation = navigationController()) navigation->popToRootScreen(true);
+}

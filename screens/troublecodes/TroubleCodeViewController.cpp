@@ -1,0 +1,255 @@
+#include "screens/troublecodes/TroubleCodeViewController.h"
+
+#include <exception>
+
+#include "app/Alerts.h"
+#include "platform/Log.h"
+#include "platform/Notifications.h"
+#include "platform/qt/Translations.h"
+#include "screens/kit/AlertView.h"
+#include "screens/kit/Controls.h"
+#include "screens/kit/Drawing.h"
+#include "screens/kit/Label.h"
+#include "screens/kit/NavigationController.h"
+#include "screens/troublecodes/TroubleCodeCell.h"
+#include "screens/widgets/MyCarsSectionHeaderView.h"
+#include "screens/live/ScanToolDelegateHandle.h"
+#include "sensors/Sensor.h"
+
+namespace {
+
+constexpr int kStoredSegment = 0;
+constexpr int kPendingSegment = 1;
+
+std::optional<TroubleCodeViewController::CodeList> codesOf(const ScanToolResponse& response) {
+  return Sensor::troubleCodesForResponse(response).value_or(TroubleCodeViewController::CodeList{});
+}
+
+}  // namespace
+
+TroubleCodeViewController::TroubleCodeViewController(QWidget* parent)
+    : TableScreen(TableStyle::Grouped, parent),
+      _delegateHandle(makeScanToolDelegateHandle(this)),
+      _database(std::filesystem::path()) {
+  _requestCycle.setSingleShot(true);
+  _requestCycle.setInterval(kRequestIntervalMs);
+  connect(&_requestCycle, &QTimer::timeout, this, [this] { requestTroubleCodes(); });
+}
+
+TroubleCodeViewController::~TroubleCodeViewController() {
+  tableView()->setSource(nullptr);  // the table outlives this part of the screen
+  if (_scanTool && _scanTool->delegate() == _delegateHandle) _scanTool->setDelegate(nullptr);
+}
+
+void TroubleCodeViewController::viewDidLoad() {
+  setTitle(localized("Trouble Codes"));
+  tableView()->setBackgroundColor(Qt::transparent);
+
+  auto* header = new QWidget;
+  header->resize(320, 50);
+  _currentPendingControl = new SegmentedControl({localized("Current"), localized("Pending")}, header);
+  _currentPendingControl->setGeometry(60, 10, 200, 30);
+  _currentPendingControl->setTintColor(Qt::gray);
+  _currentPendingControl->setSelectedSegment(kStoredSegment);
+  connect(_currentPendingControl, &SegmentedControl::valueChanged, this, [this](int index) { changeCodeDisplay(index); });
+  tableView()->setTableHeaderView(header);
+
+  auto* footer = new QWidget;
+  footer->resize(320, 100);
+  _clearEngineLightButton = new ImageButton(footer);
+  _clearEngineLightButton->setGeometry(10, 10, 300, 54);
+  _clearEngineLightButton->setBackgroundImage(ImageButton::State::Normal, QStringLiteral("ClearEngineLight-01.png"));
+  _clearEngineLightButton->setBackgroundImage(ImageButton::State::Highlighted,
+                                              QStringLiteral("ClearEngineLight-01-Highlighted.png"));
+  _clearEngineLightButton->setAccessibleName(QStringLiteral("Clear Check Engine Light"));
+  connect(_clearEngineLightButton, &QAbstractButton::clicked, this, [this] { clearTroubleCodes(); });
+  tableView()->setTableFooterView(footer);
+
+  _database = TroubleCodeDatabase::loadTroubleCodeDatabase();
+}
+
+void TroubleCodeViewController::viewWillAppear(bool) {
+  _cleared = false;
+  if (_scanTool) {
+    _scanTool->setDelegate(_delegateHandle);
+    // The loop polls no sensors while the codes are read.
+    _scanTool->setSensorScanTargets(std::nullopt);
+  }
+  reloadCurrentCodeMap();
+  reloadPendingCodeMap();
+}
+
+void TroubleCodeViewController::viewDidAppear(bool) {
+  if (!_troubleCodeList || _troubleCodeList->empty()) _currentPendingControl->setSelectedSegment(kPendingSegment);
+  _requestCycle.start();
+}
+
+// The cycle stops while the screen is off display (it asks nothing for a hidden list).
+void TroubleCodeViewController::viewWillDisappear(bool) {
+  _requestCycle.stop();
+  if (_scanTool) _scanTool->setDelegate(nullptr);
+}
+
+std::vector<TroubleCodeEntry> TroubleCodeViewController::entriesForTroubleCode(const std::string& code) const {
+  return _database.entriesForTroubleCode(code);
+}
+
+void TroubleCodeViewController::requestTroubleCodes() {
+  if (_scanTool) {
+    _scanTool->getTroubleCodes();
+    _scanTool->getPendingTroubleCodes();
+  }
+  _requestCycle.start();
+}
+
+// Code lists ---------------------------------------------------------------------------------
+
+void TroubleCodeViewController::reloadCurrentCodeMap() { reloadCodeMap(_troubleCodeList, _stored, kStoredSegment); }
+
+void TroubleCodeViewController::reloadPendingCodeMap() { reloadCodeMap(_pendingTroubleCodeList, _pending, kPendingSegment); }
+
+void TroubleCodeViewController::reloadCodeMap(const std::optional<CodeList>& codes, CodeDisplay& display, int segment) {
+  for (auto& header : display.headers) delete header.data();
+  display = CodeDisplay{};
+  for (const std::string& code : codes.value_or(CodeList{})) {
+    display.entries[code] = entriesForTroubleCode(code);
+    // Kept by the screen until the table adopts it; a list not on display never is.
+    auto* header = new MyCarsSectionHeaderView(QRect(0, 0, 320, 40), this);
+    header->hide();
+    header->sectionTitleLabel()->setText(QString::fromStdString(code));
+    display.headers.emplace_back(header);
+  }
+  if (_currentPendingControl != nullptr && _currentPendingControl->selectedSegment() == segment) {
+    _showingPending = segment == kPendingSegment;
+    tableView()->reloadData();
+  }
+}
+
+void TroubleCodeViewController::changeCodeDisplay(int segment) {
+  _showingPending = segment != kStoredSegment;
+  tableView()->reloadData();
+}
+
+const std::optional<TroubleCodeViewController::CodeList>& TroubleCodeViewController::currentCodeList() const {
+  return _showingPending ? _pendingTroubleCodeList : _troubleCodeList;
+}
+
+const TroubleCodeViewController::CodeDisplay& TroubleCodeViewController::currentDisplay() const {
+  return _showingPending ? _pending : _stored;
+}
+
+// Table -------------------------------------------------------------------------------------
+
+int TroubleCodeViewController::numberOfSections(TableView&) {
+  int count = currentCodeList() ? static_cast<int>(currentCodeList()->size()) : 0;
+  showNoCodesLabel(count == 0);
+  return count;
+}
+
+int TroubleCodeViewController::numberOfRows(TableView&, int section) {
+  const std::string& code = currentCodeList()->at(static_cast<std::size_t>(section));
+  auto found = currentDisplay().entries.find(code);
+  return found == currentDisplay().entries.end() ? 0 : static_cast<int>(found->second.size());
+}
+
+TableCell* TroubleCodeViewController::cellForRow(TableView& table, IndexPath path) {
+  auto* cell = qobject_cast<TroubleCodeCell*>(table.dequeueReusableCell(QStringLiteral("TroubleCodeCell")));
+  if (cell == nullptr) cell = new TroubleCodeCell;
+  const std::string& code = currentCodeList()->at(static_cast<std::size_t>(path.section));
+  const TroubleCodeEntry& entry = currentDisplay().entries.at(code).at(static_cast<std::size_t>(path.row));
+  cell->manufacturerLabel()->setText(QString::fromStdString(entry.manufacturer));
+  cell->codeSummaryLabel()->setText(QString::fromStdString(entry.summary));
+  return cell;
+}
+
+qreal TroubleCodeViewController::heightForRow(TableView&, IndexPath) { return TroubleCodeCell::kHeight; }
+
+QWidget* TroubleCodeViewController::viewForHeader(TableView&, int section) {
+  const auto& headers = currentDisplay().headers;
+  auto index = static_cast<std::size_t>(section);
+  return index < headers.size() ? headers[index].data() : nullptr;
+}
+
+qreal TroubleCodeViewController::heightForHeader(TableView&, int) { return 44; }
+
+bool TroubleCodeViewController::willSelectRow(TableView&, IndexPath) { return false; }
+
+void TroubleCodeViewController::showNoCodesLabel(bool show) {
+  if (_noCodesLabel == nullptr) {
+    _noCodesLabel = new Label(localized("No Codes Found"), boldSystemFont(20), unitColor(0.2, 0.2, 0.2), tableView());
+    _noCodesLabel->setAlignment(Qt::AlignCenter);
+    _noCodesLabel->setShadow(unitColor(1, 1, 1, 0.6), QPointF(0, 1));
+    _noCodesLabel->hide();
+  }
+  _noCodesLabel->setGeometry(10, tableView()->height() / 2 - 20, 300, 40);
+  _noCodesLabel->setVisible(show);
+  if (show) _noCodesLabel->raise();
+  if (_clearEngineLightButton != nullptr) _clearEngineLightButton->setVisible(!show);
+}
+
+// Clearing ----------------------------------------------------------------------------------
+
+void TroubleCodeViewController::clearTroubleCodes() {
+  AlertSpec sheet;
+  sheet.title = localized(
+      "Clearing your check engine light is a potentially dangerous action and should only be attempted by trained "
+      "mechanics.  Are you sure you wish to clear the check engine light?");
+  sheet.cancelButton = localized("Cancel");
+  sheet.destructiveButton = localized("Clear Light");
+  QPointer<TroubleCodeViewController> self(this);
+  sheet.onButton = [self](int index) {
+    if (self && index == 0 && self->_scanTool) self->_scanTool->clearTroubleCodes();
+  };
+  showActionSheet(this, sheet);
+}
+
+void TroubleCodeViewController::showClearCodesSuccess() {
+  Alerts::showSuccessMessage(localized("Trouble Codes cleared successfully!").toStdString());
+}
+
+// Every answering unit confirms in the same reply; later confirmations find the screen
+// already on its way out.
+void TroubleCodeViewController::clearConfirmed() {
+  LOG_INFO("************* Trouble Codes Cleared ***************");
+  if (_cleared) return;
+  _cleared = true;
+  _troubleCodeList = CodeList{};
+  reloadCurrentCodeMap();
+  showClearCodesSuccess();
+  showNoCodesLabel(true);
+  NotificationCenter::defaultCenter().post(kTroubleCodesClearedNotification, this);
+  if (NavigationController* navigation = navigationController()) navigation->popScreen(true);
+}
+
+// Scan tool events ---------------------------------------------------------------------------
+
+void TroubleCodeViewController::scanToolDidReceiveResponse(ScanTool&,
+                                                           const std::optional<ScanToolResponseList>& responses) {
+  LOG_INFO("DID RECEIVE RESPONSE");
+  if (!responses || responses->empty()) return;
+  try {
+    const ScanToolResponsePtr& response = responses->front();
+    if (!response) {
+      LOG_ERROR("nil response (NO DATA)");
+      return;
+    }
+    LOG_DEBUG("Response mode: $%02x **pid: $%02x", response->mode(), response->pid());
+    switch (response->mode()) {
+      case kScanToolModeClearResetEmissionRelatedDiagnosticInfo:
+        clearConfirmed();
+        break;
+      case kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes:
+        _troubleCodeList = codesOf(*response);
+        reloadCurrentCodeMap();
+        break;
+      case kScanToolModeRequestPendingDiagnosticTroubleCodes:
+        _pendingTroubleCodeList = codesOf(*response);
+        reloadPendingCodeMap();
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+  }
+}

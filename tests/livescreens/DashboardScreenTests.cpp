@@ -1,0 +1,214 @@
+// The car dashboard against the adapter simulator: rows, live values, recording, the lamp,
+// fuel economy, the gauge round trip and a dropped connection.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+
+#include "screens/dashboard/SensorDisplayCell.h"
+#include "screens/gauge/RealTimeGaugeViewController.h"
+#include "screens/kit/AlertView.h"
+#include "screens/kit/Controls.h"
+#include "screens/kit/NavigationController.h"
+#include "screens/kit/TableView.h"
+#include "screens/widgets/LoadingCell.h"
+#include "screens/kit/Label.h"
+#include "storage/CarObject.h"
+#include "storage/ScanToolResponseCacheManager.h"
+#include "tests/livescreens/LiveScreenHarness.h"
+#include "tests/livescreens/Replies.h"
+#include "tests/support/ui/UiTestSupport.h"
+
+namespace {
+
+std::shared_ptr<CarObject> namedCar(const std::string& name) {
+  auto car = CarObject::newCar();
+  car->setName(name);
+  return car;
+}
+
+std::vector<std::string> profileFor(const TemporaryHome& home, const std::vector<std::string>& pids,
+                                    const std::vector<std::string>& stored = {},
+                                    const std::vector<std::string>& pending = {}) {
+  return {"--profile", writeCarProfile(home.root(), pids, stored, pending).string()};
+}
+
+std::size_t countOf(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+}  // namespace
+
+TEST(CarDashboardTest, LoadingRowWhileTheAdapterInitialises) {
+  LiveScreenHarness harness({"--search-ms", "1500"});
+  ASSERT_TRUE(harness.showDashboard(namedCar("Blue Hatchback"), false));
+  CarDashboardViewController* dashboard = harness.dashboard();
+  EXPECT_EQ(dashboard->title(), "Blue Hatchback");
+  EXPECT_TRUE(dashboard->initializingScanTool());
+  EXPECT_EQ(dashboard->tableView()->numberOfRows(0), 1);
+  EXPECT_EQ(dashboard->tableView()->cellForRow({0, 0}), dashboard->loadingCell());
+  EXPECT_TRUE(uitest::waitUntil([&] { return dashboard->loadingCell()->loadingLabel()->text() == "Connected to ECU"; }));
+  EXPECT_EQ(dashboard->headerView()->statusText(), "Scanning");
+}
+
+TEST(CarDashboardTest, RowsFollowTheSupportedPIDs) {
+  TemporaryHome scratch;
+  LiveScreenHarness harness(profileFor(scratch, {"01", "04", "0C", "0D", "14"}));
+  ASSERT_TRUE(harness.showDashboard(nullptr));
+  CarDashboardViewController* dashboard = harness.dashboard();
+  EXPECT_EQ(dashboard->rows().keys, (std::vector<std::string>{"01-1", "04-1", "0C-1", "0D-1", "14-1", "14-2"}));
+  TableView* table = dashboard->tableView();
+  ASSERT_EQ(table->numberOfRows(0), 6);
+  EXPECT_EQ(table->rectForRow({0, 0}).height(), 44);  // "Supported" row of the lamp status
+  EXPECT_EQ(table->rectForRow({0, 2}).height(), 130);
+  auto* oxygen2 = qobject_cast<SensorDisplayCell*>(table->cellForRow({0, 5}));
+  ASSERT_NE(oxygen2, nullptr);
+  EXPECT_TRUE(oxygen2->useMeasurement2());
+  EXPECT_EQ(table->cellForRow({0, 4})->accessory(), Accessory::DisclosureIndicator);
+  // Every supported PID is polled.
+  auto targets = dashboard->scanTool()->sensorScanTargets();
+  ASSERT_TRUE(targets);
+  EXPECT_EQ(*targets, dashboard->scanTool()->supportedSensors());
+  EXPECT_TRUE(harness.waitForLiveRow("0C-1"));
+  EXPECT_TRUE(harness.waitForLiveRow("14-1"));
+}
+
+TEST(CarDashboardTest, RecordsEveryReplyForTheCar) {
+  LiveScreenHarness harness;
+  auto car = namedCar("Recorded");
+  car->setSynchronized(true);
+  ASSERT_TRUE(harness.showDashboard(car));
+  ASSERT_TRUE(harness.waitForLiveRow("0C-1"));
+  auto recorded = ScanToolResponseCacheManager::defaultCacheManager().responsesForCar(car->carID());
+  ASSERT_TRUE(recorded);
+  EXPECT_FALSE(recorded->empty());
+  EXPECT_FALSE(car->isSynchronized());
+
+  // Leaving persists the replies into the car folder.
+  harness.navigation()->popScreen(false);
+  uitest::pumpEvents(50);
+  EXPECT_TRUE(std::filesystem::exists(harness.home().documents() / *car->carID()));
+}
+
+TEST(CarDashboardTest, QuickScanShowsRepliesButRecordsNothing) {
+  LiveScreenHarness harness;
+  ASSERT_TRUE(harness.showDashboard(nullptr));
+  EXPECT_EQ(harness.dashboard()->title(), "Quick Scan");
+  ASSERT_TRUE(harness.waitForLiveRow("0C-1"));
+  harness.navigation()->popScreen(false);
+  uitest::pumpEvents(50);
+  // No car folder: only the shared files may exist.
+  std::error_code noFolder;
+  for (const auto& entry : std::filesystem::directory_iterator(harness.home().documents(), noFolder)) {
+    EXPECT_FALSE(entry.is_directory()) << entry.path();
+  }
+}
+
+TEST(CarDashboardTest, LampComesOnWithStoredCodesAndOpensTheTroubleCodes) {
+  LiveScreenHarness harness;  // the default car keeps three stored codes
+  ASSERT_TRUE(harness.showDashboard(namedCar("Lamp")));
+  DashboardHeaderView* header = harness.dashboard()->headerView();
+  ASSERT_TRUE(uitest::waitUntil([&] { return header->checkEngineActive(); }, 10000));
+  EXPECT_TRUE(header->checkEngineButton()->isEnabled());
+  EXPECT_TRUE(uitest::waitUntil([&] { return harness.dashboard()->checkEngineLamp().currentTroubleCodes().has_value(); },
+                                10000));
+  header->checkEngineButton()->click();
+  uitest::pumpEvents(20);
+  EXPECT_EQ(harness.navigation()->topScreen()->title(), "Trouble Codes");
+}
+
+TEST(CarDashboardTest, PendingCodesKeepTheLampOn) {
+  LiveScreenHarness harness;
+  ASSERT_TRUE(harness.showDashboard(namedCar("Pending")));
+  CarDashboardViewController* dashboard = harness.dashboard();
+  ScanTool& tool = *dashboard->scanTool();
+  dashboard->scanToolDidReceiveResponse(tool, ScanToolResponseList{reply(7, 0, {0x01, 0x71})});
+  EXPECT_TRUE(dashboard->headerView()->checkEngineActive());
+  // Lamp off, no stored codes: the pending code keeps the button enabled.
+  dashboard->scanToolDidReceiveResponse(tool, ScanToolResponseList{reply(1, 0x01, {0x00, 0x07, 0x65, 0x00})});
+  EXPECT_TRUE(dashboard->headerView()->checkEngineActive());
+  EXPECT_TRUE(dashboard->headerView()->checkEngineButton()->isEnabled());
+}
+
+TEST(CarDashboardTest, FuelEconomyAndItsReset) {
+  LiveScreenHarness harness;
+  auto car = namedCar("Economy");
+  ASSERT_TRUE(harness.showDashboard(car));
+  CarDashboardViewController* dashboard = harness.dashboard();
+  ScanTool& tool = *dashboard->scanTool();
+  dashboard->scanTool()->setSensorScanTargets(std::nullopt);  // only the scripted replies below
+  uitest::pumpEvents(100);
+  dashboard->resetInstantMPG();
+  dashboard->scanToolDidReceiveResponse(tool, ScanToolResponseList{reply(1, 0x0D, {100})});
+  dashboard->scanToolDidReceiveResponse(tool, ScanToolResponseList{reply(1, 0x10, {0x03, 0xE8})});
+  EXPECT_NEAR(dashboard->headerView()->mpg(), 71.1, 0.05);
+  EXPECT_NEAR(car->averageMPG(), 71.07, 0.005);
+  EXPECT_EQ(dashboard->headerView()->fuelEconomyButton()->text(), "71.1 MPG");
+
+  dashboard->headerView()->fuelEconomyButton()->click();
+  EXPECT_EQ(dashboard->headerView()->fuelEconomyButton()->text(), "0.0 MPG");
+  EXPECT_EQ(car->averageMPG(), 0);
+}
+
+TEST(CarDashboardTest, RepliesWithoutARowOrWithShortDataChangeNothing) {
+  TemporaryHome scratch;
+  LiveScreenHarness harness(profileFor(scratch, {"0C", "0D"}));
+  ASSERT_TRUE(harness.showDashboard(nullptr));
+  CarDashboardViewController* dashboard = harness.dashboard();
+  ScanTool& tool = *dashboard->scanTool();
+  tool.setSensorScanTargets(std::nullopt);
+  uitest::pumpEvents(100);
+  dashboard->scanToolDidReceiveResponse(tool, ScanToolResponseList{reply(1, 0x05, {0x50})});   // no row
+  dashboard->scanToolDidReceiveResponse(tool, ScanToolResponseList{reply(9, 0x02, {0x01})});   // another service
+  dashboard->scanToolDidReceiveResponse(tool, ScanToolResponseList{reply(1, 0x0C, {})});       // no data bytes
+  dashboard->scanToolDidReceiveResponse(tool, std::nullopt);
+  dashboard->scanToolDidReceiveResponse(tool, ScanToolResponseList{nullptr});
+  uitest::pumpEvents(20);
+  EXPECT_EQ(dashboard->rows().keys.size(), 2u);
+  auto* rpm = qobject_cast<SensorDisplayCell*>(dashboard->tableView()->cellForRow({0, 0}));
+  ASSERT_NE(rpm, nullptr);
+  uitest::grab(rpm);  // draws without a value
+}
+
+TEST(CarDashboardTest, ReturnFromTheGaugeKeepsTheScanAndRestoresTheTargets) {
+  LiveScreenHarness harness;
+  ASSERT_TRUE(harness.showDashboard(namedCar("Gauge")));
+  CarDashboardViewController* dashboard = harness.dashboard();
+  ASSERT_TRUE(harness.waitForLiveRow("0C-1"));
+  std::size_t rpmRow = dashboard->rows().find("0C-1")->tableViewRow;
+  ASSERT_TRUE(uitest::clickRow(dashboard->tableView(), {0, static_cast<int>(rpmRow)}));
+  uitest::pumpEvents(20);
+  auto* gauge = qobject_cast<RealTimeGaugeViewController*>(harness.navigation()->topScreen());
+  ASSERT_NE(gauge, nullptr);
+  EXPECT_EQ(gauge->title(), "RPM");
+  std::vector<int> narrowed{0x0C, 0x01, 0x03};
+  EXPECT_EQ(dashboard->scanTool()->sensorScanTargets(), narrowed);
+  EXPECT_TRUE(uitest::waitUntil([&] { return !gauge->sensorValueLabel()->text().isEmpty(); }));
+
+  harness.navigation()->popScreen(false);
+  uitest::pumpEvents(20);
+  EXPECT_FALSE(dashboard->initializingScanTool());
+  EXPECT_EQ(dashboard->scanTool()->sensorScanTargets(), dashboard->scanTool()->supportedSensors());
+  EXPECT_EQ(countOf(harness.commandsReceived(), "AT WS"), 1u);  // the adapter is not reset again
+  EXPECT_TRUE(dashboard->scanTool()->scanning());
+}
+
+TEST(CarDashboardTest, DroppedConnectionPopsToTheCarListWithTheAlert) {
+  LiveScreenHarness harness({"--drop-after", "40"});
+  ASSERT_TRUE(harness.showDashboard(namedCar("Dropped")));
+  ASSERT_TRUE(uitest::waitUntil([&] { return harness.navigation()->topScreen() == harness.root(); }, 15000));
+  AlertView* alert = uitest::frontmostAlert(harness.window());
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), "ERROR");
+  EXPECT_EQ(alert->message(), "Scanner disconnected, please ensure your scanner is powered on and connected.");
+}
+
+TEST(CarDashboardTest, FailedInitialisationKeepsTheLoadingRow) {
+  LiveScreenHarness harness({"--no-car"});
+  ASSERT_TRUE(harness.showDashboard(nullptr, false));
+  CarDashboardViewController* dashboard = harness.dashboard();
+  ASSERT_TRUE(uitest::waitUntil([&] { return dashboard->loadingCell()->loadingLabel()->text() == "Initialization Failed"; },
+                                20000));
+  EXPECT_FALSE(dashboard->loadingCell()->activityIndicator()->isAnimating());
+  EXPECT_EQ(dashboard->headerView()->statusText(), "Disconnected");
+  EXPECT_EQ(dashboard->tableView()->numberOfRows(0), 1);
+}
