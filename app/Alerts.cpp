@@ -1,6 +1,6 @@
 #include "app/Alerts.h"
 
-#include "app/Localization.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 
 namespace {

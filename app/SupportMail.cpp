@@ -2,7 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/ConsoleLog.h"
-#include "app/Localization.h"
+#include "platform/Localization.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QTranslator>
 #include <memory>
 
-#include "app/Localization.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/Alerts.h"
 #include "app/AppInfo.h"
-#include "app/Localization.h"
+#include "platform/Localization.h"
 #include "app/SupportMail.h"
 #include "platform/DeviceInfo.h"
 #include "platform/qt/DesktopLinks.h"

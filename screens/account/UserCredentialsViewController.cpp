@@ -2,7 +2,7 @@
 
 #include "app/Alerts.h"
 #include "app/AppInfo.h"
-#include "app/Localization.h"
+#include "platform/Localization.h"
 #include "app/SettingsManager.h"
 #include "platform/Log.h"
 #include "platform/qt/Translations.h"

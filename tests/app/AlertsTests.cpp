@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "app/Alerts.h"
-#include "app/Localization.h"
+#include "platform/Localization.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -9,6 +9,7 @@ cd "${1:-.}"
 # These look-ups set REPLY rather than print, so that the loop starts no subshells.
 layer_of() {
   case $1 in
+    screens/*Screenshots.cpp) REPLY=harness ;;  # screenshot states: built into the harness only
     platform/qt/*) REPLY=platform-qt ;;
     platform/*) REPLY=platform ;;
     scantool/ScanToolCommand.* | scantool/ScanToolResponse.* | scantool/ScanToolServices.h) REPLY=records ;;
@@ -40,6 +41,7 @@ may_use() {
     startup) REPLY="server sensors storage settings factory engine driver-* records platform" ;;
     platform-qt) REPLY="platform" ;;
     screens) REPLY="platform-qt startup server sensors storage settings factory engine driver-* records platform" ;;
+    harness) REPLY="top screens platform-qt startup server sensors storage settings factory engine driver-* records platform" ;;
   esac
 }
 
@@ -47,7 +49,7 @@ may_use() {
 # and POSIX headers and nlohmann-json.
 outside_users() {
   case $1 in
-    Q* | Qt*) REPLY="platform-qt screens" ;;
+    Q* | Qt*) REPLY="platform-qt screens harness" ;;
     sqlite3.h) REPLY="sensors" ;;
     curl/* | openssl/*) REPLY="server" ;;
     libsecret/* | gps.h) REPLY="platform" ;;

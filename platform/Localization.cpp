@@ -1,4 +1,4 @@
-#include "app/Localization.h"
+#include "platform/Localization.h"
 
 #include <mutex>
 
