@@ -39,6 +39,14 @@ std::optional<std::filesystem::path> configFolder() { return privateFolder("XDG_
 std::filesystem::path resourceFolder() {
   const char* value = std::getenv("DRIVANTA_RESOURCE_DIR");
   if (value != nullptr && value[0] != '\0') return value;
+  // An installed program finds them beside its prefix (<prefix>/bin/X and
+  // <prefix>/share/drivanta); the build tree has no such folder.
+  std::error_code error;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    auto installed = self.parent_path().parent_path() / "share" / "drivanta";
+    if (std::filesystem::is_directory(installed, error)) return installed;
+  }
   return DRIVANTA_BUILD_RESOURCE_DIR;
 }
 

@@ -15,6 +15,7 @@ PACKAGES=(
   libsecret-1-dev gnome-keyring dbus libgps-dev libcpp-httplib-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libxkbcommon-dev fonts-dejavu-core xvfb xauth
+  dpkg-dev desktop-file-utils xdg-utils
 )
 
 as_root() {
@@ -47,18 +48,32 @@ run_tests() {  # run_tests FOLDER
 demo() {
   local port
   SIM_LOG=$(mktemp)
+  DEMO_HOME=$(mktemp -d)
   # A session of its own, so that Ctrl-C ends the scan first and the trap ends the car.
   setsid build/tools/elm327-sim/elm327-sim --port 0 >"$SIM_LOG" 2>/dev/null &
   SIM_PID=$!
-  trap 'kill "$SIM_PID" 2>/dev/null || true; rm -f "$SIM_LOG"' EXIT
+  trap 'kill "$SIM_PID" 2>/dev/null || true; rm -rf "$SIM_LOG" "$DEMO_HOME"' EXIT
   for _ in $(seq 50); do
     port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$SIM_LOG")
     [ -n "$port" ] && break
     sleep 0.1
   done
   [ -n "$port" ] || { echo "the simulated adapter did not start" >&2; exit 1; }
-  echo "Simulated car on 127.0.0.1:$port; Ctrl-C ends the scan."
-  build/tools/drivanta-cli/drivanta-cli scan --host 127.0.0.1 --port "$port"
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): the live view runs in this terminal instead."
+    echo "Simulated car on 127.0.0.1:$port; Ctrl-C ends the scan."
+    build/tools/drivanta-cli/drivanta-cli scan --host 127.0.0.1 --port "$port"
+    return
+  fi
+  # The window runs on private settings and data (your own cars and settings stay
+  # untouched): the scanner is the simulated car, one demo car, no first-run walk-through.
+  export XDG_CONFIG_HOME="$DEMO_HOME/config" XDG_DATA_HOME="$DEMO_HOME/data"
+  mkdir -p -m 700 "$XDG_CONFIG_HOME/Drivanta" "$XDG_DATA_HOME"
+  printf '{"QuenmarshScanToolIPAddressKey": "127.0.0.1", "QuenmarshScanToolPortNumberKey": %s, "QuenmarshPreviouslyRunKey": true}\n' \
+    "$port" >"$XDG_CONFIG_HOME/Drivanta/settings.json"
+  build/tools/drivanta-cli/drivanta-cli cars add --name "Demo car" --year 2009 --make Saab --model 9-3 >/dev/null
+  echo "Simulated car on 127.0.0.1:$port; tap Quick Scan or the demo car. Closing the window ends the car."
+  build/screens/drivanta
 }
 
 case "${1:-}" in

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <QShortcut>
 
 #include "screens/kit/Canvas.h"
 #include "screens/kit/Images.h"
@@ -13,6 +14,10 @@ AppWindow::AppWindow(Screen* root, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(kCanvasWidth, kCanvasHeight);
   setMinimumSize(kCanvasWidth / 2, kCanvasHeight / 2);
+  // Ctrl+Q closes the window, also where no window manager draws a close button.
+  auto* quit = new QShortcut(QKeySequence::Quit, this);
+  quit->setContext(Qt::ApplicationShortcut);
+  connect(quit, &QShortcut::activated, this, &QWidget::close);
 }
 
 void AppWindow::paintEvent(QPaintEvent*) {

@@ -69,6 +69,7 @@ void NavigationController::showEvent(QShowEvent* event) {
 
 void NavigationController::pushScreen(Screen* screen, bool animated) {
   if (!screen) return;
+  finishRunningTransition();
   Screen* below = topScreen();
   screen->setParent(this);
   screen->loadViewIfNeeded();
@@ -89,6 +90,7 @@ void NavigationController::pushScreen(Screen* screen, bool animated) {
 
 bool NavigationController::popScreen(bool animated) {
   if (_stack.size() < 2) return false;
+  finishRunningTransition();
   Screen* leaving = topScreen();
   Screen* below = _stack[_stack.size() - 2];
   leaving->viewWillDisappear(animated);
@@ -134,7 +136,6 @@ void NavigationController::slide(QWidget* incoming, QWidget* outgoing, int direc
     done();
     return;
   }
-  ++_transitions;
   auto* group = new QParallelAnimationGroup(this);
   auto* in = new QPropertyAnimation(incoming, "pos", group);
   in->setStartValue(area.topLeft() + QPoint(direction * area.width(), 0));
@@ -146,15 +147,26 @@ void NavigationController::slide(QWidget* incoming, QWidget* outgoing, int direc
     animation->setDuration(kSlideDurationMs);
     animation->setEasingCurve(QEasingCurve::InOutQuad);
   }
-  connect(group, &QAbstractAnimation::finished, this, [this, done = std::move(done)] {
+  startTransition(group, std::move(done));
+}
+
+void NavigationController::startTransition(QAbstractAnimation* animation, std::function<void()> done) {
+  ++_transitions;
+  _running = animation;
+  connect(animation, &QAbstractAnimation::finished, this, [this, done = std::move(done)] {
     --_transitions;
     done();
   });
-  group->start(QAbstractAnimation::DeleteWhenStopped);
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void NavigationController::finishRunningTransition() {
+  if (_running && _running->state() == QAbstractAnimation::Running) _running->setCurrentTime(_running->totalDuration());
 }
 
 NavigationController* NavigationController::presentModalScreen(Screen* root, bool animated, BarStyle style) {
   if (_presented) return frontmost(this)->presentModalScreen(root, animated, style);
+  finishRunningTransition();
   auto* modal = new NavigationController(root, this);
   for (auto* shortcut : modal->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) delete shortcut;
   modal->_presenting = this;
@@ -176,17 +188,12 @@ NavigationController* NavigationController::presentModalScreen(Screen* root, boo
     done();
     return modal;
   }
-  ++_transitions;
   auto* rise = new QPropertyAnimation(modal, "pos", modal);
   rise->setDuration(kSlideDurationMs);
   rise->setEasingCurve(QEasingCurve::OutQuad);
   rise->setStartValue(QPoint(0, height()));
   rise->setEndValue(QPoint(0, 0));
-  connect(rise, &QAbstractAnimation::finished, this, [this, done] {
-    --_transitions;
-    done();
-  });
-  rise->start(QAbstractAnimation::DeleteWhenStopped);
+  startTransition(rise, done);
   return modal;
 }
 
@@ -194,6 +201,8 @@ void NavigationController::dismissModal(bool animated) {
   NavigationController* modal = _presented ? _presented.data() : this;
   NavigationController* presenter = modal->_presenting;
   if (!presenter) return;
+  presenter->finishRunningTransition();
+  modal->finishRunningTransition();
   if (modal->_presented) modal->dismissModal(false);
   Screen* leaving = modal->topScreen();
   Screen* back = presenter->topScreen();
@@ -214,18 +223,12 @@ void NavigationController::dismissModal(bool animated) {
     done();
     return;
   }
-  ++presenter->_transitions;
   auto* fall = new QPropertyAnimation(modal, "pos", presenter);
   fall->setDuration(kSlideDurationMs);
   fall->setEasingCurve(QEasingCurve::InQuad);
   fall->setStartValue(modal->pos());
   fall->setEndValue(QPoint(0, presenter->height()));
-  QPointer<NavigationController> presenting(presenter);
-  connect(fall, &QAbstractAnimation::finished, presenter, [presenting, done] {
-    if (presenting) --presenting->_transitions;
-    done();
-  });
-  fall->start(QAbstractAnimation::DeleteWhenStopped);
+  presenter->startTransition(fall, done);
 }
 
 void NavigationController::resizeEvent(QResizeEvent*) {

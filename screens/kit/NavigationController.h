@@ -14,6 +14,7 @@
 
 #include "screens/kit/NavigationBar.h"
 
+class QAbstractAnimation;
 class Screen;
 
 class NavigationController : public QWidget {
@@ -52,6 +53,9 @@ class NavigationController : public QWidget {
   void refreshBar();
   void slide(QWidget* incoming, QWidget* outgoing, int direction, bool animated, std::function<void()> done);
   QRect contentRect() const;
+  // A new push, pop or modal first brings a running slide to its end.
+  void finishRunningTransition();
+  void startTransition(QAbstractAnimation* animation, std::function<void()> done);
 
   NavigationBar* _bar;
   QList<QPointer<Screen>> _stack;
@@ -59,4 +63,5 @@ class NavigationController : public QWidget {
   QPointer<NavigationController> _presenting;
   int _transitions = 0;
   bool _rootAppeared = false;
+  QPointer<QAbstractAnimation> _running;
 };

@@ -77,6 +77,7 @@ void TableView::setBackgroundColor(const QColor& colour) {
 // --- loading from the source ------------------------------------------------
 
 void TableView::adopt(TableCell* cell, IndexPath path) {
+  if (!cell) return;  // a cell its screen deleted: the row stays empty until reloaded
   if (cell->parentWidget() != _content) {
     cell->setParent(_content);
     wireCell(cell);

@@ -7,6 +7,7 @@
 #include "screens/sample/KitSampleScreen.h"
 #include "screens/screenshots/ScreenshotRegistry.h"
 #include "screens/widgets/ActivityIndicatorHUD.h"
+#include "screens/widgets/GlobalAppToolbar.h"
 #include "screens/kit/Label.h"
 #include <QAbstractButton>
 
@@ -63,5 +64,14 @@ DRIVANTA_SCREENSHOT("kit-sample-delete", [] {
   window->show();
   screen->tableView()->cellForRow({0, 1})->editingControl()->click();
   screen->tableView()->selectRow({1, 0}, false);
+  return std::unique_ptr<QWidget>(window.release());
+});
+
+DRIVANTA_SCREENSHOT("kit-toolbar", [] {
+  KitSampleScreen* screen = nullptr;
+  auto window = sampleWindow(&screen);
+  QWidget* toolbar = GlobalAppToolbar::sharedToolbar();
+  toolbar->setParent(window.get());
+  toolbar->show();
   return std::unique_ptr<QWidget>(window.release());
 });

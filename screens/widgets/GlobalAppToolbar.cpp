@@ -1,6 +1,7 @@
 #include "screens/widgets/GlobalAppToolbar.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <mutex>
@@ -53,6 +54,41 @@ class OrganizeButton : public QAbstractButton {
     painter.drawLine(folder.topLeft() + QPointF(0, 3), folder.topRight() + QPointF(0, 3));
   }
 };
+// The logo reaches 10 points above the bar, where a child of the bar would be cut
+// off: it lives beside the bar in the bar's holder and follows the bar there.
+class LogoFollower : public QObject {
+ public:
+  LogoFollower(QWidget* bar, QWidget* logo) : QObject(bar), _bar(bar), _logo(logo) { bar->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ParentChange:
+      case QEvent::Move:
+      case QEvent::Show:
+      case QEvent::Hide:
+        follow();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void follow() {
+    if (!_logo) return;
+    QWidget* holder = _bar->parentWidget();
+    QWidget* home = holder ? holder : _bar.data();
+    if (_logo->parentWidget() != home) _logo->setParent(home);
+    _logo->move(holder ? _bar->pos() + QPoint(135, -10) : QPoint(135, -10));
+    _logo->setVisible(holder ? _bar->isVisibleTo(holder) : true);
+    _logo->raise();
+  }
+
+  QPointer<QWidget> _bar;
+  QPointer<QWidget> _logo;
+};
 }  // namespace
 
 QWidget* GlobalAppToolbar::sharedToolbar() {
@@ -83,10 +119,11 @@ void GlobalAppToolbar::loadToolbar() {
   // A flexible space, then the organise item at the right (target: the singleton, no action).
   auto* organize = new OrganizeButton(_toolbar);
   organize->setGeometry(_toolbar->width() - 44 - 6, 0, 44, kToolbarHeight);
-  // The logo, centred, reaching 10 points above the bar (the holder must leave room).
+  // The logo, centred, reaching 10 points above the bar.
   auto* logo = new QLabel(_toolbar);
   logo->setPixmap(imageNamed(QStringLiteral("logo.png"), QSize(50, 50)));
   logo->setScaledContents(true);
   logo->setGeometry(135, -10, 50, 50);
   logo->setAccessibleName(QStringLiteral("logo"));
+  new LogoFollower(_toolbar, logo);
 }

@@ -23,4 +23,5 @@ void ShortTextEntryCell::layoutContent() {
   Label* caption = textLabel();
   caption->setGeometry(20, 2, 95, height() - 4);
   _textField->setGeometry(caption->geometry().right() + 1 + 2, caption->y(), width() - 95 - 29, 44);
+  _textField->setAccessibleName(caption->text());  // tests and screen readers find the field by its caption
 }

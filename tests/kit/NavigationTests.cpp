@@ -3,6 +3,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "screens/kit/Animation.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/Screen.h"
 #include "tests/support/ui/UiTestSupport.h"
@@ -133,4 +134,41 @@ TEST(Navigation, BarItemsShowAndActAndEditTogglesTheScreen) {
   EXPECT_EQ(stack.navigation->navigationBar()->rightButton()->accessibleName(), "Add");
   root->setRightBarItemEnabled(false);
   EXPECT_FALSE(uitest::clickBarButton(stack.navigation, "Add")) << "a disabled item does not click";
+}
+
+TEST(Navigation, AnimatedPushAndPopEndWithTheRightScreenInPlace) {
+  Stack stack;
+  setAnimationsEnabled(true);
+  stack.navigation->pushScreen(new RecordingScreen("About", &stack.calls), true);
+  EXPECT_TRUE(stack.navigation->isTransitioning());
+  ASSERT_TRUE(uitest::waitUntil([&] { return !stack.navigation->isTransitioning(); }));
+  EXPECT_EQ(stack.navigation->topScreen()->geometry(), QRect(0, 44, 320, 436));
+  EXPECT_TRUE(stack.calls.endsWith("About didAppear"));
+  stack.navigation->popScreen(true);
+  ASSERT_TRUE(uitest::waitUntil([&] { return !stack.navigation->isTransitioning(); }));
+  stack.navigation->presentModalScreen(new RecordingScreen("Quick Start", &stack.calls), true);
+  ASSERT_TRUE(uitest::waitUntil([&] { return !stack.navigation->isTransitioning(); }));
+  EXPECT_EQ(stack.navigation->presentedController()->pos(), QPoint(0, 0));
+  stack.navigation->dismissModal(true);
+  ASSERT_TRUE(uitest::waitUntil([&] { return !stack.navigation->isTransitioning(); }));
+  setAnimationsEnabled(false);
+  uitest::pumpEvents();
+  EXPECT_EQ(stack.navigation->presentedController(), nullptr);
+  EXPECT_EQ(stack.navigation->rootScreen()->geometry(), QRect(0, 44, 320, 436));
+  EXPECT_TRUE(stack.calls.endsWith("My Cars didAppear"));
+}
+
+TEST(Navigation, APopDuringAPushFinishesThePushFirst) {
+  Stack stack;
+  setAnimationsEnabled(true);
+  QPointer<Screen> about = new RecordingScreen("About", &stack.calls);
+  stack.navigation->pushScreen(about, true);
+  stack.navigation->popScreen(true);
+  ASSERT_TRUE(uitest::waitUntil([&] { return !stack.navigation->isTransitioning(); }));
+  setAnimationsEnabled(false);
+  uitest::pumpEvents();
+  EXPECT_TRUE(about.isNull());
+  EXPECT_EQ(stack.navigation->rootScreen()->geometry(), QRect(0, 44, 320, 436));
+  EXPECT_TRUE(stack.navigation->rootScreen()->isVisible());
+  EXPECT_TRUE(stack.calls.endsWith("My Cars didAppear"));
 }

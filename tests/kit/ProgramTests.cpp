@@ -69,3 +69,16 @@ TEST(DrivantaProgram, TermAndInterruptEndThroughTheShutdownSequence) {
     EXPECT_NE(program.standardError().find("persisting the cars and replies"), std::string::npos);
   }
 }
+
+TEST(DrivantaProgram, OpensItsWindowAtAGivenScaleAndFullScreen) {
+  for (std::vector<std::string> options : {std::vector<std::string>{"--scale", "2"}, {"--scale=1.5"}, {"--fullscreen"}}) {
+    TemporaryHome home;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("DRIVANTA_REPORT_FIRST_FRAME", "quit", 1);
+    ProgramResult result = runProgram(kProgram, options, home.root());
+    ::unsetenv("DRIVANTA_REPORT_FIRST_FRAME");
+    EXPECT_EQ(result.status, 0) << options[0] << ": " << result.err;
+    EXPECT_NE(result.out.find("first frame"), std::string::npos) << options[0];
+    EXPECT_EQ(result.err.find("[ERROR]"), std::string::npos) << options[0] << ": " << result.err;
+  }
+}

@@ -131,3 +131,17 @@ TEST(GlobalAppToolbar, RemovingItFromTheViewThatHeldItKeepsIt) {
   }
   EXPECT_EQ(GlobalAppToolbar::sharedToolbar(), toolbar);
 }
+
+TEST(GlobalAppToolbar, TheLogoReachesAboveTheBarInTheViewThatHoldsIt) {
+  QWidget* toolbar = GlobalAppToolbar::sharedToolbar();
+  QWidget holder;
+  holder.resize(320, 480);
+  toolbar->setParent(&holder);
+  toolbar->show();
+  holder.show();
+  uitest::pumpEvents();
+  QImage image = uitest::grab(&holder);
+  toolbar->setParent(nullptr);
+  // 5 points above the bar, in the middle: the logo's ring, not the holder's background.
+  EXPECT_NE(uitest::pixelAt(image, 160, 436 - 5), uitest::pixelAt(image, 20, 436 - 5));
+}

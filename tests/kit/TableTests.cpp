@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "screens/kit/Animation.h"
 #include "screens/kit/Label.h"
 #include "screens/kit/TableView.h"
 #include "screens/kit/TableSource.h"
@@ -208,4 +209,24 @@ TEST(Table, ReloadDataReusesCellsByIdentifier) {
   table.view.reloadData();
   table.view.reloadData();
   EXPECT_EQ(table.source.cellsMade, made);
+}
+
+TEST(Table, AnimatedBatchEndsWithTheRowsInPlace) {
+  Table table;
+  setAnimationsEnabled(true);
+  TableCell* saab = table.view.cellForRow({0, 0});
+  table.source.cars.removeFirst();
+  table.source.cars << "Volvo";
+  table.view.beginUpdates();
+  table.view.deleteRows({{0, 0}}, RowAnimation::Top);
+  table.view.insertRows({{0, 1}}, RowAnimation::Left);
+  table.view.endUpdates();
+  uitest::pumpEvents(600);
+  setAnimationsEnabled(false);
+  EXPECT_EQ(table.view.numberOfRows(0), 2);
+  EXPECT_EQ(table.text({0, 0}), "Mazda");
+  EXPECT_EQ(table.text({0, 1}), "Volvo");
+  EXPECT_EQ(table.view.rectForRow({0, 0}), QRect(0, 40, 320, 75));
+  EXPECT_EQ(table.view.rectForRow({0, 1}), QRect(0, 115, 320, 75));
+  EXPECT_TRUE(table.view.cellForRow({0, 1}) == saab || !saab->isVisible()) << "the deleted row's cell is gone or reused";
 }

@@ -15,11 +15,15 @@ namespace {
 
 constexpr const char* kDefaultProfile = "can11-500k";
 
-// The profiles folder sits next to the program's own folder: <tools>/profiles.
+// The profiles folder sits next to the program's own folder (<tools>/profiles), or in
+// <prefix>/share/drivanta/profiles once installed.
 std::filesystem::path profilesFolder() {
   std::error_code error;
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path("profiles") : self.parent_path().parent_path() / "profiles";
+  if (error) return "profiles";
+  auto installed = self.parent_path().parent_path() / "share" / "drivanta" / "profiles";
+  if (std::filesystem::is_directory(installed, error)) return installed;
+  return self.parent_path().parent_path() / "profiles";
 }
 
 std::filesystem::path resolveProfile(const std::string& requested) {

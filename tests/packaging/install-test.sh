@@ -1,0 +1,55 @@
+#!/bin/sh
+# Installs the build into a throwaway prefix and checks the layout, that the
+# installed program finds its resources there, the desktop entry, and the .deb
+# with its dependencies. Usage: install-test.sh BUILD-FOLDER
+set -eu
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+prefix="$work/usr"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in bin/drivanta bin/drivanta-cli bin/elm327-sim share/applications/drivanta.desktop \
+            share/icons/hicolor/scalable/apps/drivanta.svg share/icons/hicolor/48x48/apps/drivanta.png \
+            share/man/man1/drivanta-cli.1 share/drivanta/QuenmarshTroubleCodeDB.db \
+            share/drivanta/translations/drivanta_en.qm share/drivanta/images/AppBackground@2x.png \
+            share/drivanta/profiles/can11-500k.json; do
+  [ -e "$prefix/$file" ] || fail "$file is not installed"
+done
+[ ! -e "$prefix/share/drivanta/cmake_install.cmake" ] || fail "build files installed with the resources"
+if command -v desktop-file-validate >/dev/null 2>&1; then
+  desktop-file-validate "$prefix/share/applications/drivanta.desktop" || fail "desktop entry"
+fi
+man -l "$prefix/share/man/man1/drivanta-cli.1" >/dev/null 2>&1 || [ "$(command -v man)" = "" ] || fail "man page"
+
+# The installed window starts and paints with the installed resources: no error.
+run_installed() {
+  env -u DRIVANTA_RESOURCE_DIR HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
+    QT_QPA_PLATFORM=offscreen DRIVANTA_REPORT_FIRST_FRAME=quit timeout 30 "$prefix/bin/drivanta" \
+    >"$work/out" 2>"$work/err" || fail "installed drivanta did not run: $(cat "$work/err")"
+  grep -q "first frame" "$work/out" || fail "installed drivanta painted nothing"
+}
+run_installed
+! grep "\[ERROR\]" "$work/err" || fail "installed drivanta reported errors"
+# A broken table in the prefix shows that the prefix is where it reads from.
+echo broken >"$prefix/share/drivanta/translations/drivanta_en.qm"
+run_installed
+grep -q "Cannot load the translation table $prefix/share/drivanta/translations" "$work/err" ||
+  fail "installed drivanta does not read its resources from its prefix"
+"$prefix/bin/elm327-sim" --help >/dev/null || fail "installed elm327-sim"
+
+# The Debian package: our files, and the runtime packages of the linked libraries.
+if command -v dpkg-shlibdeps >/dev/null 2>&1; then
+  (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >/dev/null) || fail "cpack"
+  deb=$(ls "$work"/deb/*.deb)
+  dpkg-deb --contents "$deb" >"$work/contents"
+  for file in ./usr/bin/drivanta ./usr/share/applications/drivanta.desktop ./usr/share/drivanta/images/logo.svg; do
+    grep -q " $file\$" "$work/contents" || fail "$file is not in the package"
+  done
+  depends=$(dpkg-deb --field "$deb" Depends)
+  for package in libqt6widgets6 libcurl4 libsqlite3-0 libsecret-1-0; do
+    echo "$depends" | grep -q "$package" || fail "the package does not depend on $package: $depends"
+  done
+fi
+echo "installed layout, resources from the prefix, desktop entry and package are right"
