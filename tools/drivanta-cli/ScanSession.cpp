@@ -85,6 +85,14 @@ ScanTargetResult readScanTarget(Arguments& args) {
   return {target, {}};
 }
 
+std::string InitialisationWatch::failure() const {
+  if (!_connected) return "the adapter did not answer";
+  for (const char* noCar : {"UNABLE TO CONNECT", "CAN ERROR", "BUS INIT", "BUS ERROR", "NO DATA", "ERROR"}) {
+    if (_lastReply.rfind(noCar, 0) == 0) return "no car answered (" + _lastReply + "): is the ignition on?";
+  }
+  return "the adapter did not finish initialising within 10 seconds";
+}
+
 std::string ScanTarget::description() const {
   if (device == "golink") return "the simulated GoLink accessory";
   if (!serialDevice.empty()) {
