@@ -58,8 +58,8 @@ run_tests() {  # run_tests FOLDER [ctest options]
 }
 
 thread_sanitizer_tests() {
-  build build-tsan -DDRIVANTA_TSAN=ON -DDRIVANTA_BENCHMARKS=OFF
-  # Qt is not built with ThreadSanitizer, so the screens' tests stay out.
+  # Qt is not built with ThreadSanitizer, so the screens and their tests stay out.
+  build build-tsan -DDRIVANTA_TSAN=ON -DDRIVANTA_BENCHMARKS=OFF -DDRIVANTA_SCREENS=OFF
   TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}" run_tests build-tsan -LE '^(ui|e2e)$'
 }
 
