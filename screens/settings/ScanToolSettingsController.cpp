@@ -230,6 +230,7 @@ void ScanToolSettingsController::didSelectRow(TableView& table, IndexPath path) 
 EditingStyle ScanToolSettingsController::editingStyleForRow(TableView&, IndexPath) { return EditingStyle::None; }
 
 void ScanToolSettingsController::chooseBaudRate() {
+  if (!navigationController()) return;
   const std::vector<int> choices = baudRateChoices();
   QStringList titles;
   int selected = 0;
@@ -243,7 +244,7 @@ void ScanToolSettingsController::chooseBaudRate() {
     self->_baudRate = choices[static_cast<size_t>(index)];
     self->showBaudRate();
   });
-  if (navigationController()) navigationController()->pushScreen(chooser, true);
+  navigationController()->pushScreen(chooser, true);
 }
 
 void ScanToolSettingsController::refreshAdapterTicks() {
