@@ -60,7 +60,9 @@ run_tests() {  # run_tests FOLDER [ctest options]
 thread_sanitizer_tests() {
   # Qt is not built with ThreadSanitizer, so the screens and their tests stay out.
   build build-tsan -DDRIVANTA_TSAN=ON -DDRIVANTA_BENCHMARKS=OFF -DDRIVANTA_SCREENS=OFF
-  TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}" run_tests build-tsan -LE '^(ui|e2e)$'
+  # The kill test measures how fresh the reply journal is at a SIGKILL, which the sanitizer's
+  # slowdown of every thread distorts; it runs in the other two builds.
+  TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}" run_tests build-tsan -LE '^(ui|e2e)$' -E '^RecordKill\.'
 }
 
 demo() {
