@@ -99,7 +99,10 @@ demo() {
 case "${1:-}" in
   run) install_missing; build build; demo ;;
   test) install_missing; build build; run_tests build ;;
-  sanitize) install_missing; build build-sanitize -DDRIVANTA_SANITIZE=ON -DDRIVANTA_BENCHMARKS=OFF; run_tests build-sanitize ;;
+  # The end-to-end test drives the real window once, in the test build; here the same
+  # screens run under the sanitizers offscreen.
+  sanitize) install_missing; build build-sanitize -DDRIVANTA_SANITIZE=ON -DDRIVANTA_BENCHMARKS=OFF
+            run_tests build-sanitize -LE '^e2e$' ;;
   tsan) install_missing; thread_sanitizer_tests ;;
   *) echo "usage: tools/setup.sh run|test|sanitize|tsan" >&2; exit 2 ;;
 esac
