@@ -120,10 +120,10 @@ class EndToEnd : public ::testing::Test {
   }
 
   // A screenshot once the screen has come to rest; screens with live values never do,
-  // so they are taken at once.
+  // so for them only the navigation bar has to (a slide moves it).
   std::filesystem::path shot(const std::string& name, bool live = false) {
     auto file = kArtefacts / (_step + "-" + std::to_string(++_shots) + "-" + name + ".png");
-    if (live) hands.screenshot(file);
+    if (live) hands.waitUntilBarStill(file, 5s);
     else hands.waitUntilStill(file, 5s);
     return file;
   }
@@ -148,23 +148,21 @@ class EndToEnd : public ::testing::Test {
     }
     return condition();
   }
-  // The upload files of every car folder in the documents folder.
-  std::vector<std::filesystem::path> uploadFiles() const {
-    std::vector<std::filesystem::path> files;
-    std::error_code error;
-    for (std::filesystem::recursive_directory_iterator it(home.documents(), error), end; !error && it != end;
-         it.increment(error)) {
-      if (it->path().filename().string().rfind("SerializedScanToolResponses-", 0) == 0) files.push_back(it->path());
-    }
-    return files;
-  }
-  std::string documentsListing() const {
-    std::string listing;
+  // Everything in the documents folder, car folders included.
+  std::vector<std::filesystem::path> documents() const {
+    std::vector<std::filesystem::path> paths;
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator it(home.documents(), error), end; !error && it != end;
          it.increment(error))
-      listing += it->path().string() + "\n";
-    return listing;
+      paths.push_back(it->path());
+    return paths;
+  }
+  std::vector<std::filesystem::path> uploadFiles() const {
+    std::vector<std::filesystem::path> files;
+    for (const auto& path : documents()) {
+      if (path.filename().string().rfind("SerializedScanToolResponses-", 0) == 0) files.push_back(path);
+    }
+    return files;
   }
 
   std::optional<std::string> _bus;
@@ -222,7 +220,6 @@ TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
                                      std::string::npos; }))
         << "the user name never reached the settings";
     shot("car-list");
-    EXPECT_EQ(log().find(kPassword), std::string::npos) << "the password is in the log";
   });
 
   std::vector<int> supported;
@@ -298,7 +295,7 @@ TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
     ASSERT_TRUE(waitForLog(codeReplies, seen(codeReplies) + 2)) << "no trouble code replies";
     hands.tap(60 + 50, kBar + 10 + 15);  // "Current"
     ASSERT_TRUE(waitForLog(codeReplies, seen(codeReplies) + 2));
-    shot("trouble-codes", true);
+    shot("trouble-codes");
 
     auto profile = nlohmann::json::parse(text(SimulatorProcess::profile("can11-500k")));
     const auto database = home.documents() / "QuenmarshTroubleCodeDB.db";
@@ -308,19 +305,19 @@ TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
     ASSERT_LT(footer + 64, kWindowHeightPoints);
     hands.tap(160, footer + 10 + 27);  // Clear Light button
     ASSERT_TRUE(waitForLog("Action sheet: Clearing your check engine light", 0)) << "no warning";
-    shot("warning", true);
+    shot("warning");
     // The sheet sits at the bottom: [Clear Light] gap [Cancel], 44 high each, padding 16, spacing 8.
     const double cancelTop = kWindowHeightPoints - 8 - 4 - 16 - 44;
     hands.tap(160, cancelTop - 2 * 8 - 44 + 22);
     ASSERT_TRUE(waitForLog("Alert: Success", 0)) << "no Success alert";
-    shot("success", true);
+    shot("success");
     hands.key("Return");
     shot("dashboard-after-clear", true);
   });
 
   if (ok) ok = step(4, "leave the dashboard and sync", [&] {
     hands.tap(kLeftBarButtonX, kBar / 2);  // back to the list: the replies are written
-    ASSERT_TRUE(waitFor([&] { return !uploadFiles().empty(); })) << "no upload files after leaving the dashboard:\n" << documentsListing();
+    ASSERT_TRUE(waitFor([&] { return !uploadFiles().empty(); })) << "no upload files after leaving the dashboard";
     auto before = shot("list-before-sync");
     std::map<std::string, std::string> files;
     for (const auto& file : uploadFiles()) files[file.filename().string()] = text(file);
@@ -357,8 +354,9 @@ TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
   // Closing the window ends the program through its shutdown sequence.
   program->signal(SIGTERM);
   auto status = program->wait(20s);
-  std::ofstream(kArtefacts / "drivanta.log") << program->standardError();
+  std::ofstream(kArtefacts / "drivanta.log") << log();
   EXPECT_TRUE(status && *status == 0) << "drivanta did not end cleanly";
+  EXPECT_EQ(log().find(kPassword), std::string::npos) << "the password is in the log";
 }
 
 }  // namespace

@@ -122,12 +122,21 @@ std::string OutsideHands::pixels(const std::filesystem::path& shot, double x, do
 }
 
 bool OutsideHands::waitUntilStill(const std::filesystem::path& file, std::chrono::milliseconds timeout) const {
+  return waitUntilSame(file, timeout, [](const std::filesystem::path& shot) { return fileText(shot); });
+}
+
+bool OutsideHands::waitUntilBarStill(const std::filesystem::path& file, std::chrono::milliseconds timeout) const {
+  return waitUntilSame(file, timeout, [this](const std::filesystem::path& shot) { return pixels(shot, 0, 0, 320, 44); });
+}
+
+bool OutsideHands::waitUntilSame(const std::filesystem::path& file, std::chrono::milliseconds timeout,
+                                 const std::function<std::string(const std::filesystem::path&)>& part) const {
   auto until = std::chrono::steady_clock::now() + timeout;
   std::string last;
   while (std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(150ms);
     if (!screenshot(file)) continue;
-    std::string now = fileText(file);
+    std::string now = part(file);
     if (!last.empty() && now == last) return true;
     last = std::move(now);
   }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,8 +53,12 @@ class OutsideHands {
   std::string pixels(const std::filesystem::path& shot, double x, double y, double w, double h) const;
   // Takes screenshots until two in a row are equal (animations over) or the timeout passes.
   bool waitUntilStill(const std::filesystem::path& file, std::chrono::milliseconds timeout) const;
+  // The same for the navigation bar only, for screens whose live values never rest.
+  bool waitUntilBarStill(const std::filesystem::path& file, std::chrono::milliseconds timeout) const;
 
  private:
+  bool waitUntilSame(const std::filesystem::path& file, std::chrono::milliseconds timeout,
+                     const std::function<std::string(const std::filesystem::path&)>& part) const;
   bool xdotool(const std::vector<std::string>& args, std::string* out = nullptr) const;
   void readGeometry();
 
