@@ -18,21 +18,18 @@ void installMainRunLoop(std::unique_ptr<RunLoop> loop) {
 
 EventLoop::EventLoop() : _owner(std::this_thread::get_id()) {}
 
+// Wakes the loop before letting go of the lock: once the call has run, the loop may be
+// destroyed (at exit), and a poster on a detached thread must not touch it any more.
 void EventLoop::post(Task task) {
-  {
-    std::lock_guard<std::mutex> hold(_lock);
-    _tasks.push_back(std::move(task));
-  }
+  std::lock_guard<std::mutex> hold(_lock);
+  _tasks.push_back(std::move(task));
   _wake.notify_one();
 }
 
 RunLoop::TimerId EventLoop::schedule(Clock::duration delay, Task task, bool repeating) {
-  TimerId id;
-  {
-    std::lock_guard<std::mutex> hold(_lock);
-    id = _nextTimer++;
-    _timers.emplace(id, Timer{Clock::now() + delay, delay, repeating, std::move(task)});
-  }
+  std::lock_guard<std::mutex> hold(_lock);  // and wakes the loop under it, as post() does
+  TimerId id = _nextTimer++;
+  _timers.emplace(id, Timer{Clock::now() + delay, delay, repeating, std::move(task)});
   _wake.notify_one();
   return id;
 }
@@ -99,9 +96,7 @@ void EventLoop::run() {
 }
 
 void EventLoop::quit() {
-  {
-    std::lock_guard<std::mutex> hold(_lock);
-    _quit = true;
-  }
+  std::lock_guard<std::mutex> hold(_lock);  // and wakes the loop under it, as post() does
+  _quit = true;
   _wake.notify_all();
 }

@@ -5,6 +5,7 @@
 #   tools/setup.sh run        install, build, start the simulated car and watch it live
 #   tools/setup.sh test       install, build, run every test
 #   tools/setup.sh sanitize   the same tests in a build with AddressSanitizer + UBSan
+#   tools/setup.sh tsan       the logic tests (not the screens') in a build with ThreadSanitizer
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,8 +51,16 @@ build() {  # build FOLDER [cmake options]
   cmake --build "$folder" --parallel "$(nproc)"
 }
 
-run_tests() {  # run_tests FOLDER
-  ctest --test-dir "$1" --output-on-failure --parallel "$(nproc)" --timeout 600
+run_tests() {  # run_tests FOLDER [ctest options]
+  local folder=$1
+  shift
+  ctest --test-dir "$folder" --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+}
+
+thread_sanitizer_tests() {
+  # Qt is not built with ThreadSanitizer, so the screens and their tests stay out.
+  build build-tsan -DDRIVANTA_TSAN=ON -DDRIVANTA_BENCHMARKS=OFF -DDRIVANTA_SCREENS=OFF
+  TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}" run_tests build-tsan -LE '^(ui|e2e)$'
 }
 
 demo() {
@@ -89,5 +98,6 @@ case "${1:-}" in
   run) install_missing; build build; demo ;;
   test) install_missing; build build; run_tests build ;;
   sanitize) install_missing; build build-sanitize -DDRIVANTA_SANITIZE=ON -DDRIVANTA_BENCHMARKS=OFF; run_tests build-sanitize ;;
-  *) echo "usage: tools/setup.sh run|test|sanitize" >&2; exit 2 ;;
+  tsan) install_missing; thread_sanitizer_tests ;;
+  *) echo "usage: tools/setup.sh run|test|sanitize|tsan" >&2; exit 2 ;;
 esac

@@ -178,7 +178,11 @@ void ELM327::handleInitReply() {
     case ELM327_INIT_STATE_PID_SEARCH: {
       std::optional<ScanToolResponseList> records;
       parseInto(kScanToolProtocolNone, records);
-      if (!records || records->empty()) break;  // "SEARCHING..." and the like: ask again
+      if (!records || records->empty()) {
+        // "SEARCHING...", "UNABLE TO CONNECT" and the like: ask again, and say what the adapter said.
+        dispatchDelegate(ScanToolEvent::DidReceiveNonDataReply, ScanToolNonDataReply{nullptr, nonDataReplyText()});
+        break;
+      }
       if (!elm327shapes::isBitmapReply(*records, _currentPIDGroup)) return refuseInitReply();
       bool more = false;
       bool firstRecord = true;

@@ -1,4 +1,8 @@
 // The account screen in both modes and the quick start, for the screenshot harness.
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
 #include "app/SettingsManager.h"
 #include "screens/account/FirstUseViewController.h"
 #include "screens/account/UserCredentialsViewController.h"
@@ -30,5 +34,17 @@ DRIVANTA_SCREENSHOT("quickstart", [] {
   useFreshScreenshotHome();
   auto window = screenshotWindow(new RootViewController);
   static_cast<AppWindow*>(window.get())->navigationController()->presentModalScreen(new FirstUseViewController, false);
+  return window;
+});
+
+DRIVANTA_SCREENSHOT("quickstart-second-step", [] {
+  useFreshScreenshotHome();
+  auto window = screenshotWindow(new RootViewController);
+  auto* quickStart = new FirstUseViewController;
+  static_cast<AppWindow*>(window.get())->navigationController()->presentModalScreen(quickStart, false);
+  QTimer::singleShot(0, quickStart, [quickStart] {
+    auto* bar = quickStart->scrollView()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+  });
   return window;
 });

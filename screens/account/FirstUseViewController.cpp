@@ -55,7 +55,7 @@ FirstUseViewController::FirstUseViewController() : _scrollView(new QScrollArea(t
                "Back in Drivanta, press Edit on the My Cars list, then Add Car. Give the car a nickname and save it. "
                "Select it to start a scan.",
                92);
-  _section2ImageCreateCar = addPicture(page, 562, "QuickStartAddCar.png");
+  _section2ImageCreateCar = addPicture(page, 552, "QuickStartAddCar.png");
   _scrollView->setWidget(page);
   _scrollView->setFrameShape(QFrame::NoFrame);
   _scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -37,6 +37,12 @@ constexpr qsizetype kMaxServerErrorLength = 300;
 
 bool isMissing(const std::optional<std::string>& value) { return !value || value->empty(); }
 
+// A serial adapter is reached through its device, a Wi-Fi one through its address.
+bool scanToolConfigured(const SettingsManager& settings) {
+  if (settings.scanToolConnection() == kScanToolConnectionSerial) return !isMissing(settings.scanToolSerialDevice());
+  return !isMissing(settings.scanToolIPAddress());
+}
+
 OptionalText jsonText(const nlohmann::json& object, const char* key) {
   auto found = object.find(key);
   if (found == object.end() || found->is_null()) return std::nullopt;
@@ -211,7 +217,7 @@ void RootViewController::showHelpView() {
 }
 
 void RootViewController::pushDashboardView(const CarObjectPtr& car) {
-  if (isMissing(SettingsManager::defaultManager().scanToolIPAddress())) {
+  if (!scanToolConfigured(SettingsManager::defaultManager())) {
     showErrorMessage(localized("You must configure a ScanTool before attempting to connect to your car."));
     pushScanToolSettingsView();
     return;

@@ -18,6 +18,7 @@
 #include "screens/widgets/GlobalAppToolbar.h"
 #include "screens/widgets/LoadingCell.h"
 #include "screens/live/ScanToolDelegateHandle.h"
+#include "screens/live/RecordedReplies.h"
 #include "screens/live/ScannerDisconnectedAlert.h"
 #include "sensors/Sensor.h"
 #include "storage/CarObject.h"
@@ -323,11 +324,7 @@ void CarDashboardViewController::scanToolDidReceiveResponse(ScanTool&,
   LOG_INFO("DID RECEIVE RESPONSE");
   if (!responses || responses->empty()) return;
   try {
-    if (_car) {
-      ScanToolResponseCacheManager& cache = ScanToolResponseCacheManager::defaultCacheManager();
-      for (const ScanToolResponsePtr& response : *responses) cache.addScanToolResponseForCar(response, _car->carID());
-      _car->setSynchronized(false);
-    }
+    recordResponsesForCar(*responses, _car);
     const ScanToolResponsePtr& response = responses->front();
     if (!response) return;
     LOG_DEBUG("Response mode: $%02x **pid: $%02x", response->mode(), response->pid());

@@ -14,12 +14,12 @@
 #include "screens/kit/ImageLayer.h"
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
+#include "screens/live/RecordedReplies.h"
 #include "screens/live/ScanToolDelegateHandle.h"
 #include "screens/live/ScannerDisconnectedAlert.h"
 #include "screens/live/SensorMeasurement.h"
 #include "sensors/Sensor.h"
 #include "storage/CarObject.h"
-#include "storage/ScanToolResponseCacheManager.h"
 
 namespace {
 
@@ -179,11 +179,7 @@ void RealTimeGaugeViewController::scanToolDidReceiveResponse(ScanTool&,
   LOG_INFO("DID RECEIVE RESPONSE");
   if (!responses || responses->empty()) return;
   try {
-    if (_car) {
-      ScanToolResponseCacheManager& cache = ScanToolResponseCacheManager::defaultCacheManager();
-      for (const ScanToolResponsePtr& response : *responses) cache.addScanToolResponseForCar(response, _car->carID());
-      _car->setSynchronized(false);
-    }
+    recordResponsesForCar(*responses, _car);
     const ScanToolResponsePtr& response = responses->front();
     if (!response) {
       LOG_ERROR("nil response (NO DATA)");

@@ -18,6 +18,8 @@
 namespace {
 constexpr int kButtonHeight = 30;
 constexpr int kMargin = 5;
+constexpr int kTitlePoints = 20;
+constexpr int kSmallestTitlePoints = 15;
 const QColor kDefaultTint(97, 115, 163);  // the blue-grey of the default bar
 const QColor kBlackTint(26, 26, 26);
 const QColor kDoneColour(60, 110, 200);
@@ -90,7 +92,7 @@ NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent) {
   setFixedHeight(kNavigationBarHeight);
   _title = new QLabel(this);
   _title->setAlignment(Qt::AlignCenter);
-  _title->setFont(boldSystemFont(20));
+  _title->setFont(boldSystemFont(kTitlePoints));
   QPalette palette = _title->palette();
   palette.setColor(QPalette::WindowText, Qt::white);
   _title->setPalette(palette);
@@ -214,11 +216,20 @@ void NavigationBar::layoutItems() {
     _networkSpinner->setGeometry(right, (kNavigationBarHeight - spinner) / 2, spinner, spinner);
     right -= kMargin;
   }
-  // The title stays centred on the bar while it fits between the buttons.
+  // The title stays centred on the bar while it fits between the buttons; a longer one
+  // moves into all the room between them, then takes a smaller face, and only then is cut.
+  QFont font = boldSystemFont(kTitlePoints);
   int half = std::min(width() / 2 - left, right - width() / 2);
   QRect titleRect(width() / 2 - half, 0, std::max(0, 2 * half), kNavigationBarHeight);
-  QFontMetrics metrics(_title->font());
-  _title->setText(metrics.elidedText(_fullTitle, Qt::ElideRight, titleRect.width()));
+  if (QFontMetrics(font).horizontalAdvance(_fullTitle) > titleRect.width()) {
+    titleRect = QRect(left, 0, std::max(0, right - left), kNavigationBarHeight);
+    for (int points = kTitlePoints - 1;
+         points >= kSmallestTitlePoints && QFontMetrics(font).horizontalAdvance(_fullTitle) > titleRect.width(); --points) {
+      font = boldSystemFont(points);
+    }
+  }
+  _title->setFont(font);
+  _title->setText(QFontMetrics(font).elidedText(_fullTitle, Qt::ElideRight, titleRect.width()));
   _title->setGeometry(titleRect);
   _titleImage->setGeometry(titleRect);
 }
@@ -227,7 +238,12 @@ void NavigationBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QRectF bar(rect());
   QColor base = _tint;
-  if (_style == BarStyle::BlackTranslucent) base.setAlphaF(0.8f);
+  if (_style == BarStyle::BlackTranslucent) {
+    // A modal's bar lies over the screen it was presented from, whose own bar must not show
+    // through: the translucency is over the window's darkness, not over other buttons.
+    painter.fillRect(bar, QColor(16, 16, 16));
+    base.setAlphaF(0.8f);
+  }
   QColor top = base.lighter(_style == BarStyle::Default ? 125 : 160);
   top.setAlpha(base.alpha());
   painter.fillRect(bar, drawing::linearGradient(bar.topLeft(), bar.bottomLeft(), {{0, top}, {0.5, base}, {1, base.darker(115)}}));

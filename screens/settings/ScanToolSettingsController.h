@@ -1,53 +1,96 @@
-// Where the Wi-Fi scan tool is reached (address, port), metric units and the
-// diagnostic log. The switches store at once; address and port when the screen goes.
+// Where the scan tool is reached (Wi-Fi address and port, or a USB/Bluetooth
+// serial device and its baud rate), metric units, the diagnostic log and fast
+// polling. The switches store at once; the connection when the screen goes.
 #pragma once
 
 #include <QPointer>
+#include <functional>
+#include <string>
+#include <vector>
 
-#include "screens/kit/Screen.h"
+#include "platform/SerialDevices.h"
 #include "screens/forms/NumberPadDoneKey.h"
+#include "screens/kit/Screen.h"
 #include "screens/kit/TableSource.h"
 #include "screens/settings/SwitchCellView.h"
 #include "screens/widgets/ShortTextEntryCell.h"
 
+class MyCarsSectionHeaderView;
+class SegmentedControl;
 class TableView;
 
 class ScanToolSettingsController : public Screen, public TableSource {
   Q_OBJECT
  public:
-  // Table order; a new setting is one more entry here and in cellForRow.
-  enum Row { IPAddressRow, PortRow, MetricRow, LoggingRow, RowCount };
+  // The rows of the form; which of them show depends on the connection kind
+  // (formRows). A new setting is one more entry here and in cellForRow.
+  enum Row { IPAddressRow, PortRow, SerialDeviceRow, BaudRateRow, MetricRow, LoggingRow, FastPollingRow };
+  // The segments of the connection control.
+  enum Connection { WifiConnection, SerialConnection };
+  // The form, then (serial only) the adapters found on this machine.
+  enum Section { FormSection, AdaptersSection };
 
-  ScanToolSettingsController();
+  using SerialDeviceLister = std::function<std::vector<SerialDevice>()>;
+
+  // listDevices finds the adapters to offer (udev by default; tests and
+  // screenshots pass their own).
+  explicit ScanToolSettingsController(SerialDeviceLister listDevices = listSerialDevices);
 
   void metricSwitchValueChanged(bool on);
   void loggingEnabledSwitchValueChanged(bool on);
+  void fastPollingSwitchValueChanged(bool on);
 
   TableView* tableView() const { return _tableView; }
+  SegmentedControl* connectionControl() const { return _connectionControl; }
   ShortTextEntryCell* ipAddressCell() const { return _ipAddressCell; }
   ShortTextEntryCell* portCell() const { return _portCell; }
+  ShortTextEntryCell* serialDeviceCell() const { return _serialDeviceCell; }
+  TableCell* baudRateCell() const { return _baudRateCell; }
   SwitchCellView* metricSwitchCell() const { return _metricSwitchCell; }
   SwitchCellView* loggingEnabledCell() const { return _loggingEnabledCell; }
+  SwitchCellView* fastPollingCell() const { return _fastPollingCell; }
   NumberPadDoneKey* doneKey() const { return _doneKey; }
+  // The rows the form shows now, in table order.
+  std::vector<Row> formRows() const;
 
   void viewWillDisappear(bool animated) override;
 
+  int numberOfSections(TableView& table) override;
   int numberOfRows(TableView& table, int section) override;
   TableCell* cellForRow(TableView& table, IndexPath path) override;
+  QWidget* viewForHeader(TableView& table, int section) override;
+  qreal heightForHeader(TableView& table, int section) override;
   bool willSelectRow(TableView& table, IndexPath path) override;
+  void didSelectRow(TableView& table, IndexPath path) override;
   EditingStyle editingStyleForRow(TableView& table, IndexPath path) override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  SwitchCellView* makeSwitchRow(const char* identifier, const char* caption, bool on, void (ScanToolSettingsController::*changed)(bool));
+  SwitchCellView* makeSwitchRow(const char* identifier, const char* caption, bool on,
+                                void (ScanToolSettingsController::*changed)(bool));
+  TableCell* formCell(Row row);
+  TableCell* adapterCell(TableView& table, int index);
+  bool showsSerial() const;
+  void connectionChanged();
+  void chooseBaudRate();
+  void showBaudRate();
+  void refreshAdapterTicks();
 
   TableView* _tableView;
+  SegmentedControl* _connectionControl;
+  SerialDeviceLister _listDevices;
+  std::vector<SerialDevice> _devices;  // as found when the serial rows last came up
+  int _baudRate;                       // as chosen, stored on leaving
   // Made on first display with the settings of that moment.
   QPointer<ShortTextEntryCell> _ipAddressCell;
   QPointer<ShortTextEntryCell> _portCell;
+  QPointer<ShortTextEntryCell> _serialDeviceCell;
+  QPointer<TableCell> _baudRateCell;
   QPointer<SwitchCellView> _metricSwitchCell;
   QPointer<SwitchCellView> _loggingEnabledCell;
+  QPointer<SwitchCellView> _fastPollingCell;
   QPointer<NumberPadDoneKey> _doneKey;
+  QPointer<MyCarsSectionHeaderView> _adaptersHeader;
 };

@@ -62,7 +62,8 @@ TEST(CliConventions, ConfigRoundTripAndRefusals) {
   auto fresh = cli({"config"});
   ASSERT_EQ(fresh.status, 0);
   EXPECT_EQ(fresh.out,
-            "scanner.address not set\nscanner.port not set\nunits metric\nlocation off\ndebug-logging off\n"
+            "scanner.address not set\nscanner.port not set\nscanner.fast off\nscanner.connection wifi\n"
+            "scanner.device not set\nscanner.baud 38400\nunits metric\nlocation off\ndebug-logging off\n"
             "server not set\naccount.user not set\naccount.password not set\n");
   for (const std::vector<std::string>& set :
        {std::vector<std::string>{"scanner.address", "127.0.0.1"}, {"scanner.port", "35001"}, {"units", "imperial"},
@@ -71,8 +72,8 @@ TEST(CliConventions, ConfigRoundTripAndRefusals) {
     EXPECT_EQ(result.status, 0) << set[0] << ": " << result.err;
   }
   auto changed = cli({"config"});
-  EXPECT_NE(changed.out.find("scanner.address 127.0.0.1\nscanner.port 35001\nunits imperial\nlocation on\n"),
-            std::string::npos)
+  EXPECT_NE(changed.out.find("scanner.address 127.0.0.1\nscanner.port 35001\n"), std::string::npos) << changed.out;
+  EXPECT_NE(changed.out.find("units imperial\nlocation on\n"), std::string::npos)
       << changed.out;
   EXPECT_NE(changed.out.find("server https://127.0.0.1:8443/api\naccount.user pat\n"), std::string::npos);
   // The units reach the other commands; a flag overrides them for one run.
@@ -90,6 +91,9 @@ TEST(CliConventions, ConfigRoundTripAndRefusals) {
       {{"config", "set", "location", "yes"}, "valid: on|off"},
       {{"config", "set", "server", "http://127.0.0.1/api"}, "valid: an https URL"},
       {{"config", "set", "account.password", "secret"}, "account set"},
+      {{"config", "set", "scanner.connection", "bluetooth"}, "valid: wifi|serial"},
+      {{"config", "set", "scanner.baud", "19200"}, "valid: 9600|38400|57600|115200|230400|500000|auto"},
+      {{"config", "set", "scanner.device", "ttyUSB0"}, "valid: a device path"},
       {{"config", "set", "colour", "red"}, "settings: scanner.address, scanner.port"},
       {{"config", "frob"}, "usage: drivanta-cli config"},
   };
@@ -121,6 +125,21 @@ TEST(CliConventions, ScanCommandsUseTheSettingsAdapter) {
   EXPECT_EQ(supported.out.rfind("35 parameters supported\n", 0), 0u) << supported.out;
   EXPECT_NE(supported.out.find("\n0C  Engine RPM "), std::string::npos);
   EXPECT_EQ(supported.out.find("\n00  "), std::string::npos);  // the bitmap is no parameter
+}
+
+TEST(CliConventions, ASerialAdapterInTheSettingsIsTriedToo) {
+  Cli cli;
+  ASSERT_EQ(cli({"config", "set", "scanner.connection", "serial"}).status, 0);
+  auto none = cli({"pids", "--supported"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("config set scanner.device"), std::string::npos) << none.err;
+  auto missing = (cli.home.root() / "ttyUSB9").string();
+  ASSERT_EQ(cli({"config", "set", "scanner.device", missing}).status, 0);
+  ASSERT_EQ(cli({"config", "set", "scanner.baud", "115200"}).status, 0);
+  auto tried = cli({"pids", "--supported"});
+  EXPECT_EQ(tried.status, 1);
+  EXPECT_NE(tried.err.find("trying " + missing + " at 115200 baud (from the settings)"), std::string::npos) << tried.err;
+  EXPECT_NE(tried.err.find("no such device"), std::string::npos) << tried.err;
 }
 
 TEST(CliConventions, PidsListsTheTable) {

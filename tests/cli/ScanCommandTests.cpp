@@ -138,3 +138,13 @@ TEST(ScanCommand, FastPollingRefreshesManyTimesFasterWithEveryReplyInOrder) {
   std::size_t fast = repliesIn(true);
   EXPECT_GT(fast, 3 * paced) << paced << " replies paced, " << fast << " fast";
 }
+
+TEST(ScanCommand, NoCarBehindTheAdapterIsSaidPlainly) {
+  TemporaryHome home;
+  Elm327Simulator simulator({"--no-car"});
+  auto result = runProgram(cli(), {"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port())},
+                           home.root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("no car answered (UNABLE TO CONNECT): is the ignition on?"), std::string::npos)
+      << result.err;
+}

@@ -14,6 +14,6 @@ expect() {  # expect WANTED GOT
 }
 expect "scan" "$(complete_words sc)"
 expect "--pids --port" "$(complete_words scan --p)"
-expect "scanner.address scanner.port" "$(complete_words config set scanner)"
+expect "scanner.baud" "$(complete_words config set scanner.b)"
 expect "elm327" "$(complete_words dtc --device e)"
 echo "1 passed, 0 failed"

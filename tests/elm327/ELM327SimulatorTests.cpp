@@ -612,7 +612,7 @@ TEST(ELM327SimulatorFast, EveryReplyArrivesAndNoRequestGoesBeforeThePrompt) {
 }
 
 TEST(ELM327SimulatorFast, ADroppedConnectionIsReportedOnceWithoutSpinning) {
-  SimulatedScan scan({"--drop-after", "12"});
+  SimulatedScan scan({"--drop-after", "40"});
   scan.tool->setPacing(fastMode());
   scan.tool->startScan();
   ASSERT_TRUE(scan.waitFor("didInitialize"));

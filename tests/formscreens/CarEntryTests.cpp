@@ -1,4 +1,6 @@
 // The car entry form: validation order, the year rule, the lift and the done key.
+#include <QTest>
+
 #include "screens/carentry/AddCarViewController.h"
 #include "screens/carlist/RootViewController.h"
 #include "screens/forms/NumberPadDoneKey.h"
@@ -133,5 +135,12 @@ TEST_F(CarEntry, TheDoneKeyShowsOnlyWhileTheYearIsEdited) {
   EXPECT_EQ(entry->doneKey()->button(), nullptr);
   entry->carMakeCell()->textField()->setFocus();
   uitest::pumpEvents();
+  EXPECT_EQ(entry->doneKey()->button(), nullptr);
+
+  entry->carYearCell()->textField()->setFocus();  // Return ends the editing as well
+  uitest::pumpEvents();
+  QTest::keyClick(entry->carYearCell()->textField(), Qt::Key_Return);
+  uitest::pumpEvents();
+  EXPECT_FALSE(entry->carYearCell()->textField()->hasFocus());
   EXPECT_EQ(entry->doneKey()->button(), nullptr);
 }

@@ -230,3 +230,24 @@ TEST_F(CarList, TheAddCarRowsInsertControlOpensTheCarEntry) {
   addRow->editingControl()->click();
   EXPECT_TRUE(uitest::waitUntil([&] { return top<AddCarViewController>() != nullptr; }));
 }
+
+TEST_F(CarList, ASerialScanToolNeedsItsDeviceNotAnAddress) {
+  addCar("Coupé");
+  auto& settings = SettingsManager::defaultManager();
+  settings.setScanToolConnection(kScanToolConnectionSerial);
+  window();
+  ASSERT_TRUE(uitest::clickRow(table(), {0, 0}));  // an address, but no device
+  EXPECT_EQ(alertMessage(), "You must configure a ScanTool before attempting to connect to your car.");
+  EXPECT_TRUE(uitest::waitUntil([&] { return top<ScanToolSettingsController>() != nullptr; }));
+  ASSERT_NE(alert(), nullptr);
+  pressAlert(alert()->buttonTitles().value(0));
+  navigation().popScreen(false);  // leaving stores the serial kind the screen showed
+  uitest::pumpEvents();
+
+  settings.setScanToolIPAddress("");
+  settings.setScanToolSerialDevice((home.root() / "no-adapter").string());  // never opened for real
+  ASSERT_TRUE(uitest::clickRow(table(), {0, 0}));
+  ASSERT_TRUE(uitest::waitUntil([&] { return topScreen() != &root(); }));
+  EXPECT_EQ(alert(), nullptr);
+  EXPECT_EQ(topScreen()->title(), "Coupé");
+}

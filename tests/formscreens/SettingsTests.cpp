@@ -1,11 +1,13 @@
 // The scanner settings: the values shown, the switches stored at once, address and
-// port stored on leaving, and the port's done key.
+// port stored on leaving, and the port's done key; the serial connection's rows.
 #include "app/SettingsManager.h"
 #include "screens/carlist/RootViewController.h"
 #include "screens/forms/NumberPadDoneKey.h"
 #include "screens/kit/Controls.h"
+#include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/TableView.h"
+#include "screens/settings/ChoiceListController.h"
 #include "screens/settings/ScanToolSettingsController.h"
 #include "screens/settings/SwitchCellView.h"
 #include "screens/widgets/ShortTextEntryCell.h"
@@ -31,7 +33,7 @@ TEST_F(ScannerSettings, ShowsTheAddressAndThePortAsAPlainNumber) {
   settings.setScanToolPortNumber(35000);
   auto* screen = open();
   EXPECT_EQ(screen->title(), "ScanTool Settings");
-  EXPECT_EQ(rows(screen->tableView(), 0), 4);
+  EXPECT_EQ(rows(screen->tableView(), 0), 5);
   EXPECT_EQ(screen->ipAddressCell()->textField()->text(), "192.168.0.10");
   EXPECT_EQ(screen->portCell()->textField()->text(), "35000");
   EXPECT_FALSE(screen->metricSwitchCell()->switchControl()->isOn());
@@ -82,4 +84,116 @@ TEST_F(ScannerSettings, TheDoneKeyShowsOnlyWhileThePortIsEdited) {
   uitest::pumpEvents();
   EXPECT_EQ(screen->doneKey()->button(), nullptr);
   EXPECT_FALSE(screen->portCell()->textField()->hasFocus());
+}
+
+TEST_F(ScannerSettings, FastPollingIsAFifthRowStoredAtOnce) {
+  auto* screen = open();
+  EXPECT_EQ(screen->tableView()->cellForRow({0, 4}), screen->fastPollingCell());
+  EXPECT_EQ(screen->fastPollingCell()->textLabel()->text(), "Fast Polling");
+  EXPECT_FALSE(screen->fastPollingCell()->switchControl()->isOn());
+  screen->fastPollingCell()->switchControl()->click();
+  EXPECT_TRUE(settings.fastPolling());
+  screen->fastPollingCell()->switchControl()->click();
+  EXPECT_FALSE(settings.fastPolling());
+}
+
+namespace {
+std::vector<SerialDevice> twoAdapters() {
+  return {{"/dev/rfcomm0", {}, "", "", "", "", ""},
+          {"/dev/ttyUSB0", {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5-if00-port0"}, "0403", "6001", "FTDI",
+           "FT232R USB UART", "ftdi_sio"}};
+}
+}  // namespace
+
+class SerialSettings : public ScannerSettings {
+ protected:
+  ScanToolSettingsController* openWith(std::vector<SerialDevice> devices) {
+    navigation().pushScreen(new ScanToolSettingsController([devices] { return devices; }), false);
+    uitest::pumpEvents();
+    return top<ScanToolSettingsController>();
+  }
+  static bool pickConnection(ScanToolSettingsController* screen, const QString& segment) {
+    return uitest::clickButton(screen->connectionControl(), segment);
+  }
+};
+
+TEST_F(SerialSettings, TheSegmentSwitchesTheRowsShown) {
+  window();
+  auto* screen = openWith(twoAdapters());
+  TableView* table = screen->tableView();
+  EXPECT_EQ(screen->connectionControl()->selectedSegment(), ScanToolSettingsController::WifiConnection);
+  EXPECT_EQ(table->numberOfSections(), 1);
+  EXPECT_EQ(table->cellForRow({0, 0}), screen->ipAddressCell());
+
+  ASSERT_TRUE(pickConnection(screen, "USB/Bluetooth"));
+  uitest::pumpEvents();
+  EXPECT_EQ(settings.scanToolConnection(), kScanToolConnectionWifi) << "stored only when leaving";
+  EXPECT_EQ(table->numberOfSections(), 2);
+  EXPECT_EQ(table->cellForRow({0, 0}), screen->serialDeviceCell());
+  EXPECT_EQ(table->cellForRow({0, 1}), screen->baudRateCell());
+  EXPECT_EQ(table->cellForRow({0, 4}), screen->fastPollingCell());
+  EXPECT_EQ(screen->baudRateCell()->detailTextLabel()->text(), "38400");
+  EXPECT_EQ(rows(table, 1), 2);
+  EXPECT_EQ(table->cellForRow({1, 1})->detailTextLabel()->text(), "FT232R USB UART, FTDI (ftdi_sio)");
+  EXPECT_FALSE(uitest::visibleTexts(screen).contains("IP Address"));
+
+  ASSERT_TRUE(pickConnection(screen, "Wi-Fi"));
+  uitest::pumpEvents();
+  EXPECT_EQ(table->cellForRow({0, 1}), screen->portCell());
+  EXPECT_FALSE(uitest::visibleTexts(screen).contains("Baud Rate"));
+  ASSERT_TRUE(pickConnection(screen, "USB/Bluetooth"));
+  leave();
+  EXPECT_EQ(settings.scanToolConnection(), kScanToolConnectionSerial);
+  EXPECT_EQ(openWith({})->connectionControl()->selectedSegment(), ScanToolSettingsController::SerialConnection);
+}
+
+TEST_F(SerialSettings, DeviceAndBaudRateAreStoredWhenLeaving) {
+  settings.setScanToolConnection(kScanToolConnectionSerial);
+  settings.setScanToolSerialDevice("/dev/ttyUSB0");
+  window();
+  auto* screen = openWith(twoAdapters());
+  TableView* table = screen->tableView();
+  EXPECT_EQ(screen->serialDeviceCell()->textField()->text(), "/dev/ttyUSB0");
+  EXPECT_EQ(table->cellForRow({1, 1})->accessory(), Accessory::Checkmark);
+
+  ASSERT_TRUE(uitest::clickRow(table, {1, 0}));  // the adapter list fills the field
+  EXPECT_EQ(screen->serialDeviceCell()->textField()->text(), "/dev/rfcomm0");
+  EXPECT_EQ(table->cellForRow({1, 0})->accessory(), Accessory::Checkmark);
+  EXPECT_EQ(table->cellForRow({1, 1})->accessory(), Accessory::None);
+
+  ASSERT_TRUE(uitest::clickRow(table, {0, 1}));
+  ASSERT_TRUE(uitest::waitUntil([&] { return top<ChoiceListController>() != nullptr; }));
+  auto* chooser = top<ChoiceListController>();
+  EXPECT_EQ(chooser->title(), "Baud Rate");
+  QStringList choices;
+  for (int row = 0; row < rows(chooser->tableView(), 0); ++row)
+    choices << chooser->tableView()->cellForRow({0, row})->textLabel()->text();
+  EXPECT_EQ(choices, QStringList({"auto", "9600", "38400", "57600", "115200", "230400", "500000"}));
+  EXPECT_EQ(chooser->tableView()->cellForRow({0, 2})->accessory(), Accessory::Checkmark);
+  ASSERT_TRUE(uitest::clickRow(chooser->tableView(), {0, 4}));
+  ASSERT_TRUE(uitest::waitUntil([&] { return top<ScanToolSettingsController>() == screen; }));
+  EXPECT_EQ(screen->baudRateCell()->detailTextLabel()->text(), "115200");
+
+  // Typed by hand, and cleared: stored as typed (without surrounding spaces), or none.
+  const std::tuple<const char*, std::optional<std::string>> typed[] = {
+      {" /dev/serial/by-id/usb-x ", "/dev/serial/by-id/usb-x"}, {"", std::nullopt}};
+  for (const auto& [text, stored] : typed) {
+    SCOPED_TRACE(text);
+    screen->serialDeviceCell()->textField()->setText(text);
+    leave();
+    EXPECT_EQ(settings.scanToolSerialDevice(), stored);
+    EXPECT_EQ(settings.scanToolBaudRate(), 115200);
+    EXPECT_EQ(settings.scanToolConnection(), kScanToolConnectionSerial);
+    screen = openWith({});
+  }
+}
+
+TEST_F(SerialSettings, WithoutAdaptersTheListSaysSo) {
+  settings.setScanToolConnection(kScanToolConnectionSerial);
+  window();
+  auto* screen = openWith({});
+  ASSERT_EQ(rows(screen->tableView(), 1), 1);
+  EXPECT_EQ(screen->tableView()->cellForRow({1, 0})->textLabel()->text(), "No adapters found");
+  uitest::clickRow(screen->tableView(), {1, 0});
+  EXPECT_EQ(screen->serialDeviceCell()->textField()->text(), "");
 }

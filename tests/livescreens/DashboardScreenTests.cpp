@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QEvent>
 
 #include "screens/dashboard/SensorDisplayCell.h"
 #include "screens/gauge/RealTimeGaugeViewController.h"
@@ -211,4 +212,42 @@ TEST(CarDashboardTest, FailedInitialisationKeepsTheLoadingRow) {
   EXPECT_FALSE(dashboard->loadingCell()->activityIndicator()->isAnimating());
   EXPECT_EQ(dashboard->headerView()->statusText(), "Disconnected");
   EXPECT_EQ(dashboard->tableView()->numberOfRows(0), 1);
+}
+
+namespace {
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST(CarDashboardTest, AReplyRepaintsOnlyItsRows) {
+  TemporaryHome scratch;
+  LiveScreenHarness harness(profileFor(scratch, {"0C", "0D", "14"}));
+  ASSERT_TRUE(harness.showDashboard(nullptr));
+  harness.window()->resize(320, 700);  // all four rows in view
+  CarDashboardViewController* dashboard = harness.dashboard();
+  ScanTool& tool = *dashboard->scanTool();
+  tool.setSensorScanTargets(std::nullopt);
+  uitest::pumpEvents(200);
+  std::map<std::string, PaintCounter> counters;
+  for (const std::string& key : dashboard->rows().keys) {
+    auto* cell = qobject_cast<SensorDisplayCell*>(dashboard->tableView()->cellForRow(
+        {0, static_cast<int>(dashboard->rows().find(key)->tableViewRow)}));
+    ASSERT_NE(cell, nullptr) << key;
+    cell->sensorView()->installEventFilter(&counters[key]);
+  }
+  dashboard->scanToolDidReceiveResponse(tool, ScanToolResponseList{reply(1, 0x14, {0x80, 0x90})});
+  uitest::pumpEvents(50);
+  EXPECT_EQ(counters["0C-1"].paints, 0);
+  EXPECT_EQ(counters["0D-1"].paints, 0);
+  EXPECT_GE(counters["14-1"].paints, 1);
+  EXPECT_GE(counters["14-2"].paints, 1);
 }

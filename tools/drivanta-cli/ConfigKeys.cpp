@@ -2,6 +2,7 @@
 
 #include "app/SettingsManager.h"
 #include "platform/KeyValueStore.h"
+#include "platform/SerialStreams.h"
 #include "server/HttpMessage.h"
 
 namespace cli {
@@ -54,6 +55,12 @@ bool plainText(const std::string& text) {
   return true;
 }
 
+std::string baudValues() {
+  std::string values;
+  for (int rate : serialBaudRates()) values += std::to_string(rate) + "|";
+  return values + "auto";
+}
+
 std::vector<ConfigKey> makeKeys() {
   std::vector<ConfigKey> keys;
   keys.push_back(textKey("scanner.address", "a host name or IP address", &SettingsManager::scanToolIPAddress,
@@ -76,6 +83,31 @@ std::vector<ConfigKey> makeKeys() {
                     return std::nullopt;
                   },
                   [] { settings().setScanToolPortNumber(0); }});
+  keys.push_back(switchKey("scanner.fast", &SettingsManager::fastPolling, &SettingsManager::setFastPolling));
+  keys.push_back({"scanner.connection", "wifi|serial", [] { return settings().scanToolConnection(); },
+                  [](const std::string& text) -> std::optional<std::string> {
+                    if (text != kScanToolConnectionWifi && text != kScanToolConnectionSerial) {
+                      return refused(text, "wifi|serial");
+                    }
+                    settings().setScanToolConnection(text);
+                    return std::nullopt;
+                  },
+                  [] { settings().setScanToolConnection(kScanToolConnectionWifi); }});
+  keys.push_back(textKey("scanner.device", "a device path such as /dev/ttyUSB0", &SettingsManager::scanToolSerialDevice,
+                         &SettingsManager::setScanToolSerialDevice,
+                         [](const std::string& text) { return plainText(text) && text.front() == '/'; }));
+  keys.push_back({"scanner.baud", baudValues(),
+                  [] {
+                    int rate = settings().scanToolBaudRate();
+                    return rate == kSerialBaudRateAuto ? std::string("auto") : std::to_string(rate);
+                  },
+                  [](const std::string& text) -> std::optional<std::string> {
+                    auto rate = parseSerialBaudRate(text);
+                    if (!rate) return refused(text, baudValues());
+                    settings().setScanToolBaudRate(*rate);
+                    return std::nullopt;
+                  },
+                  [] { settings().setScanToolBaudRate(kDefaultSerialBaudRate); }});
   keys.push_back({"units", "metric|imperial", [] { return metricUnits(false, false) ? "metric" : "imperial"; },
                   [](const std::string& text) -> std::optional<std::string> {
                     if (text != "metric" && text != "imperial") return refused(text, "metric|imperial");

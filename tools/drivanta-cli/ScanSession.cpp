@@ -44,6 +44,20 @@ ScanTargetResult readScanTarget(Arguments& args) {
     return {std::nullopt, "--device takes elm327, kestrix or golink"};
   }
   if (args.value("--serial")) return readSerialTarget(args, target);
+  SettingsManager& settings = SettingsManager::defaultManager();
+  bool addressGiven = args.value("--host") || args.value("--port");
+  if (!addressGiven && target.device == "elm327" && settings.scanToolConnection() == kScanToolConnectionSerial) {
+    // The settings name a USB or Bluetooth adapter.
+    target.serialDevice = settings.scanToolSerialDevice().value_or("");
+    if (target.serialDevice.empty()) {
+      return {std::nullopt, "no adapter device: pass --serial, or set one with drivanta-cli config set scanner.device PATH"};
+    }
+    if (args.value("--baud")) return readSerialTarget(args, target);
+    target.baudRate = settings.scanToolBaudRate();
+    target.fromSettings = true;
+    std::fprintf(stderr, "drivanta-cli: trying %s (from the settings)\n", target.description().c_str());
+    return {target, {}};
+  }
   if (args.value("--baud")) return {std::nullopt, "--baud goes with --serial"};
   if (target.device == "golink") return {target, {}};
   // Without --host/--port the adapter is the one the application is set up for.
@@ -71,8 +85,19 @@ ScanTargetResult readScanTarget(Arguments& args) {
   return {target, {}};
 }
 
+std::string InitialisationWatch::failure() const {
+  if (!_connected) return "the adapter did not answer";
+  for (const char* noCar : {"UNABLE TO CONNECT", "CAN ERROR", "BUS INIT", "BUS ERROR", "NO DATA", "ERROR"}) {
+    if (_lastReply.rfind(noCar, 0) == 0) return "no car answered (" + _lastReply + "): is the ignition on?";
+  }
+  return "the adapter did not finish initialising within 10 seconds";
+}
+
 std::string ScanTarget::description() const {
   if (device == "golink") return "the simulated GoLink accessory";
+  if (!serialDevice.empty()) {
+    return serialDevice + (baudRate == kSerialBaudRateAuto ? " (rate found by probing)" : " at " + std::to_string(baudRate) + " baud");
+  }
   return host + ":" + std::to_string(port);
 }
 

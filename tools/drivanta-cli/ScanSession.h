@@ -42,6 +42,19 @@ ScanTargetResult readScanTarget(Arguments& args);
 // The tool for the target, with host and port set; none for an unknown device.
 std::shared_ptr<ScanTool> makeScanTool(const ScanTarget& target);
 
+// Why an adapter did not get ready, in words a user can act on, from what it said on the way.
+class InitialisationWatch {
+ public:
+  void connected() { _connected = true; }
+  void adapterSaid(const std::string& reply) { _lastReply = reply; }
+  // "no car answered (UNABLE TO CONNECT): is the ignition on?", "the adapter did not answer", ...
+  std::string failure() const;
+
+ private:
+  bool _connected = false;
+  std::string _lastReply;
+};
+
 // Starts the scan and runs the main loop until the scan has ended (scanDidCancel)
 // after the delegate asked to finish, the seconds ran out, or SIGINT/SIGTERM came.
 // A scan that has not initialised within its own limit ends the same way.

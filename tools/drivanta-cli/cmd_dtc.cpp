@@ -37,9 +37,8 @@ class TroubleCodeReader : public ScanToolDelegate {
       case Request::Clear: tool.clearTroubleCodes(); break;
     }
   }
-  void scanToolDidFailToInitialize(ScanTool&) override {
-    stop("the adapter did not finish initialising within 10 seconds", cli::kExitFailed);
-  }
+  void scanToolDidConnect(ScanTool&) override { _watch.connected(); }
+  void scanToolDidFailToInitialize(ScanTool&) override { stop(_watch.failure(), cli::kExitFailed); }
   void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>& error) override {
     stop("cannot talk to the adapter: " + (error ? error->localizedDescription : std::string("connection error")), cli::kExitFailed);
   }
@@ -49,6 +48,7 @@ class TroubleCodeReader : public ScanToolDelegate {
   }
   void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr&, const std::string& reply) override {
     _nonDataReply = reply;
+    _watch.adapterSaid(reply);
   }
   void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>& records) override {
     if (_request == Request::Clear) return clearAnswered(records);
@@ -160,6 +160,7 @@ class TroubleCodeReader : public ScanToolDelegate {
   std::set<std::string> _seen;
   std::map<std::string, std::set<std::uint32_t>> _units;
   std::string _nonDataReply;
+  cli::InitialisationWatch _watch;
 };
 
 int runDtcCommand(const std::vector<std::string>& argv) {

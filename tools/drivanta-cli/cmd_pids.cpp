@@ -44,7 +44,11 @@ class SupportedReader : public ScanToolDelegate {
     supported = tool.supportedSensors();
     session->finish();
   }
-  void scanToolDidFailToInitialize(ScanTool&) override { stop("the adapter did not finish initialising within 10 seconds"); }
+  void scanToolDidConnect(ScanTool&) override { _watch.connected(); }
+  void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr&, const std::string& reply) override {
+    _watch.adapterSaid(reply);
+  }
+  void scanToolDidFailToInitialize(ScanTool&) override { stop(_watch.failure()); }
   void scanToolDidDisconnect(ScanTool&) override { stop("the adapter closed the connection"); }
   void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>& error) override {
     stop("cannot talk to the adapter: " + (error ? error->localizedDescription : std::string("connection error")));
@@ -52,6 +56,7 @@ class SupportedReader : public ScanToolDelegate {
   void scanDidCancel(ScanTool&) override { session->scanEnded(); }
 
  private:
+  cli::InitialisationWatch _watch;
   void stop(const std::string& reason) {
     if (failure.empty()) failure = reason;
     session->finish();

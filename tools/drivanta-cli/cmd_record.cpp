@@ -23,7 +23,11 @@ class RecordingDelegate : public ScanToolDelegate {
     std::fflush(stdout);
     tool.setSensorScanTargets(supported);
   }
-  void scanToolDidFailToInitialize(ScanTool&) override { stop("the adapter did not finish initialising within 10 seconds"); }
+  void scanToolDidConnect(ScanTool&) override { _watch.connected(); }
+  void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr&, const std::string& reply) override {
+    _watch.adapterSaid(reply);
+  }
+  void scanToolDidFailToInitialize(ScanTool&) override { stop(_watch.failure()); }
   void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>& error) override {
     stop("cannot talk to the adapter: " + (error ? error->localizedDescription : std::string("connection error")));
   }
@@ -43,6 +47,7 @@ class RecordingDelegate : public ScanToolDelegate {
   std::size_t recorded = 0;
 
  private:
+  cli::InitialisationWatch _watch;
   void stop(const std::string& reason) {
     if (failure.empty()) failure = reason;
     session->finish();

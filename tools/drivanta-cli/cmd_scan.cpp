@@ -68,10 +68,12 @@ class ScanPrinter : public ScanToolDelegate {
   int exitStatus = 0;
 
   void scanToolDidConnect(ScanTool&) override {
+    _watch.connected();
     if (_json) printJson({{"event", "connected"}});
     _live.setPhase("adapter identification and protocol search");
   }
   void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr& command, const std::string& reply) override {
+    _watch.adapterSaid(reply);
     if (command && command->mode() == 1) _live.markUnanswered(command->pid(), unansweredState(reply), Clock::now());
   }
   void scanToolDidInitialize(ScanTool& tool) override {
@@ -91,9 +93,7 @@ class ScanPrinter : public ScanToolDelegate {
     tool.setSensorScanTargets(_pids ? *_pids : supported);  // by default, every supported PID
     _initialized = true;
   }
-  void scanToolDidFailToInitialize(ScanTool&) override {
-    fail("the adapter did not finish initialising within 10 seconds");
-  }
+  void scanToolDidFailToInitialize(ScanTool&) override { fail(_watch.failure()); }
   void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>& records) override {
     if (!records) {
       if (_json) printJson({{"event", "noData"}});
@@ -192,6 +192,7 @@ class ScanPrinter : public ScanToolDelegate {
   std::map<int, ScanToolResponsePtr> _latest;
 
   cli::LiveView _live;
+  cli::InitialisationWatch _watch;
 };
 
 int runScanCommand(const std::vector<std::string>& argv) {
