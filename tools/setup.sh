@@ -15,7 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsecret-1-dev gnome-keyring dbus libgps-dev libcpp-httplib-dev libudev-dev ccache
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  libxkbcommon-dev fonts-dejavu-core xvfb xauth
+  libxkbcommon-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick
   dpkg-dev desktop-file-utils xdg-utils
 )
 

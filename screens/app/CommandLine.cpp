@@ -27,6 +27,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
       const char* value = argument[7] == '=' ? argument + 8 : (i + 1 < argc ? argv[++i] : nullptr);
       line.scale = value ? parseScale(value) : std::nullopt;
       if (!line.scale) line.error = "--scale takes a number between 0.5 and 8";
+    } else if (!std::strcmp(argument, "--server") || !std::strncmp(argument, "--server=", 9)) {
+      const char* value = argument[8] == '=' ? argument + 9 : (i + 1 < argc ? argv[++i] : nullptr);
+      if (value && *value) line.server = value;
+      else line.error = "--server takes the https URL of a server";
     } else {
       line.qtArguments.push_back(argv[i]);
     }
@@ -37,11 +41,13 @@ CommandLine parseCommandLine(int argc, char** argv) {
 
 std::string usageText(const char* program) {
   return std::string("Usage: ") + program +
-         " [--scale S] [--fullscreen] [Qt options]\n"
+         " [--scale S] [--fullscreen] [--server URL] [Qt options]\n"
          "Drivanta: live values and trouble codes from your car's OBD-II adapter.\n\n"
          "  --scale S      draw the 320x480-point window S times larger (default: 2 on\n"
          "                 displays at least 1000 pixels tall, else 1)\n"
          "  --fullscreen   fill the screen (touch panels)\n"
+         "  --server URL   talk to this https server for this run only (the settings\n"
+         "                 keep the built-in one)\n"
          "  --help         show this text\n"
          "  --version      show the version\n\n"
          "Qt's own options work too, for example -platform offscreen or -style fusion.\n";

@@ -10,6 +10,7 @@ struct CommandLine {
   bool version = false;
   bool fullscreen = false;
   std::optional<double> scale;
+  std::optional<std::string> server;  // --server: this run's server (never stored)
   std::string error;               // an option of ours that is malformed
   std::vector<char*> qtArguments;  // argv without our options (argv[0] first)
 };

@@ -26,6 +26,8 @@
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/WindowAlertPresenter.h"
+#include "server/HttpMessage.h"
+#include "server/ServerAddress.h"
 
 namespace {
 bool platformChosen(int argc, char** argv) {
@@ -98,6 +100,10 @@ int main(int argc, char** argv) {
     std::fputs(usageText(argv[0]).c_str(), stdout);
     return 0;
   }
+  if (line.server && !isHttpsURL(*line.server)) {
+    std::fprintf(stderr, "drivanta: --server must be an https URL\n");
+    return 2;
+  }
   if (line.version) {
     std::printf("drivanta %s\n", DRIVANTA_VERSION);
     return 0;
@@ -129,6 +135,8 @@ int main(int argc, char** argv) {
   // Start-up tells the prompt of the launch before the window exists: it asks once
   // the window is up.
   RatingPrompt::setAsker([] { mainRunLoop().post([] { if (g_window) askForRating(g_window); }); });
+  // In memory only: start-up writes the built-in URL to the settings at every launch.
+  serveraddress::setOneOffServerURL(line.server);
   DrivantaAppDelegate delegate;
   delegate.showWindow = [&line] {
     g_window = new AppWindow(makeRootScreen());

@@ -33,8 +33,15 @@ TEST(DrivantaProgram, VersionAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--scale"), std::string::npos);
   EXPECT_NE(help.out.find("--fullscreen"), std::string::npos);
+  EXPECT_NE(help.out.find("--server"), std::string::npos);
   ProgramResult bad = runProgram(kProgram, {"--scale", "lots"}, home.root());
   EXPECT_EQ(bad.status, 2);
+  // A one-run server must be https; nothing starts without one.
+  for (std::vector<std::string> server : {std::vector<std::string>{"--server", "http://127.0.0.1:1/api"}, {"--server"}}) {
+    ProgramResult refused = runProgram(kProgram, server, home.root());
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("--server"), std::string::npos) << refused.err;
+  }
 }
 
 TEST(DrivantaProgram, WithoutADisplayOneClearLineAndStatusOne) {

@@ -19,6 +19,7 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
+  pid_t pid() const { return _pid; }
   void signal(int number);
   // The exit status (128 + signal when killed by one), or none if it still runs after timeout.
   std::optional<int> wait(std::chrono::milliseconds timeout);

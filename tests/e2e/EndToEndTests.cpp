@@ -1,0 +1,362 @@
+// The whole road as a person meets it: the real drivanta window in a private X server,
+// tapped and typed at from outside, against the adapter simulator and the local HTTPS
+// server. Positions come from the screens' layout in points (bar 44, the car list's
+// 64-point Quick Scan header, 40-point section headers, 75-point car rows, ...).
+// What happened comes from the screen (screenshots) and the program's log on stderr.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
+
+#include "platform/Files.h"
+#include "screens/dashboard/DashboardRows.h"
+#include "tests/e2e/X11Session.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Elm327Simulator.h"
+#include "tests/support/HttpsTestServer.h"
+#include "tests/support/TestSupport.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+const std::filesystem::path kProgram = DRIVANTA_PROGRAM;
+const std::filesystem::path kCli = DRIVANTA_CLI_PROGRAM;
+const std::filesystem::path kArtefacts = DRIVANTA_E2E_ARTEFACTS;
+constexpr double kScale = 1;
+// Tall enough for the engine-speed row and the trouble codes' clear button without scrolling.
+constexpr int kWindowHeightPoints = 1300;
+constexpr auto kLongWait = 40s;  // a slow machine with two cores
+const std::string kUser = "e2e-driver";
+const std::string kPassword = "e2e-Pass-4711";
+const std::string kCarName = "E2E Hatchback";
+
+// Layout in points, from the screens.
+constexpr double kBar = 44;
+constexpr double kRightBarButtonX = 320 - 5 - 22;  // inside any right bar button
+constexpr double kLeftBarButtonX = 5 + 22;         // back / Save
+constexpr double kFormRowY(int row) { return kBar + 40 + 44 * row + 22; }  // header 40, rows 44
+constexpr double kFirstCarRowTop = kBar + 64 + 40;                          // Quick Scan header, section header
+constexpr double kDashboardRowsTop = kBar + 100;                            // the dashboard's header
+
+std::string text(const std::filesystem::path& path) {
+  auto bytes = readFile(path);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+std::size_t occurrences(const std::string& haystack, const std::string& needle) {
+  std::size_t count = 0;
+  for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++count;
+  return count;
+}
+
+// Rows of the trouble-code database that explain a code (a code without any still gets one row).
+int descriptionRows(const std::filesystem::path& database, const std::string& code) {
+  sqlite3* db = nullptr;
+  int rows = 0;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM dtc_diagnostictroublecode WHERE code = ?", -1, &query, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_bind_text(query, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(query) == SQLITE_ROW) rows = sqlite3_column_int(query, 0);
+    }
+    sqlite3_finalize(query);
+  }
+  sqlite3_close(db);
+  return std::max(rows, 1);
+}
+
+// Pixels of a colour (within a tolerance) in raw RGB bytes.
+int pixelsNear(const std::string& rgb, int r, int g, int b) {
+  int count = 0;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    auto close = [](unsigned char value, int want) { return std::abs(static_cast<int>(value) - want) < 40; };
+    if (close(static_cast<unsigned char>(rgb[i]), r) && close(static_cast<unsigned char>(rgb[i + 1]), g) &&
+        close(static_cast<unsigned char>(rgb[i + 2]), b))
+      ++count;
+  }
+  return count;
+}
+
+// The server side of an account and its cars: accounts and cars are created, uploads accepted.
+ScriptedReply serverReply(const RecordedRequest& request) {
+  if (request.method == "POST" && request.target == "/api/v2/accounts/") return ScriptedReply::empty(201);
+  if (request.method == "POST") return ScriptedReply::json(201, "{}");
+  return ScriptedReply::json(200, "{}");
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  EndToEnd() {
+    // The program keeps the password in the credential file of its private home, never
+    // in the user's keyring: no session bus for it.
+    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) _bus = bus;
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    std::filesystem::remove_all(kArtefacts);
+    std::filesystem::create_directories(kArtefacts);
+    std::filesystem::create_directories(scratch);
+  }
+  ~EndToEnd() override {
+    if (_bus) ::setenv("DBUS_SESSION_BUS_ADDRESS", _bus->c_str(), 1);
+  }
+
+  // Runs one step; a failure says which step it was and where its screenshot is.
+  bool step(int number, const std::string& name, const std::function<void()>& body) {
+    _step = "step" + std::to_string(number);
+    _shots = 0;
+    body();
+    if (!::testing::Test::HasFailure()) return true;
+    const auto shot = kArtefacts / (_step + "-failed.png");
+    hands.screenshot(shot);
+    if (program) std::ofstream(kArtefacts / "drivanta.log") << program->standardError();
+    ADD_FAILURE() << "end-to-end step " << number << " (" << name << ") failed; screenshot: " << shot.string()
+                  << "; program log: " << (kArtefacts / "drivanta.log").string();
+    return false;
+  }
+
+  // A screenshot once the screen has come to rest; screens with live values never do,
+  // so for them only the navigation bar has to (a slide moves it).
+  std::filesystem::path shot(const std::string& name, bool live = false) {
+    auto file = kArtefacts / (_step + "-" + std::to_string(++_shots) + "-" + name + ".png");
+    if (live) hands.waitUntilBarStill(file, 5s);
+    else hands.waitUntilStill(file, 5s);
+    return file;
+  }
+
+  std::string log() const { return program->standardError(); }
+  // Waits until the log holds fragment more often than it did at mark.
+  bool waitForLog(const std::string& fragment, std::size_t mark, std::chrono::milliseconds timeout = kLongWait) const {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+      if (occurrences(log(), fragment) > mark) return true;
+      if (program->wait(0ms)) return false;  // it died
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+  std::size_t seen(const std::string& fragment) const { return occurrences(log(), fragment); }
+  bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kLongWait) const {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return condition();
+  }
+  // Everything in the documents folder, car folders included.
+  std::vector<std::filesystem::path> documents() const {
+    std::vector<std::filesystem::path> paths;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(home.documents(), error), end; !error && it != end;
+         it.increment(error))
+      paths.push_back(it->path());
+    return paths;
+  }
+  std::vector<std::filesystem::path> uploadFiles() const {
+    std::vector<std::filesystem::path> files;
+    for (const auto& path : documents()) {
+      if (path.filename().string().rfind("SerializedScanToolResponses-", 0) == 0) files.push_back(path);
+    }
+    return files;
+  }
+
+  std::optional<std::string> _bus;
+  TemporaryHome home;
+  std::filesystem::path scratch = home.root() / "scratch";
+  HttpsTestServer server;  // SSL_CERT_FILE points at its throwaway CA for every child
+  Elm327Simulator simulator;
+  std::unique_ptr<PrivateXServer> x;
+  OutsideHands hands{scratch, kScale};
+  std::unique_ptr<ChildProcess> program;
+  std::string _step = "setup";
+  int _shots = 0;
+};
+
+TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
+  server.setScript(serverReply);
+  // The scanner settings a user would enter, written with the command-line tool.
+  ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.address", "127.0.0.1"}, scratch).status, 0);
+  ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.port", std::to_string(simulator.port())}, scratch).status, 0);
+  x = std::make_unique<PrivateXServer>(scratch, 800, kWindowHeightPoints + 100);
+  ::setenv("DRIVANTA_REPORT_FIRST_FRAME", "1", 1);
+  program = std::make_unique<ChildProcess>(
+      kProgram, std::vector<std::string>{"-platform", "xcb", "--scale", "1", "--server", server.baseURL()}, scratch);
+  ::unsetenv("DRIVANTA_REPORT_FIRST_FRAME");
+
+  bool ok = step(1, "first launch: quick start, account creation, back to the list", [&] {
+    ASSERT_TRUE(waitFor([&] { return program->standardOutput().find("first frame") != std::string::npos; }))
+        << log();
+    ASSERT_TRUE(hands.findWindow(program->pid(), 20s)) << "no window";
+    hands.resizeTo(320, kWindowHeightPoints);
+    ASSERT_EQ(hands.heightPoints(), kWindowHeightPoints);
+    shot("quick-start");
+    hands.tap(kRightBarButtonX, kBar / 2);  // Done
+    ASSERT_TRUE(waitForLog("Alert: Welcome to Drivanta", 0)) << "the account screen did not open in creation mode";
+    shot("welcome");
+    hands.key("Return");  // Dismiss
+    const std::vector<std::string> fields = {kUser, kPassword, kPassword, "driver@example.org"};
+    for (int row = 0; row < 4; ++row) {
+      hands.tap(220, kFormRowY(row));
+      hands.type(fields[static_cast<std::size_t>(row)]);
+    }
+    shot("account-form");
+    hands.tap(kLeftBarButtonX, kBar / 2);  // Save: creates the account
+    ASSERT_TRUE(waitForLog("Alert: Account Created", 0)) << "no success alert";
+    shot("account-created");
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/api/v2/accounts/");
+    EXPECT_NE(requests[0].body.find(kUser), std::string::npos) << requests[0].body;
+    EXPECT_NE(requests[0].body.find("driver@example.org"), std::string::npos);
+    hands.key("Return");  // Ok
+    shot("account-saved");
+    hands.tap(kLeftBarButtonX, kBar / 2);   // Save again: stores the account and goes back
+    ASSERT_TRUE(waitFor([&] { return text(home.root() / "config" / "Drivanta" / "settings.json").find(kUser) !=
+                                     std::string::npos; }))
+        << "the user name never reached the settings";
+    shot("car-list");
+  });
+
+  std::vector<int> supported;
+  if (ok) ok = step(2, "add a car, live values, the engine speed gauge", [&] {
+    hands.tap(kRightBarButtonX, kBar / 2);  // Edit
+    shot("editing");
+    hands.tap(160, kFirstCarRowTop + 22);  // "Add Car"
+    shot("add-car");
+    hands.tap(220, kFormRowY(0));
+    hands.type(kCarName);
+    hands.tap(220, kFormRowY(1));
+    hands.type("2012");
+    hands.tap(kRightBarButtonX, kBar / 2);  // Save
+    shot("car-added");
+    hands.tap(kRightBarButtonX, kBar / 2);  // Done
+    shot("car-list");
+    const std::size_t initialised = seen("SCANTOOL INITIALIZATION COMPLETE");
+    hands.tap(160, kFirstCarRowTop + 37);  // the car
+    ASSERT_TRUE(waitForLog("SCANTOOL INITIALIZATION COMPLETE", initialised)) << "the dashboard never initialised";
+    // The rows are the supported PIDs, as the scan tool listed them.
+    const std::string all = log();
+    const std::regex listed("Supported Sensors: \\(([0-9, ]*)\\)");
+    std::string last;
+    for (std::sregex_iterator it(all.begin(), all.end(), listed), end; it != end; ++it) last = (*it)[1];
+    std::stringstream list(last);
+    for (std::string item; std::getline(list, item, ',');) supported.push_back(std::stoi(item));
+    ASSERT_FALSE(supported.empty()) << "no supported list in the log";
+
+    const std::string replies = "CarDashboardViewController::scanToolDidReceiveResponse";
+    ASSERT_TRUE(waitForLog(replies, seen(replies) + supported.size())) << "no live values";
+    auto first = shot("dashboard-a", true);
+    ASSERT_TRUE(waitForLog(replies, seen(replies) + supported.size())) << "the values stopped";
+    auto second = shot("dashboard-b", true);
+    const double rowsHeight = kWindowHeightPoints - kDashboardRowsTop;
+    EXPECT_NE(hands.pixels(first, 0, kDashboardRowsTop, 320, rowsHeight),
+              hands.pixels(second, 0, kDashboardRowsTop, 320, rowsHeight))
+        << "the rows did not change between " << first << " and " << second;
+
+    DashboardRows rows = DashboardRows::forSupportedPIDs(supported);
+    double y = kDashboardRowsTop;
+    bool found = false;
+    for (const auto& key : rows.keys) {
+      const double height = rowHeightFor(rowKindFor(*rows.find(key)));
+      if (key == rowKeyForPID(0x0C, false)) {
+        y += height / 2;
+        found = true;
+        break;
+      }
+      y += height;
+    }
+    ASSERT_TRUE(found) << "the car does not report engine speed";
+    ASSERT_LT(y, kWindowHeightPoints);
+    const std::string gaugeReplies = "RealTimeGaugeViewController::scanToolDidReceiveResponse";
+    const std::size_t gaugeMark = seen(gaugeReplies);
+    hands.tap(160, y);
+    ASSERT_TRUE(waitForLog(gaugeReplies, gaugeMark)) << "the gauge did not open";
+    ASSERT_TRUE(waitForLog(gaugeReplies, seen(gaugeReplies) + 3)) << "the gauge shows no values";
+    shot("gauge", true);
+    const std::size_t back = seen(replies);
+    hands.tap(kLeftBarButtonX, kBar / 2);
+    ASSERT_TRUE(waitForLog(replies, back + 3)) << "the dashboard did not take the scan back";
+    shot("dashboard-again", true);
+  });
+
+  if (ok) ok = step(3, "trouble codes cleared after the warning", [&] {
+    const std::string codeReplies = "TroubleCodeViewController::scanToolDidReceiveResponse";
+    // The check-engine button is enabled once the car has reported its lamp.
+    for (int attempt = 0; attempt < 20 && seen(codeReplies) == 0; ++attempt) {
+      hands.tap(40, kBar + 40);
+      waitForLog(codeReplies, 0, 2s);
+    }
+    ASSERT_GT(seen(codeReplies), 0u) << "the trouble code screen did not open";
+    ASSERT_TRUE(waitForLog(codeReplies, seen(codeReplies) + 2)) << "no trouble code replies";
+    hands.tap(60 + 50, kBar + 10 + 15);  // "Current"
+    ASSERT_TRUE(waitForLog(codeReplies, seen(codeReplies) + 2));
+    shot("trouble-codes");
+
+    auto profile = nlohmann::json::parse(text(SimulatorProcess::profile("can11-500k")));
+    const auto database = home.documents() / "QuenmarshTroubleCodeDB.db";
+    double footer = kBar + 50;  // the segment header
+    // Each code: its 44-point header, 75 points per description, the grouped table's 10-point gap.
+    for (const auto& code : profile["ecus"][0]["storedCodes"]) footer += 44 + 75 * descriptionRows(database, code) + 10;
+    ASSERT_LT(footer + 64, kWindowHeightPoints);
+    hands.tap(160, footer + 10 + 27);  // Clear Light button
+    ASSERT_TRUE(waitForLog("Action sheet: Clearing your check engine light", 0)) << "no warning";
+    shot("warning");
+    // The sheet sits at the bottom: [Clear Light] gap [Cancel], 44 high each, padding 16, spacing 8.
+    const double cancelTop = kWindowHeightPoints - 8 - 4 - 16 - 44;
+    hands.tap(160, cancelTop - 2 * 8 - 44 + 22);
+    ASSERT_TRUE(waitForLog("Alert: Success", 0)) << "no Success alert";
+    shot("success");
+    hands.key("Return");
+    shot("dashboard-after-clear", true);
+  });
+
+  if (ok) ok = step(4, "leave the dashboard and sync", [&] {
+    hands.tap(kLeftBarButtonX, kBar / 2);  // back to the list: the replies are written
+    ASSERT_TRUE(waitFor([&] { return !uploadFiles().empty(); })) << "no upload files after leaving the dashboard";
+    auto before = shot("list-before-sync");
+    std::map<std::string, std::string> files;
+    for (const auto& file : uploadFiles()) files[file.filename().string()] = text(file);
+    const std::string carID = uploadFiles().front().parent_path().filename().string();
+    const std::size_t requestsBefore = server.requestCount();
+
+    hands.tap(160, kFirstCarRowTop + 75 + 25);  // the sync button in the section's footer
+    ASSERT_TRUE(waitFor([&] { return uploadFiles().empty(); })) << "the upload files are still there";
+    ASSERT_TRUE(server.waitForRequests(requestsBefore + 1 + files.size(), 10s));
+    auto requests = server.requests();
+    std::vector<RecordedRequest> sent(requests.begin() + static_cast<long>(requestsBefore), requests.end());
+    ASSERT_GE(sent.size(), 1u);
+    EXPECT_EQ(sent[0].target, "/api/v2/cars/");
+    EXPECT_NE(sent[0].body.find(kCarName), std::string::npos) << sent[0].body;
+    EXPECT_NE(sent[0].body.find(carID), std::string::npos) << sent[0].body;
+    std::multiset<std::string> uploaded, expected;
+    for (std::size_t i = 1; i < sent.size(); ++i) {
+      EXPECT_EQ(sent[i].target, "/api/v2/cars/" + carID + "/responses/");
+      uploaded.insert(sent[i].body);
+    }
+    for (const auto& [name, body] : files) expected.insert(body);
+    EXPECT_TRUE(uploaded == expected) << "the server did not receive the upload files byte for byte";
+
+    std::filesystem::path after;
+    const double markY = kFirstCarRowTop + 22.5;
+    ASSERT_TRUE(waitFor([&] {
+      after = shot("list-synchronised");
+      return pixelsNear(hands.pixels(after, 12.5, markY, 30, 30), 0x3f, 0x9c, 0x4a) > 30;
+    })) << "no tick in the car's row: " << after;
+    EXPECT_GT(pixelsNear(hands.pixels(before, 12.5, markY, 30, 30), 0xf5, 0xb3, 0x21), 30)
+        << "no warning mark before the sync: " << before;
+  });
+
+  // Closing the window ends the program through its shutdown sequence.
+  program->signal(SIGTERM);
+  auto status = program->wait(20s);
+  std::ofstream(kArtefacts / "drivanta.log") << log();
+  EXPECT_TRUE(status && *status == 0) << "drivanta did not end cleanly";
+  EXPECT_EQ(log().find(kPassword), std::string::npos) << "the password is in the log";
+}
+
+}  // namespace
