@@ -97,15 +97,20 @@ bool Arguments::flag(const std::string& name) const {
   return std::find(_flags.begin(), _flags.end(), name) != _flags.end();
 }
 
+std::optional<long> wholeNumber(const std::string& text, long low, long high) {
+  try {
+    std::size_t used = 0;
+    long number = std::stol(text, &used, 10);
+    if (used == text.size() && number >= low && number <= high) return number;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
 std::optional<long> Arguments::integer(const std::string& name, long low, long high) {
   auto text = value(name);
   if (!text) return std::nullopt;
-  try {
-    std::size_t used = 0;
-    long number = std::stol(*text, &used, 10);
-    if (used == text->size() && number >= low && number <= high) return number;
-  } catch (const std::exception&) {
-  }
+  if (auto number = wholeNumber(*text, low, high)) return number;
   _error = name + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high);
   return std::nullopt;
 }

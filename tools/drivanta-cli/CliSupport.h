@@ -30,6 +30,9 @@ std::map<std::string, Command>& commands();
 // The candidate closest to text by edit distance, when it is close enough to be a likely typo.
 std::optional<std::string> closestMatch(const std::string& text, const std::vector<std::string>& candidates);
 
+// The text as a whole decimal number within [low, high]; none for anything else.
+std::optional<long> wholeNumber(const std::string& text, long low, long high);
+
 // "--name value", "--name=value" and "--flag" arguments, plus positional ones, in order.
 class Arguments {
  public:

@@ -4,6 +4,7 @@
 #include "platform/KeyValueStore.h"
 #include "platform/SerialStreams.h"
 #include "server/HttpMessage.h"
+#include "tools/drivanta-cli/CliSupport.h"
 
 namespace cli {
 namespace {
@@ -71,15 +72,9 @@ std::vector<ConfigKey> makeKeys() {
                     return port > 0 ? std::to_string(port) : std::string("not set");
                   },
                   [](const std::string& text) -> std::optional<std::string> {
-                    std::size_t used = 0;
-                    long port = 0;
-                    try {
-                      port = std::stol(text, &used, 10);
-                    } catch (const std::exception&) {
-                      used = 0;
-                    }
-                    if (used != text.size() || port < 1 || port > 65535) return refused(text, "1-65535");
-                    settings().setScanToolPortNumber(port);
+                    auto port = wholeNumber(text, 1, 65535);
+                    if (!port) return refused(text, "1-65535");
+                    settings().setScanToolPortNumber(*port);
                     return std::nullopt;
                   },
                   [] { settings().setScanToolPortNumber(0); }});

@@ -34,17 +34,16 @@ ScanTargetResult readSerialTarget(Arguments& args, ScanTarget target) {
   return {target, {}};
 }
 
-}  // namespace
-
-ScanTargetResult readScanTarget(Arguments& args) {
+// The adapter the options name, or else the one the settings name.
+ScanTargetResult chooseScanTarget(Arguments& args) {
   ScanTarget target;
+  SettingsManager& settings = SettingsManager::defaultManager();
   target.device = args.value("--device").value_or("elm327");
-  target.fast = args.flag("--fast") || SettingsManager::defaultManager().fastPolling();
+  target.fast = args.flag("--fast") || settings.fastPolling();
   if (target.device != "elm327" && target.device != "kestrix" && target.device != "golink") {
     return {std::nullopt, "--device takes elm327, kestrix or golink"};
   }
   if (args.value("--serial")) return readSerialTarget(args, target);
-  SettingsManager& settings = SettingsManager::defaultManager();
   bool addressGiven = args.value("--host") || args.value("--port");
   if (!addressGiven && target.device == "elm327" && settings.scanToolConnection() == kScanToolConnectionSerial) {
     // The settings name a USB or Bluetooth adapter.
@@ -55,14 +54,12 @@ ScanTargetResult readScanTarget(Arguments& args) {
     if (args.value("--baud")) return readSerialTarget(args, target);
     target.baudRate = settings.scanToolBaudRate();
     target.fromSettings = true;
-    std::fprintf(stderr, "drivanta-cli: trying %s (from the settings)\n", target.description().c_str());
     return {target, {}};
   }
   if (args.value("--baud")) return {std::nullopt, "--baud goes with --serial"};
   if (target.device == "golink") return {target, {}};
-  // Without --host/--port the adapter is the one the application is set up for.
   auto host = args.value("--host");
-  if (!host) host = SettingsManager::defaultManager().scanToolIPAddress();
+  if (!host) host = settings.scanToolIPAddress();
   if (!host || host->empty()) {
     return {std::nullopt, "no adapter address: pass --host, or set one with drivanta-cli config set scanner.address ADDRESS"};
   }
@@ -72,17 +69,29 @@ ScanTargetResult readScanTarget(Arguments& args) {
     if (!given) return {std::nullopt, args.error()};
     port = *given;
   } else {
-    port = static_cast<long>(SettingsManager::defaultManager().scanToolPortNumber());
+    port = static_cast<long>(settings.scanToolPortNumber());
     if (port < 1 || port > 65535) {
       return {std::nullopt, "no adapter port: pass --port, or set one with drivanta-cli config set scanner.port PORT"};
     }
-    target.fromSettings = true;
   }
-  if (!args.value("--host")) target.fromSettings = true;
+  target.fromSettings = !args.value("--host") || !args.value("--port");
   target.host = *host;
   target.port = static_cast<int>(port);
-  if (target.fromSettings) std::fprintf(stderr, "drivanta-cli: trying %s (from the settings)\n", target.description().c_str());
   return {target, {}};
+}
+
+}  // namespace
+
+ScanTargetResult readScanTarget(Arguments& args) {
+  ScanTargetResult result = chooseScanTarget(args);
+  if (result.target && result.target->fromSettings) {
+    std::fprintf(stderr, "drivanta-cli: trying %s (from the settings)\n", result.target->description().c_str());
+  }
+  return result;
+}
+
+std::string adapterErrorText(const std::optional<PlatformError>& error) {
+  return "cannot talk to the adapter: " + (error ? error->localizedDescription : std::string("connection error"));
 }
 
 std::string InitialisationWatch::failure() const {

@@ -42,6 +42,9 @@ ScanTargetResult readScanTarget(Arguments& args);
 // The tool for the target, with host and port set; none for an unknown device.
 std::shared_ptr<ScanTool> makeScanTool(const ScanTarget& target);
 
+// "cannot talk to the adapter: <the error's description>"
+std::string adapterErrorText(const std::optional<PlatformError>& error);
+
 // Why an adapter did not get ready, in words a user can act on, from what it said on the way.
 class InitialisationWatch {
  public:

@@ -40,7 +40,7 @@ class TroubleCodeReader : public ScanToolDelegate {
   void scanToolDidConnect(ScanTool&) override { _watch.connected(); }
   void scanToolDidFailToInitialize(ScanTool&) override { stop(_watch.failure(), cli::kExitFailed); }
   void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>& error) override {
-    stop("cannot talk to the adapter: " + (error ? error->localizedDescription : std::string("connection error")), cli::kExitFailed);
+    stop(cli::adapterErrorText(error), cli::kExitFailed);
   }
   void scanToolDidDisconnect(ScanTool&) override { stop("the adapter closed the connection", cli::kExitFailed); }
   void scanToolDidTimeoutOnCommand(ScanTool&, const ScanToolCommandPtr&) override {

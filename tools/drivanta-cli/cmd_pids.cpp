@@ -51,7 +51,7 @@ class SupportedReader : public ScanToolDelegate {
   void scanToolDidFailToInitialize(ScanTool&) override { stop(_watch.failure()); }
   void scanToolDidDisconnect(ScanTool&) override { stop("the adapter closed the connection"); }
   void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>& error) override {
-    stop("cannot talk to the adapter: " + (error ? error->localizedDescription : std::string("connection error")));
+    stop(cli::adapterErrorText(error));
   }
   void scanDidCancel(ScanTool&) override { session->scanEnded(); }
 

@@ -29,7 +29,7 @@ class RecordingDelegate : public ScanToolDelegate {
   }
   void scanToolDidFailToInitialize(ScanTool&) override { stop(_watch.failure()); }
   void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>& error) override {
-    stop("cannot talk to the adapter: " + (error ? error->localizedDescription : std::string("connection error")));
+    stop(cli::adapterErrorText(error));
   }
   void scanToolDidDisconnect(ScanTool&) override { stop("the adapter closed the connection"); }
   void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>& responses) override {

@@ -126,7 +126,7 @@ class ScanPrinter : public ScanToolDelegate {
   }
   void scanToolDidDisconnect(ScanTool&) override { fail("the adapter closed the connection"); }
   void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>& error) override {
-    fail("cannot talk to the adapter: " + (error ? error->localizedDescription : std::string("connection error")));
+    fail(cli::adapterErrorText(error));
   }
   void scanDidCancel(ScanTool&) override {
     if (_json) printJson({{"event", "cancelled"}});
