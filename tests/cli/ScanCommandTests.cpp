@@ -166,22 +166,23 @@ TEST(ScanCommand, RefusalsAndQuestionMarksAreErrorsOfTheirRequest) {
     ASSERT_EQ(result.status, 0) << result.err;
     int rpm = 0, questionMarks = 0, refusals = 0;
     for (const auto& line : jsonLines(result.out)) {
-      if (line["event"] == "reply") {
-        EXPECT_EQ(line["service"], 1) << line.dump();
-        EXPECT_EQ(line["pid"], "0C") << line.dump();
+      std::string event = line.value("event", ""), pid = line.value("pid", "");
+      if (event == "reply") {
+        EXPECT_EQ(line.value("service", 0), 1) << line.dump();
+        EXPECT_EQ(pid, "0C") << line.dump();
         ++rpm;
-      } else if (line["event"] == "error" && line["pid"] == "0D") {
-        EXPECT_EQ(line["service"], 1);
-        EXPECT_EQ(line["reply"], "?");
+      } else if (event == "error" && pid == "0D") {
+        EXPECT_EQ(line.value("service", 0), 1);
+        EXPECT_EQ(line.value("reply", ""), "?");
         ++questionMarks;
-      } else if (line["event"] == "error" && line["pid"] == "05") {
-        EXPECT_EQ(line["service"], 1);
-        EXPECT_EQ(line["code"], 0x12);
-        EXPECT_EQ(line["reason"], "sub-function not supported");
+      } else if (event == "error" && pid == "05") {
+        EXPECT_EQ(line.value("service", 0), 1);
+        EXPECT_EQ(line.value("code", 0), 0x12);
+        EXPECT_EQ(line.value("reason", ""), "sub-function not supported");
         ++refusals;
       } else {
-        EXPECT_NE(line["event"], "noData") << line.dump();
-        EXPECT_NE(line["event"], "error") << line.dump();
+        EXPECT_NE(event, "noData") << line.dump();
+        EXPECT_NE(event, "error") << line.dump();
       }
     }
     EXPECT_GT(rpm, 0) << ownPrompt;
