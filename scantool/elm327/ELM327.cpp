@@ -368,7 +368,8 @@ ELM327::Framing ELM327::readAndFrame(bool logLength) {
   if (count <= 0 && std::memchr(_readBuf, '>', _readBufLength) == nullptr) return Framing::NothingRead;
 
   // The reply ends at the first prompt. The adapter sends nothing after its prompt
-  // until it is asked again, so bytes behind it are no reply to anything still due.
+  // until it is asked again, so bytes behind it are no reply to anything still due
+  // (unless the reply was "still working", see readDataResponse).
   auto* prompt = static_cast<std::uint8_t*>(std::memchr(_readBuf, '>', _readBufLength));
   if (_discardingOverlongReply) {
     if (!prompt) {
@@ -390,7 +391,8 @@ ELM327::Framing ELM327::readAndFrame(bool logLength) {
   }
   std::size_t replyEnd = static_cast<std::size_t>(prompt - _readBuf);
   _afterPrompt.assign(reinterpret_cast<const char*>(prompt + 1), _readBufLength - replyEnd - 1);
-  if (!_afterPrompt.empty()) LOG_ERROR("Discarded %d bytes after the prompt", static_cast<int>(_afterPrompt.size()));
+  // Dropped, unless the reply says the answer is still to come (keepBytesAfterPrompt).
+  if (!_afterPrompt.empty()) LOG_ERROR("%d bytes after the prompt", static_cast<int>(_afterPrompt.size()));
 
   // Clean the reply in place: line feeds as carriage returns, no empty lines, no NUL
   // or junk bytes, and no echo of the command we sent.

@@ -96,7 +96,7 @@ std::string adapterErrorText(const std::optional<PlatformError>& error) {
 
 namespace {
 // " (at the protocol search)", or nothing when the driver names no step.
-std::string phaseText(const ScanTool& tool, const std::string& more = "") {
+std::string initialisationPhaseText(const ScanTool& tool, const std::string& more = "") {
   std::string phase = tool.initialisationPhase();
   if (phase.empty()) return more.empty() ? "" : " (" + more + ")";
   return " (at the " + phase + (more.empty() ? "" : ", " + more) + ")";
@@ -109,14 +109,14 @@ std::string InitialisationWatch::failure(const ScanTool& tool) const {
     if (_lastReply.rfind(noCar, 0) == 0) return "no car answered (" + _lastReply + "): is the ignition on?";
   }
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - _started).count();
-  return "the adapter did not finish initialising" + phaseText(tool, "after " + std::to_string(seconds) + " s");
+  return "the adapter did not finish initialising" + initialisationPhaseText(tool, "after " + std::to_string(seconds) + " s");
 }
 
 std::string startUpOutlastedSecondsText(double seconds, const ScanTool& tool) {
   char given[32];
   std::snprintf(given, sizeof given, "%g", seconds);
   return std::string("the ") + given + " s given with --seconds ran out before the adapter had finished initialising" +
-         phaseText(tool);
+         initialisationPhaseText(tool);
 }
 
 std::string ScanTarget::description() const {

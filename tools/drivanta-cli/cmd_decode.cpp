@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "scantool/NegativeResponse.h"
 #include "scantool/ScanTool.h"
 #include "sensors/ReplyLine.h"
 #include "sensors/SensorDescriptor.h"
@@ -11,7 +12,6 @@
 #include "sensors/TroubleCodeReply.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ConfigKeys.h"
-#include "scantool/NegativeResponse.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ bool isTroubleCodeService(std::uint32_t service) { return service == 0x03 || ser
 
 // A service 03/07/0A line: on CAN (--can, or an odd number of bytes after the service byte)
 // a count byte leads the codes; padding is never a code.
-int decodeTroubleCodes(const ScanToolResponse& reply, bool can) {
+int decodeTroubleCodeLine(const ScanToolResponse& reply, bool can) {
   const Bytes message = reply.rawData().value_or(Bytes{});
   can = can || looksLikeCanTroubleCodeMessage(message);
   TroubleCodeReading reading = readTroubleCodeMessage(message, can);
@@ -59,7 +59,7 @@ int decode(const std::vector<std::string>& args) {
   if (raw.front() == kNegativeResponseServiceByte && !negativeResponseIn(raw)) {
     return cli::fail("decode: a negative response (7F) carries the refused service and its response code", cli::kExitFailed);
   }
-  if (isTroubleCodeService(reply->mode())) return decodeTroubleCodes(*reply, arguments.flag("--can"));
+  if (isTroubleCodeService(reply->mode())) return decodeTroubleCodeLine(*reply, arguments.flag("--can"));
   if (auto refusal = negativeResponseIn(raw)) {
     nlohmann::ordered_json object = {{"negativeResponse", true},
                                      {"service", refusal->service},

@@ -10,13 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
-#include "sensors/Sensor.h"
+#include "scantool/NegativeResponse.h"
+#include "scantool/ScanTool.h"
 #include "sensors/TroubleCodeDatabase.h"
 #include "sensors/TroubleCodeExplanation.h"
 #include "sensors/TroubleCodeReply.h"
 #include "tools/drivanta-cli/CliSupport.h"
-#include "scantool/NegativeResponse.h"
-#include "scantool/ScanTool.h"
 #include "tools/drivanta-cli/ScanSession.h"
 
 namespace {
@@ -214,7 +213,11 @@ int runDtcCommand(const std::vector<std::string>& argv) {
   cli::ScanSession session(tool, reader);
   reader->session = &session;
   // The engine bounds each part (start-up, then the reply); this is only a backstop.
-  session.run(90);
+  constexpr int kBackstopSeconds = 90;
+  session.run(kBackstopSeconds);
+  if (session.timeRanOut()) {
+    return cli::fail("the adapter gave no answer within " + std::to_string(kBackstopSeconds) + " s", cli::kExitFailed);
+  }
   return reader->exitStatus;
 }
 
