@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <regex>
 
 #include "tests/support/Elm327Simulator.h"
@@ -17,15 +18,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Runs drivanta-cli in a terminal of the given size, sends Ctrl-C after a while, and
-// returns everything it wrote to the terminal.
+// Runs drivanta-cli in a terminal of the given size until what it wrote satisfies
+// `isReady` (or `limit` has passed), sends Ctrl-C, and returns everything it wrote to the
+// terminal. Waiting for the screen rather than a fixed time keeps a busy machine from
+// catching the program a step early.
 struct TerminalRun {
   std::string output;
   int status = -1;
 };
 
+using Readiness = std::function<bool(const std::string&)>;
+
 TerminalRun runInTerminal(const std::vector<std::string>& args, unsigned short columns, unsigned short lines,
-                          std::chrono::milliseconds before) {
+                          std::chrono::milliseconds limit, const Readiness& isReady = [](const std::string&) { return false; }) {
   winsize size{};
   size.ws_col = columns;
   size.ws_row = lines;
@@ -43,9 +48,9 @@ TerminalRun runInTerminal(const std::vector<std::string>& args, unsigned short c
     _exit(127);
   }
   TerminalRun run;
-  auto readFor = [&](std::chrono::milliseconds duration) {
+  auto readFor = [&](std::chrono::milliseconds duration, const Readiness& done) {
     auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end && !done(run.output)) {
       pollfd ready{terminal, POLLIN, 0};
       if (poll(&ready, 1, 50) <= 0) continue;
       char buffer[4096];
@@ -54,9 +59,9 @@ TerminalRun runInTerminal(const std::vector<std::string>& args, unsigned short c
       run.output.append(buffer, static_cast<std::size_t>(n));
     }
   };
-  readFor(before);
+  readFor(limit, isReady);
   kill(child, SIGINT);
-  readFor(1500ms);
+  readFor(1500ms, [](const std::string&) { return false; });
   int status = 0;
   for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -122,8 +127,9 @@ TEST(LiveView, RedrawsInPlaceAndFitsTheTerminal) {
 
 TEST(LiveView, ShowsInitialisationUntilTheFirstValues) {
   TemporaryHome home;
-  Elm327Simulator simulator({"--search-ms", "3000"});
-  auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port())}, 80, 24, 2s);
+  Elm327Simulator simulator({"--search-ms", "20000"});
+  auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port())}, 80, 24, 15s,
+                           [](const std::string& output) { return output.find("protocol search") != std::string::npos; });
   auto frame = lastFrame(run.output);
   ASSERT_GE(frame.size(), 2u);
   EXPECT_NE(frame[0].find("(initialising)"), std::string::npos) << frame[0];
