@@ -1,67 +1,26 @@
 // drivanta-cli scan's live view, in a pseudo-terminal as a user's terminal would show it.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <regex>
 
+#include "tests/cli/CliTestSupport.h"
 #include "tests/support/Elm327Simulator.h"
+#include "tests/support/TerminalProgram.h"
 #include "tests/support/TestSupport.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// Runs drivanta-cli in a terminal of the given size, sends Ctrl-C after a while, and
-// returns everything it wrote to the terminal.
-struct TerminalRun {
-  std::string output;
-  int status = -1;
-};
-
+// Runs drivanta-cli scan in a terminal of the given size and sends Ctrl-C after a while.
 TerminalRun runInTerminal(const std::vector<std::string>& args, unsigned short columns, unsigned short lines,
                           std::chrono::milliseconds before) {
-  winsize size{};
-  size.ws_col = columns;
-  size.ws_row = lines;
-  int terminal = -1;
-  pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
-  if (child == 0) {
-    std::vector<char*> argv;
-    std::string program = (toolsFolder() / "drivanta-cli" / "drivanta-cli").string();
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (auto& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    setenv("TERM", "xterm", 1);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  TerminalRun run;
-  auto readFor = [&](std::chrono::milliseconds duration) {
-    auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end) {
-      pollfd ready{terminal, POLLIN, 0};
-      if (poll(&ready, 1, 50) <= 0) continue;
-      char buffer[4096];
-      ssize_t n = read(terminal, buffer, sizeof buffer);
-      if (n <= 0) return;
-      run.output.append(buffer, static_cast<std::size_t>(n));
-    }
-  };
-  readFor(before);
-  kill(child, SIGINT);
-  readFor(1500ms);
-  int status = 0;
-  for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  close(terminal);
-  return run;
+  TerminalSession session;
+  session.columns = columns;
+  session.lines = lines;
+  session.interruptAfter = before;
+  return runInTerminal(cli(), args, session);
 }
 
 // The text of the last frame drawn: after the last cursor-home, escape sequences removed.
@@ -98,7 +57,7 @@ TEST(LiveView, RedrawsInPlaceAndFitsTheTerminal) {
     Elm327Simulator simulator({"--error-on", "0D"});  // the adapter answers "?" for road speed
     std::string port = std::to_string(simulator.port());
     auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", port}, c.columns, c.lines, 7s);
-    EXPECT_EQ(run.status, 0) << c.columns;
+    EXPECT_EQ(run.status, 130) << c.columns;  // ended by Ctrl-C
     EXPECT_EQ(run.output.find("\033[?1049h"), 0u) << "the alternate screen first";
     EXPECT_NE(run.output.rfind("\033[?1049l"), std::string::npos) << "and the normal screen back at the end";
     EXPECT_EQ(run.output.find("\033[2J"), std::string::npos) << "never a full clear";

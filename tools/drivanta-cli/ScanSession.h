@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/SerialStreams.h"
+#include "platform/VisibleText.h"
 #include "scantool/ScanTool.h"
 
 namespace cli {
@@ -49,7 +50,7 @@ std::string adapterErrorText(const std::optional<PlatformError>& error);
 class InitialisationWatch {
  public:
   void connected() { _connected = true; }
-  void adapterSaid(const std::string& reply) { _lastReply = reply; }
+  void adapterSaid(const std::string& reply) { _lastReply = visibleText(reply); }
   // "no car answered (UNABLE TO CONNECT): is the ignition on?", "the adapter did not answer", ...
   std::string failure() const;
 

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/Bytes.h"
 #include "platform/Log.h"
+#include "platform/VisibleText.h"
 #include "scantool/ScanTool.h"
 #include "sensors/SensorJson.h"
 #include "tools/drivanta-cli/CliSupport.h"
@@ -36,7 +36,7 @@ std::string hexPid(int pid) {
 }
 
 void printJson(const nlohmann::ordered_json& object) {
-  std::printf("%s\n", object.dump().c_str());
+  std::printf("%s\n", cli::jsonText(object).c_str());
   std::fflush(stdout);
 }
 
@@ -101,10 +101,7 @@ class ScanPrinter : public ScanToolDelegate {
     }
     for (const auto& record : *records) {
       ++_replies;
-      if (record->mode() == 1) {
-        _latest[static_cast<int>(record->pid())] = record;
-        _live.addReply(*record, Clock::now());
-      }
+      if (record->mode() == 1) _live.addReply(*record, Clock::now());
       if (!_json) continue;
       nlohmann::ordered_json line = {{"event", "reply"}, {"service", record->mode()}};
       if (record->mode() == 1) line["pid"] = hexPid(static_cast<int>(record->pid()));
@@ -117,7 +114,6 @@ class ScanPrinter : public ScanToolDelegate {
     }
   }
   void scanToolDidReceiveVoltage(ScanTool&, const std::string& text) override {
-    _voltage = text;
     _live.setVoltage(text);
     if (_json) printJson({{"event", "voltage"}, {"text", text}});
   }
@@ -133,25 +129,14 @@ class ScanPrinter : public ScanToolDelegate {
     session->scanEnded();
   }
 
-  // Every half second: the live view on a terminal, a plain table elsewhere (pipes, files).
-  void refresh(cli::TerminalScreen& screen, double secondsRunning) {
+  // Every half second: the live view on a terminal; elsewhere (pipes, files) a line per changed value.
+  void refresh(cli::TerminalScreen& screen) {
     if (_json) return;
     if (screen.active()) {
       screen.draw(_live.frame(screen.width(), screen.height(), Clock::now(), true));
       return;
     }
-    std::printf("Protocol: %s   Voltage: %s   Replies/s: %.1f\n", _protocol.empty() ? "(initialising)" : _protocol.c_str(),
-                _voltage.empty() ? "-" : _voltage.c_str(), secondsRunning > 0 ? static_cast<double>(_replies) / secondsRunning : 0.0);
-    for (const auto& [pid, record] : _latest) {
-      for (const auto& measurement : measurementsJson(*record, _metric)) {
-        auto text = [&](const char* member) {
-          return measurement[member].is_string() ? measurement[member].get<std::string>() : std::string();
-        };
-        std::printf("  %s  %-40s %12s %s\n", hexPid(pid).c_str(), text("name").c_str(), text("text").c_str(),
-                    text("unit").c_str());
-      }
-    }
-    std::printf("\n");
+    for (const auto& line : _live.changedLines(Clock::now())) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
 
@@ -178,7 +163,7 @@ class ScanPrinter : public ScanToolDelegate {
   void fail(const std::string& reason, int status = cli::kExitFailed) {
     if (exitStatus == 0) exitStatus = status;
     if (_json) printJson({{"event", "failed"}, {"reason", reason}});
-    else std::fprintf(stderr, "drivanta-cli: %s\n", reason.c_str());
+    else std::fprintf(stderr, "drivanta-cli: %s\n", visibleText(reason).c_str());
     session->finish();
   }
 
@@ -187,9 +172,7 @@ class ScanPrinter : public ScanToolDelegate {
   bool _initialized = false;
   std::optional<std::vector<int>> _pids;
   std::string _protocol;
-  std::string _voltage;
   long _replies = 0;
-  std::map<int, ScanToolResponsePtr> _latest;
 
   cli::LiveView _live;
   cli::InitialisationWatch _watch;
@@ -222,12 +205,9 @@ int runScanCommand(const std::vector<std::string>& argv) {
                                                pids, target.target->description());
   cli::ScanSession session(tool, printer);
   printer->session = &session;
-  auto started = std::chrono::steady_clock::now();
   {
     cli::TerminalScreen screen(!json);  // the normal screen is back before the closing words
-    session.run(seconds, [&] {
-      printer->refresh(screen, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    });
+    session.run(seconds, [&] { printer->refresh(screen); });
   }
   printer->finishRun();
   return printer->exitStatus;

@@ -1,0 +1,12 @@
+// What "drivanta-cli COMMAND --help" and "drivanta-cli help COMMAND" print: the usage
+// line, what the command does, its options one a line with their defaults, an example.
+#pragma once
+
+#include <string>
+
+namespace cli {
+
+// The whole help of a registered command; empty for a name that is none.
+std::string commandHelp(const std::string& name);
+
+}  // namespace cli
