@@ -88,3 +88,30 @@ TEST(LiveView, ShowsInitialisationUntilTheFirstValues) {
   EXPECT_NE(frame[0].find("(initialising)"), std::string::npos) << frame[0];
   EXPECT_NE(frame[1].find("protocol search"), std::string::npos) << frame[1];
 }
+
+// Values are never cut, at any width: the names give way, and a value wider than its
+// row gets a line of its own.
+TEST(LiveView, ValuesAreNeverCut) {
+  struct Case {
+    unsigned short columns, lines;
+  };
+  for (const Case c : {Case{120, 40}, Case{40, 60}, Case{20, 90}}) {
+    SCOPED_TRACE(c.columns);
+    TemporaryHome home;
+    Elm327Simulator simulator;
+    auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port())}, c.columns,
+                             c.lines, 7s);
+    auto frame = lastFrame(run.output);
+    for (const auto& line : frame) EXPECT_LE(columnsOf(line), c.columns) << line;
+    auto shows = [&](const std::string& pattern) {
+      return std::any_of(frame.begin(), frame.end(),
+                         [&](const std::string& line) { return std::regex_search(line, std::regex(pattern)); });
+    };
+    EXPECT_TRUE(shows("(^13  Oxygen Sensors.* |^    )O2S11, O2S12 *$")) << run.output;
+    EXPECT_TRUE(shows("(^1C  .* |^    )EOBD *$"));
+    EXPECT_TRUE(shows("(^0C  Engine R.* |^    )[0-9]+ RPM *$"));
+    if (c.columns == 120) {
+      EXPECT_TRUE(shows("^1C  OBD standards to which this vehicle conforms +EOBD"));
+    }
+  }
+}

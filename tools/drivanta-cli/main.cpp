@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/KeyValueStore.h"
+#include "platform/VisibleText.h"
 #include "storage/ReplyJournal.h"
 #include "tools/drivanta-cli/CliLog.h"
 #include "tools/drivanta-cli/CliSupport.h"
@@ -63,7 +64,7 @@ int checkedOutput(int status) {
 
 // A settings file that could not be read was set aside; this run says so, once.
 void reportDamagedSettings() {
-  if (auto notice = KeyValueStore::standard()->damageNotice()) std::fprintf(stderr, "drivanta-cli: %s\n", notice->c_str());
+  if (auto notice = KeyValueStore::standard()->damageNotice()) std::fprintf(stderr, "drivanta-cli: %s\n", visibleText(*notice).c_str());
 }
 
 int run(std::vector<std::string> args) {
