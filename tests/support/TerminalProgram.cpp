@@ -11,7 +11,7 @@
 namespace {
 
 // Reads what the program writes until the deadline or until the terminal closes (the program ended).
-void readUntil(int terminal, std::chrono::steady_clock::time_point deadline, std::string& output) {
+void readTerminalUntil(int terminal, std::chrono::steady_clock::time_point deadline, std::string& output) {
   while (std::chrono::steady_clock::now() < deadline) {
     pollfd ready{terminal, POLLIN, 0};
     if (poll(&ready, 1, 50) <= 0) continue;
@@ -48,10 +48,10 @@ TerminalRun runInTerminal(const std::filesystem::path& program, const std::vecto
   }
   auto now = std::chrono::steady_clock::now;
   if (session.interruptAfter) {
-    readUntil(terminal, now() + *session.interruptAfter, run.output);
+    readTerminalUntil(terminal, now() + *session.interruptAfter, run.output);
     kill(child, SIGINT);
   }
-  readUntil(terminal, now() + std::chrono::seconds(60), run.output);
+  readTerminalUntil(terminal, now() + std::chrono::seconds(60), run.output);
   int status = 0;
   pid_t ended = 0;
   for (int i = 0; i < 100 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++i) usleep(50000);

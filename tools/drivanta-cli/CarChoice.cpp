@@ -9,7 +9,7 @@
 namespace cli {
 namespace {
 
-std::string upperCase(std::string text) {
+std::string carChoiceUpper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
@@ -30,7 +30,7 @@ CarChoice chooseCar(const std::string& text) {
     return {nullptr, "no car " + text + " (see drivanta-cli cars)", kExitFailed};
   }
   std::vector<CarObjectPtr> matches;
-  const std::string start = upperCase(text);
+  const std::string start = carChoiceUpper(text);
   for (const auto& car : store.cars()) {
     bool byId = looksLikeIdStart(text) && car->carID() && car->carID()->rfind(start, 0) == 0;
     if (byId || car->name() == text) matches.push_back(car);

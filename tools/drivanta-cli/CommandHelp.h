@@ -6,6 +6,9 @@
 
 namespace cli {
 
+inline constexpr const char* kExitStatusHelp =
+    "exit status: 0 success; 1 the work failed (adapter, car, server, files); 2 bad usage; 130 interrupted (Ctrl-C)\n";
+
 // The whole help of a registered command; empty for a name that is none.
 std::string commandHelp(const std::string& name);
 

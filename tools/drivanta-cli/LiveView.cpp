@@ -16,7 +16,7 @@ constexpr std::size_t kIdWidth = 2 + 2;   // "0C  "
 constexpr const char* kDim = "\033[2m";
 constexpr const char* kPlain = "\033[0m";
 
-std::string textOf(const nlohmann::ordered_json& value) { return value.is_string() ? value.get<std::string>() : ""; }
+std::string liveText(const nlohmann::ordered_json& value) { return value.is_string() ? value.get<std::string>() : ""; }
 
 std::string clockText(std::chrono::seconds elapsed) {
   long total = static_cast<long>(elapsed.count());
@@ -47,7 +47,7 @@ void LiveView::addReply(const ScanToolResponse& reply, Clock::time_point now) {
   int index = 0;
   for (const auto& measurement : measurementsJson(reply, _metric)) {
     _rows[{static_cast<int>(reply.pid()), index++}] =
-        Row{textOf(measurement["name"]), textOf(measurement["text"]), textOf(measurement["unit"]), "", now};
+        Row{liveText(measurement["name"]), liveText(measurement["text"]), liveText(measurement["unit"]), "", now};
   }
 }
 
@@ -64,7 +64,7 @@ void LiveView::markUnanswered(int pid, const std::string& state, Clock::time_poi
   // A PID that never answered still gets its row, named from the table.
   int index = 0;
   for (const auto& measurement : measurementsJsonForPid(static_cast<std::uint32_t>(pid), _metric)) {
-    _rows[{pid, index++}] = Row{textOf(measurement["name"]), "", textOf(measurement["unit"]), shown, now};
+    _rows[{pid, index++}] = Row{liveText(measurement["name"]), "", liveText(measurement["unit"]), shown, now};
   }
 }
 

@@ -27,15 +27,15 @@ const cli::ConfigKey* findKey(const std::string& name, int& status) {
   return nullptr;
 }
 
-bool invalid(const cli::StoredSetting& stored) { return stored.state == cli::StoredSetting::State::Invalid; }
+bool settingInvalid(const cli::StoredSetting& stored) { return stored.state == cli::StoredSetting::State::Invalid; }
 
 nlohmann::ordered_json settingJson(const cli::ConfigKey& key, const cli::StoredSetting& stored) {
   nlohmann::ordered_json object = {{"key", key.name}};
   object["value"] = stored.state == cli::StoredSetting::State::NotSet && stored.text == "not set"
                         ? nlohmann::ordered_json()
                         : nlohmann::ordered_json(stored.text);
-  object["valid"] = !invalid(stored);
-  if (invalid(stored)) object["problem"] = stored.problem;
+  object["valid"] = !settingInvalid(stored);
+  if (settingInvalid(stored)) object["problem"] = stored.problem;
   object["values"] = key.values;
   return object;
 }
@@ -43,7 +43,7 @@ nlohmann::ordered_json settingJson(const cli::ConfigKey& key, const cli::StoredS
 // "scanner.port 35001"; a stored value that is not valid is shown with what is wrong.
 std::string settingLine(const cli::ConfigKey& key, const cli::StoredSetting& stored) {
   std::string line = key.name + " " + visibleText(stored.text);
-  return invalid(stored) ? line + " (not valid: " + key.values + ")" : line;
+  return settingInvalid(stored) ? line + " (not valid: " + key.values + ")" : line;
 }
 
 int listSettings(bool json) {
@@ -61,7 +61,7 @@ int getSetting(const cli::ConfigKey& key, bool json) {
   auto stored = key.read();
   if (json) std::printf("%s\n", cli::jsonText(settingJson(key, stored)).c_str());
   else std::printf("%s\n", visibleText(stored.text).c_str());
-  if (!invalid(stored)) return cli::kExitSuccess;
+  if (!settingInvalid(stored)) return cli::kExitSuccess;
   std::fprintf(stderr, "drivanta-cli: the setting %s\n", stored.problem.c_str());
   return cli::kExitFailed;
 }

@@ -12,10 +12,10 @@
 
 namespace {
 
-std::string textOf(const nlohmann::ordered_json& value) { return value.is_string() ? value.get<std::string>() : "-"; }
+std::string pidsText(const nlohmann::ordered_json& value) { return value.is_string() ? value.get<std::string>() : "-"; }
 
 // "0 to 255"; "-" for a measurement without a range (a text value).
-std::string rangeText(const nlohmann::ordered_json& measurement) {
+std::string pidsRange(const nlohmann::ordered_json& measurement) {
   if (!measurement["min"].is_number() || !measurement["max"].is_number()) return "-";
   return measurement["min"].dump() + " to " + measurement["max"].dump();
 }
@@ -33,8 +33,8 @@ void printTable(const std::set<int>& only, bool metric, bool json) {
         rows.push_back({{"pid", pid}, {"name", m["name"]}, {"unit", m["unit"]}, {"min", m["min"]}, {"max", m["max"]}});
         continue;
       }
-      std::printf("%s  %s  %s  %s\n", pid, cli::padded(textOf(m["name"]), 44).c_str(), cli::padded(textOf(m["unit"]), 8).c_str(),
-                  rangeText(m).c_str());
+      std::printf("%s  %s  %s  %s\n", pid, cli::padded(pidsText(m["name"]), 44).c_str(), cli::padded(pidsText(m["unit"]), 8).c_str(),
+                  pidsRange(m).c_str());
     }
   }
   if (json) std::printf("%s\n", cli::jsonText(rows).c_str());

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr const char* kExitStatusHelp =
-    "exit status: 0 success; 1 the work failed (adapter, car, server, files); 2 bad usage; 130 interrupted (Ctrl-C)\n";
-
 std::vector<std::string> commandNames() {
   std::vector<std::string> names;
   for (const auto& [name, command] : cli::commands()) names.push_back(name);
@@ -29,7 +26,7 @@ void printUsage(std::FILE* out) {
                "usage: drivanta-cli COMMAND [ARGUMENTS] [--verbose]\n"
                "       drivanta-cli COMMAND --help | help COMMAND | --help | --version\n\ncommands:\n");
   for (const auto& [name, command] : cli::commands()) std::fprintf(out, "  %s\n", command.usage.c_str());
-  std::fprintf(out, "\n%s", kExitStatusHelp);
+  std::fprintf(out, "\n%s", cli::kExitStatusHelp);
 }
 
 bool isHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
@@ -67,7 +64,7 @@ void reportDamagedSettings() {
   if (auto notice = KeyValueStore::standard()->damageNotice()) std::fprintf(stderr, "drivanta-cli: %s\n", visibleText(*notice).c_str());
 }
 
-int run(std::vector<std::string> args) {
+int runCommand(std::vector<std::string> args) {
   if (args.empty()) {
     printUsage(stderr);
     return cli::kExitUsage;
@@ -98,4 +95,4 @@ int run(std::vector<std::string> args) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return checkedOutput(run(std::vector<std::string>(argv + 1, argv + argc))); }
+int main(int argc, char** argv) { return checkedOutput(runCommand(std::vector<std::string>(argv + 1, argv + argc))); }
