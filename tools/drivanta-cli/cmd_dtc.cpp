@@ -154,7 +154,7 @@ class TroubleCodeReader : public ScanToolDelegate {
 
   void stop(const std::string& reason, int status) {
     if (exitStatus == 0) exitStatus = status;
-    if (_json) std::printf("%s\n", nlohmann::ordered_json({{"event", "failed"}, {"reason", reason}}).dump().c_str());
+    if (_json) std::printf("%s\n", cli::jsonText(cli::jsonFailure(reason)).c_str());
     std::fprintf(stderr, "drivanta-cli: %s\n", visibleText(reason).c_str());
     session->finish();
   }

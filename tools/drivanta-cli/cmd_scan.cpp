@@ -146,7 +146,7 @@ class ScanPrinter : public ScanToolDelegate {
     exitStatus = cli::kExitFailed;
     std::string reason = _initialized ? "no reply from the car: every request timed out or had no data; is the ignition on?"
                                       : "the adapter did not finish initialising";
-    if (_json) printJson({{"event", "failed"}, {"reason", reason}});
+    if (_json) printJson(cli::jsonFailure(reason));
     else std::fprintf(stderr, "drivanta-cli: %s\n", reason.c_str());
   }
 
@@ -162,7 +162,7 @@ class ScanPrinter : public ScanToolDelegate {
 
   void fail(const std::string& reason, int status = cli::kExitFailed) {
     if (exitStatus == 0) exitStatus = status;
-    if (_json) printJson({{"event", "failed"}, {"reason", reason}});
+    if (_json) printJson(cli::jsonFailure(reason));
     else std::fprintf(stderr, "drivanta-cli: %s\n", visibleText(reason).c_str());
     session->finish();
   }
