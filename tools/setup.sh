@@ -43,6 +43,8 @@ build() {  # build FOLDER OPTIMISATION [cmake options]
     # Paths relative to the source and no build folder in the hash: a clone in another
     # folder (CI) reuses the objects of earlier builds.
     export CCACHE_BASEDIR=/ CCACHE_NOHASHDIR=1
+    # What ccache needs to cache the objects built on precompiled headers too.
+    export CCACHE_SLOPPINESS=pch_defines,time_macros
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
   # Line tables only (-g1): backtraces and sanitizer reports still name file and line,
@@ -58,7 +60,9 @@ build() {  # build FOLDER OPTIMISATION [cmake options]
 run_tests() {  # run_tests FOLDER [ctest options]
   local folder=$1
   shift
-  ctest --test-dir "$folder" --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+  # Most tests wait on a simulator, a server or a child program rather than compute
+  # (75 s of CPU in 210 s on 2 cores): a few more at once than there are cores.
+  ctest --test-dir "$folder" --output-on-failure --parallel "$(( $(nproc) + 4 ))" --timeout 600 "$@"
 }
 
 thread_sanitizer_tests() {

@@ -71,7 +71,9 @@ const std::map<std::string, std::string>& helpBodies() {
       {"decode",
        "Explains one reply line as the dashboard reads it, as JSON; a negative response (7F) is named.\n"
        "The line is one argument or several.\n" +
-           helpSection("options", std::string(kUnitOptions) + kCommonOptions) +
+           helpSection("options", "  --can               read a trouble-code line in the CAN layout, a count byte first\n"
+                                  "                      (default: so when an odd number of bytes follows the service byte)\n" +
+                                      std::string(kUnitOptions) + kCommonOptions) +
            helpSection("example", "  drivanta-cli decode \"41 05 7B\"\n")},
       {"explain",
        "What trouble codes mean, from the trouble-code database (any letter case).\n" +
