@@ -315,7 +315,15 @@ ELM327::Framing ELM327::readAndFrame(bool logLength) {
 
   // The reply ends at the first prompt. The adapter sends nothing after its prompt
   // until it is asked again, so bytes behind it are no reply to anything still due.
-  auto* prompt = static_cast<std::uint8_t*>(std::memchr(_readBuf, '>', _readBufLength));
+  // Its prompt follows a line end (or stands alone); a ">" inside the text ends
+  // nothing, and a reply holding one is malformed.
+  std::uint8_t* prompt = nullptr;
+  bool strayPrompt = false;
+  for (std::size_t i = 0; i < _readBufLength && !prompt; ++i) {
+    if (_readBuf[i] != '>') continue;
+    if (i == 0 || _readBuf[i - 1] == '\r' || _readBuf[i - 1] == '\n') prompt = _readBuf + i;
+    else strayPrompt = true;
+  }
   if (_discardingOverlongReply) {
     if (!prompt) {
       clearBuffer();
@@ -337,6 +345,11 @@ ELM327::Framing ELM327::readAndFrame(bool logLength) {
   std::size_t replyEnd = static_cast<std::size_t>(prompt - _readBuf);
   if (replyEnd + 1 < _readBufLength) {
     LOG_ERROR("Discarded %d bytes after the prompt", static_cast<int>(_readBufLength - replyEnd - 1));
+  }
+  if (strayPrompt) {
+    LOG_ERROR("Malformed reply refused: a \">\" inside its text (%d bytes)", static_cast<int>(replyEnd));
+    clearBuffer();
+    return Framing::Discarded;
   }
 
   // Clean the reply in place: line feeds as carriage returns, no empty lines, no NUL

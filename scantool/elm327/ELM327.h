@@ -54,7 +54,7 @@ class ELM327 : public WifiScanTool {
   friend class ScanTool;
 
  private:
-  // Discarded: a reply too long for the buffer has ended; none of it is kept.
+  // Discarded: a reply too long for the buffer, or malformed, has ended; none of it is kept.
   enum class Framing { Incomplete, Complete, Discarded, NothingRead };
   Framing readAndFrame(bool logLength);
   void clearBuffer();

@@ -1,13 +1,14 @@
 // drivanta-cli cars: the stored car list, as the car list screen keeps it.
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 
+#include "platform/Files.h"
 #include "platform/Uuid.h"
 #include "storage/CarEntry.h"
 #include "storage/CarFolder.h"
 #include "storage/CarObjectCacheManager.h"
 #include "storage/ScanToolResponseCacheManager.h"
+#include "storage/UploadFile.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/TerminalText.h"
 
@@ -45,9 +46,10 @@ std::string waitingText(std::size_t files) {
 std::size_t waitingReplies(const CarObject& car) {
   std::size_t count = 0;
   for (const auto& file : carfolder::uploadFilesForCarID(car.carID())) {
-    std::ifstream in(file);
-    auto records = nlohmann::json::parse(in, nullptr, false);
-    if (records.is_array()) count += records.size();
+    // Whatever the file's list holds is deleted with the car, replies or not.
+    std::string refusal;
+    auto records = parseBoundedJson(readTextFile(file).value_or(""), kUploadFileBounds, refusal);
+    if (records && records->is_array()) count += records->size();
   }
   auto cached = ScanToolResponseCacheManager::defaultCacheManager().responsesForCar(car.carID());
   return count + (cached ? cached->size() : 0);
@@ -109,7 +111,7 @@ int removeCar(const std::vector<std::string>& args) {
       return cli::kExitFailed;
     }
   }
-  store.removeCar(car);
+  if (auto refusal = store.removeCar(car)) return cli::fail("not removed: " + *refusal, cli::kExitFailed);
   std::printf("removed %s\n", id.c_str());
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SettingsManager.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ConfigKeys.h"
 
@@ -26,6 +27,12 @@ const cli::ConfigKey* findKey(const std::string& name, int& status) {
   return nullptr;
 }
 
+// A store that could not write (a full disk) keeps the old value: that is a failure.
+int savedOrFailed(const cli::ConfigKey& key) {
+  if (SettingsManager::lastWriteSucceeded()) return cli::kExitSuccess;
+  return cli::fail(key.name + " was not saved: the settings file could not be written", cli::kExitFailed);
+}
+
 int config(const std::vector<std::string>& args) {
   if (args.empty()) {
     for (const auto& key : cli::configKeys()) std::printf("%s %s\n", key.name.c_str(), key.show().c_str());
@@ -38,13 +45,13 @@ int config(const std::vector<std::string>& args) {
     if (!key) return status;
     if (!key->set) return cli::fail(key->name + " cannot be set here; " + key->values);
     if (auto error = key->set(args[2])) return cli::fail(key->name + ": " + *error);
-    return cli::kExitSuccess;
+    return savedOrFailed(*key);
   }
   if (action == "unset" && args.size() == 2) {
     const cli::ConfigKey* key = findKey(args[1], status);
     if (!key) return status;
     key->unset();
-    return cli::kExitSuccess;
+    return savedOrFailed(*key);
   }
   return cli::fail("usage: drivanta-cli config [set KEY VALUE | unset KEY]; settings: " + keyList());
 }

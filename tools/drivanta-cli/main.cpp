@@ -61,8 +61,15 @@ int main(int argc, char** argv) {
   auto verbose = std::find(args.begin(), args.end(), "--verbose");
   cli::configureDiagnosticLog(verbose != args.end());
   if (verbose != args.end()) args.erase(verbose);
-  // Replies that a killed recorder left in a car's journal become an upload file before
-  // any command reads the cars or their replies.
-  recoverReplyJournals();
-  return found->second.handler(args);
+  // No failure ends the program unexplained: it becomes a message and the exit status.
+  try {
+    // Replies that a killed recorder left in a car's journal become an upload file before
+    // any command reads the cars or their replies.
+    recoverReplyJournals();
+    return found->second.handler(args);
+  } catch (const std::exception& error) {
+    return cli::fail(error.what(), cli::kExitFailed);
+  } catch (...) {
+    return cli::fail("the command ended with an unexpected error", cli::kExitFailed);
+  }
 }
