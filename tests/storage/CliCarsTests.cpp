@@ -228,4 +228,26 @@ TEST_F(CliCarsTest, ExportLeavesOutRepliesWithNumbersOutOfRange) {
   EXPECT_EQ(rows["time"], "2027-01-15T08:00:00.500Z");
 }
 
+// A car folder whose car the archive lost (another program's old list written over it,
+// say) is still a car: its journal's replies are recovered and listed under it.
+TEST_F(CliCarsTest, AJournalInAFolderWithoutACarIsRecoveredAsACar) {
+  const std::string id = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+  std::filesystem::create_directories(documents() / id);
+  ScanToolResponse reply;
+  reply.setMode(0x41);
+  reply.setPid(0x0D);
+  reply.setData(Bytes{0x32});
+  ASSERT_TRUE(writeFileAtomically(documents() / id / "ScanToolResponseJournal.log",
+                                  replyJournalLineOfText(reply.proxyForJson().dump())));
+  ASSERT_EQ(cli({"cars", "add", "--name", "Van"}).status, 0);  // an archive that does not list it
+
+  auto cars = listed();
+  ASSERT_EQ(cars.size(), 2u) << cars;
+  EXPECT_EQ(cars[0]["car_id"], id);
+  EXPECT_EQ(cars[0]["name"], "Recovered car 0F8FAD5B");
+  EXPECT_EQ(cars[0]["existsOnServer"], false);
+  EXPECT_EQ(cars[0]["uploadFilesWaiting"], 1);
+  EXPECT_EQ(cars[1]["name"], "Van");
+}
+
 }  // namespace

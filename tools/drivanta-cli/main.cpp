@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/Notifications.h"
 #include "storage/ReplyJournal.h"
+#include "storage/ScanToolResponseCacheManager.h"
+#include "storage/StorageWriteFailure.h"
 #include "tools/drivanta-cli/CliLog.h"
 #include "tools/drivanta-cli/CliSupport.h"
 
@@ -28,6 +31,23 @@ void printUsage(std::FILE* out) {
 }
 
 bool isHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
+
+// A write of recorded data that fails (a full disk) is said at once, on standard error.
+void sayFailedWritesAtOnce() {
+  NotificationCenter::defaultCenter().addObserver(kRecordedDataNotWrittenNotification, [](const Notification& note) {
+    if (const auto* text = std::any_cast<std::string>(&note.object)) cli::fail(*text, cli::kExitFailed);
+  });
+}
+
+// The command's status, unless recorded data could not all be written: then that is said and it failed.
+int statusAfterWrites(int status) {
+  if (recordedDataWriteFailures() == 0) return status;
+  std::string text = "not everything recorded could be written";
+  if (auto dropped = ScanToolResponseCacheManager::defaultCacheManager().droppedResponses()) {
+    text += "; " + std::to_string(dropped) + " replies were dropped while the disk was full";
+  }
+  return cli::fail(text, cli::kExitFailed);
+}
 
 }  // namespace
 
@@ -65,8 +85,9 @@ int main(int argc, char** argv) {
   try {
     // Replies that a killed recorder left in a car's journal become an upload file before
     // any command reads the cars or their replies.
+    sayFailedWritesAtOnce();
     recoverReplyJournals();
-    return found->second.handler(args);
+    return statusAfterWrites(found->second.handler(args));
   } catch (const std::exception& error) {
     return cli::fail(error.what(), cli::kExitFailed);
   } catch (...) {
