@@ -91,12 +91,8 @@ void Uploader::uploadThread() {
   try {
     post([](Delegate& d, Uploader& u) { d.responseUploadDidStart(u); });
     // The files are listed only once this run has the turn: another run's are gone by then.
+    // Without it (cancelled while waiting) the loop below sends nothing.
     auto turn = waitForSyncTurn(*cancelledFlag());
-    if (!turn) {
-      post([](Delegate& d, Uploader& u) { d.responseUploadDidCancel(u); });
-      post([](Delegate& d, Uploader& u) { d.responseUploadDidFinish(u); });
-      return;
-    }
     for (const auto& car : cars()) {
       if (!car->existsOnServer()) {
         LOG_ERROR("Car does not exist on server, but should");

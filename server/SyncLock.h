@@ -24,7 +24,8 @@ class SyncTurn {
   std::shared_ptr<FileLock> _lock;
 };
 
-// Waits (one INFO line) while another run holds the turn; none when cancelled meanwhile.
+// Waits (one INFO line) while another program's run holds the turn; none when cancelled
+// meanwhile. The workers of this program share one turn.
 std::optional<SyncTurn> waitForSyncTurn(const std::atomic<bool>& cancelled);
-// True when another run holds the turn at this moment.
+// True when another program's run holds the turn at this moment.
 bool syncRunsElsewhere();

@@ -92,15 +92,15 @@ std::optional<std::string> CarObjectCacheManager::removeCar(const CarObjectPtr& 
   if (!archive) return std::string("there is no documents folder");
   auto lock = lockCarArchive(*archive);
   if (!lock) return std::string("the car archive is locked by another program");
-  // Under the lock a recorder can neither start (it reads the car first) nor be missed.
-  ScanToolResponseCacheManager::defaultCacheManager().forgetCar(car->carID());
+  auto& replies = ScanToolResponseCacheManager::defaultCacheManager();
   auto folder = carfolder::pathForCarID(car->carID());
-  if (folder && replyJournalIsHeld(*folder)) {
+  if (folder && replyJournalIsHeld(*folder, replies.journalPathForCar(car->carID()))) {
     std::string reason = car->name().value_or(car->carID().value_or("The car")) +
                          " is being recorded by another program; stop that recording first";
     LOG_ERROR("Not removing the car: %s", reason.c_str());
     return reason;
   }
+  replies.forgetCar(car->carID());
   std::erase_if(*_carList, [&](const CarObjectPtr& each) { return each->carID() == car->carID(); });
   removeDirectoryForCar(*car);
   persistLocked(*archive);
@@ -140,7 +140,11 @@ bool CarObjectCacheManager::persistArchive() {
 }
 
 bool CarObjectCacheManager::persistLocked(const std::filesystem::path& archive) {
-  auto onDisk = readArchiveList(archive, kCarListKey, "writing this program's list in its place");
+  // An archive gone from the disk (or unreadable, and set aside) holds nothing to merge:
+  // this program's list is written in its place.
+  std::error_code error;
+  const bool absent = std::filesystem::symlink_status(archive, error).type() == std::filesystem::file_type::not_found;
+  auto onDisk = absent ? std::nullopt : readArchiveList(archive, kCarListKey, "writing this program's list in its place");
   std::map<std::string, CarObjectPtr> mine;
   for (const auto& car : *_carList) {
     if (car->carID()) mine[*car->carID()] = car;

@@ -206,8 +206,9 @@ bool folderHasReplyJournal(const std::filesystem::path& carFolder) {
   return false;
 }
 
-bool replyJournalIsHeld(const std::filesystem::path& carFolder) {
+bool replyJournalIsHeld(const std::filesystem::path& carFolder, const std::filesystem::path& ownJournal) {
   for (const auto& journal : replyJournalsIn(carFolder)) {
+    if (journal == ownJournal) continue;
     int fd = lockedJournal(journal);
     if (fd < 0 && std::filesystem::exists(journal)) return true;
     if (fd >= 0) ::close(fd);

@@ -68,8 +68,9 @@ bool isReplyJournalFileName(const std::string& name);
 std::vector<std::filesystem::path> replyJournalsIn(const std::filesystem::path& carFolder);
 // True when a journal in the folder holds replies.
 bool folderHasReplyJournal(const std::filesystem::path& carFolder);
-// True when a running program (this one included) holds a journal in the folder.
-bool replyJournalIsHeld(const std::filesystem::path& carFolder);
+// True when a running program holds a journal in the folder other than ownJournal
+// (this program's, which it can close).
+bool replyJournalIsHeld(const std::filesystem::path& carFolder, const std::filesystem::path& ownJournal = {});
 
 // Each journal in the car folder that holds replies and that no running program holds
 // becomes an upload file and goes. A journal whose upload file could not be written stays.

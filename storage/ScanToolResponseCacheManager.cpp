@@ -162,6 +162,12 @@ std::optional<ScanToolResponseList> ScanToolResponseCacheManager::responsesForCa
   return list->second;
 }
 
+std::filesystem::path ScanToolResponseCacheManager::journalPathForCar(const OptionalText& carID) const {
+  if (isMissing(carID)) return {};
+  auto journal = _journals.find(*carID);
+  return journal == _journals.end() ? std::filesystem::path() : journal->second->path();
+}
+
 void ScanToolResponseCacheManager::forgetCar(const OptionalText& carID) {
   if (isMissing(carID)) return;
   if (_responseCache) _responseCache->erase(*carID);

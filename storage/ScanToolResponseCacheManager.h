@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -48,6 +49,8 @@ class ScanToolResponseCacheManager {
   std::optional<ScanToolResponseList> responsesForCar(const OptionalText& carID) const;
   // Forgets the car's replies in memory and closes this program's journal of it (the car goes).
   void forgetCar(const OptionalText& carID);
+  // This program's open journal of the car, or an empty path.
+  std::filesystem::path journalPathForCar(const OptionalText& carID) const;
   // Replies not kept in this process because memory was full while the disk was.
   std::size_t droppedResponses() const { return _droppedResponses; }
 
