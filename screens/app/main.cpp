@@ -13,7 +13,6 @@
 #include "app/Alerts.h"
 #include "app/DrivantaAppDelegate.h"
 #include "platform/Log.h"
-#include "platform/Notifications.h"
 #include "platform/RatingPrompt.h"
 #include "platform/RunLoop.h"
 #include "platform/qt/DisplayIdleTimer.h"
@@ -29,7 +28,6 @@
 #include "screens/kit/WindowAlertPresenter.h"
 #include "server/HttpMessage.h"
 #include "server/ServerAddress.h"
-#include "storage/StorageWriteFailure.h"
 
 namespace {
 bool platformChosen(int argc, char** argv) {
@@ -142,12 +140,6 @@ int runWindow(int argc, char** argv) {
   delegate.showWindow = [&line] {
     g_window = new AppWindow(makeRootScreen());
     Alerts::setPresenter(std::make_shared<WindowAlertPresenter>(g_window));
-    // A full disk is said in one alert, not once a reply; the window goes on meanwhile.
-    NotificationCenter::defaultCenter().addObserver(kRecordedDataNotWrittenNotification, [](const Notification& note) {
-      if (const auto* text = std::any_cast<std::string>(&note.object)) {
-        mainRunLoop().post([shown = *text] { Alerts::showErrorMessage(shown); });
-      }
-    });
     reportFirstFrame(g_window);
     if (line.fullscreen) g_window->showFullScreen();
     else g_window->show();
