@@ -47,9 +47,16 @@ void ScanToolResponseCacheManager::journalResponse(const std::string& carID, con
   if (journal == _journals.end()) {
     // Opened with the car's first reply (again after persistArchive closed it), so that the car
     // is held only while it is recorded.
+    // A journal that could not be made is tried again with the next flush, not at every reply.
+    auto retry = _nextFlushAttempt.find(carID);
+    if (retry != _nextFlushAttempt.end() && std::chrono::steady_clock::now() < retry->second) return;
     auto folder = carfolder::pathForCarID(carID);
     auto opened = folder ? ReplyJournal::open(*folder) : nullptr;
-    if (!opened) return;
+    if (!opened) {
+      _nextFlushAttempt[carID] = std::chrono::steady_clock::now() + kFlushRetryInterval;
+      reportRecordedDataNotWritten("Could not make a reply journal for car " + carID + "; the replies wait in memory");
+      return;
+    }
     journal = _journals.emplace(carID, std::move(opened)).first;
   }
   if (journal->second->append(response.proxyForJson())) return;

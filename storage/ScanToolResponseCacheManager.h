@@ -76,7 +76,7 @@ class ScanToolResponseCacheManager {
   std::map<std::string, std::shared_ptr<ReplyJournal>> _journals;
   // Cars whose "ScanToolResponseArchive.ar" holds replies, as last read or written.
   std::set<std::string> _archiveHoldsReplies;
-  // Cars whose last flush failed: not before then again.
+  // Cars whose last flush (or journal) failed: not before then again.
   std::map<std::string, std::chrono::steady_clock::time_point> _nextFlushAttempt;
   std::size_t _droppedResponses = 0;
 };
