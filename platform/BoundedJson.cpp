@@ -36,14 +36,15 @@ std::optional<Json> parseWithin(std::string_view text, const JsonBounds& bounds,
     refusal = "nested deeper than " + std::to_string(bounds.maxDepth) + " levels";
     return std::nullopt;
   }
-  // The reader checks UTF-8 and fails without throwing on anything that is not JSON.
-  auto value = Json::parse(text, nullptr, false);
-  if (value.is_discarded()) {
-    refusal = "not JSON";
+  // The reader checks UTF-8; its message names the place of the first mistake.
+  try {
+    auto value = Json::parse(text);
+    refusal.clear();
+    return value;
+  } catch (const nlohmann::json::exception& error) {
+    refusal = std::string("not JSON (") + error.what() + ")";
     return std::nullopt;
   }
-  refusal.clear();
-  return value;
 }
 
 }  // namespace

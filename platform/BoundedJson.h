@@ -18,7 +18,7 @@ struct JsonBounds {
   std::size_t maxDepth = 32;  // every JSON text the programs read is a few levels deep
 };
 
-// The value, or none with refusal set to why ("nested deeper than 32 levels", "not JSON").
+// The value, or none with refusal set to why ("nested deeper than 32 levels", "not JSON (...)").
 std::optional<nlohmann::json> parseBoundedJson(std::string_view text, const JsonBounds& bounds, std::string& refusal);
 std::optional<nlohmann::ordered_json> parseBoundedOrderedJson(std::string_view text, const JsonBounds& bounds,
                                                                std::string& refusal);
