@@ -11,6 +11,7 @@
 #include "tests/support/Elm327Simulator.h"
 #include "tests/support/TestSupport.h"
 
+namespace fulldisktests {
 namespace {
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::seconds timeout) {
@@ -118,3 +119,4 @@ TEST_F(FullDiskTest, ASettingThatCannotBeSavedIsAFailure) {
 }
 
 }  // namespace
+}  // namespace fulldisktests
