@@ -195,7 +195,7 @@ TEST_F(ReplyJournalTest, OnAFullDiskRepliesWaitInMemoryBoundedAndAreWrittenWhenS
   EXPECT_EQ(cache().responsesForCar(car)->size(), limit);
   EXPECT_EQ(cache().droppedResponses(), 500u);
   // A failed flush is not tried again at every reply: no rewrite of a growing list each time.
-  EXPECT_LT(log.count("Flushing ["), 10u);
+  EXPECT_LT(log.count("Flushing ["), 100u);  // about one a second, not one a reply (10,400)
   EXPECT_TRUE(jsonFilesIn(folder()).empty());
 
   std::this_thread::sleep_for(ScanToolResponseCacheManager::kFlushRetryInterval);
