@@ -3,11 +3,15 @@
 #include "app/BuiltInServer.h"
 #include "app/ConsoleLog.h"
 #include "app/SettingsManager.h"
+#include "app/Alerts.h"
+#include "platform/Notifications.h"
 #include "platform/RatingPrompt.h"
+#include "platform/RunLoop.h"
 #include "scantool/EAController.h"
 #include "storage/CarObjectCacheManager.h"
 #include "storage/ReplyJournal.h"
 #include "storage/ScanToolResponseCacheManager.h"
+#include "storage/StorageWriteFailure.h"
 
 namespace {
 constexpr const char* kDefaultScanToolIPAddress = "192.168.0.10";
@@ -27,12 +31,22 @@ void DrivantaAppDelegate::applicationDidFinishLaunching() {
     ConsoleLog::removeConsoleLogFile(kDebugLogFilename);
     ConsoleLog::redirectConsoleLogToDocumentFolder(kDebugLogFilename);
   }
+  _failedWritesObserver = NotificationCenter::defaultCenter().addObserver(
+      kRecordedDataNotWrittenNotification, [](const Notification& note) {
+        if (const auto* text = std::any_cast<std::string>(&note.object)) {
+          mainRunLoop().post([shown = *text] { Alerts::showErrorMessage(shown); });
+        }
+      });
   recoverReplyJournals();  // replies of a scan that lost its power, before anything reads the cars
   RatingPrompt::applicationLaunched();
   EAController& accessories = EAController::sharedController();
   accessories.registerForNotifications();
   accessories.loadConnectedAccessories();
   if (showWindow) showWindow();
+}
+
+DrivantaAppDelegate::~DrivantaAppDelegate() {
+  if (_failedWritesObserver != 0) NotificationCenter::defaultCenter().removeObserver(_failedWritesObserver);
 }
 
 void DrivantaAppDelegate::applicationWillTerminate() {

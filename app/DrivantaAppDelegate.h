@@ -5,12 +5,22 @@
 
 class DrivantaAppDelegate {
  public:
+  DrivantaAppDelegate() = default;
+  ~DrivantaAppDelegate();
+  DrivantaAppDelegate(const DrivantaAppDelegate&) = delete;
+  DrivantaAppDelegate& operator=(const DrivantaAppDelegate&) = delete;
+
   // Settings defaults, the log file, the replies left in reply journals, the rating
   // prompt, the accessory controller, then the window (when the screens have set showWindow).
+  // From then on, until the delegate goes, recorded data that cannot be written (a full
+  // disk) is said in one alert for each run of failures.
   void applicationDidFinishLaunching();
   // Persists the car archive and the reply cache.
   void applicationWillTerminate();
 
   // Builds the window over "AppBackground.png" with the car list as root screen.
   std::function<void()> showWindow;
+
+ private:
+  int _failedWritesObserver = 0;
 };

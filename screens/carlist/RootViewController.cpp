@@ -458,8 +458,12 @@ void RootViewController::askForDeleteConfirmation() {
 void RootViewController::deleteCarAwaitingConfirmation() {
   if (!_carToDelete) return;
   auto found = std::find(_carList.begin(), _carList.end(), _carToDelete);
-  CarObjectCacheManager::defaultCacheManager().removeCar(_carToDelete);
+  auto refusal = CarObjectCacheManager::defaultCacheManager().removeCar(_carToDelete);
   _carToDelete.reset();
+  if (refusal) {
+    showErrorMessage(QString::fromStdString(*refusal));
+    return;
+  }
   if (found == _carList.end()) return;
   int row = static_cast<int>(found - _carList.begin());
   _carList.erase(found);

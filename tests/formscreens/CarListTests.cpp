@@ -1,7 +1,13 @@
 // The car list: walk-through, table states, edit mode, deleting, opening screens,
 // and the whole sync against the local TLS server.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QTest>
 #include <filesystem>
+
+#include <nlohmann/json.hpp>
 
 #include "app/SettingsManager.h"
 #include "platform/Files.h"
@@ -22,6 +28,7 @@
 #include "screens/widgets/ShortTextEntryCell.h"
 #include "storage/CarObjectCacheManager.h"
 #include "tests/formscreens/ScreenTest.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/ui/UiTestSupport.h"
 
@@ -204,6 +211,51 @@ TEST_F(CarList, TheCarEntryScreenAddsACarToTheListAndTheArchive) {
   EXPECT_EQ(rows(table(), 0), 2);  // still editing: the car and "Add Car"
   CarObjectCacheManager::defaultCacheManager().resetForTesting();  // as after a crash: the archive has it
   EXPECT_EQ(CarObjectCacheManager::defaultCacheManager().cars().size(), 1u);
+}
+
+// The window and drivanta-cli at once on one car archive: what each adds or removes stays so.
+TEST_F(CarList, TheWindowAndTheCommandLineShareTheCarArchive) {
+  addCar("First");
+  ASSERT_TRUE(CarObjectCacheManager::defaultCacheManager().persistArchive());
+  window();
+  auto added = runProgram(DRIVANTA_CLI_PROGRAM, {"cars", "add", "--name", "From the terminal"}, home.root());
+  ASSERT_EQ(added.status, 0) << added.err;
+  auto removed = runProgram(DRIVANTA_CLI_PROGRAM, {"cars", "remove", *root().carList()[0]->carID(), "--yes"},
+                            home.root());
+  ASSERT_EQ(removed.status, 0) << removed.err;
+
+  clickEdit();
+  ASSERT_TRUE(uitest::clickRow(table(), {0, 1}));
+  ASSERT_TRUE(uitest::waitUntil([&] { return top<AddCarViewController>() != nullptr; }));
+  top<AddCarViewController>()->carNameCell()->textField()->setText("From the window");
+  ASSERT_TRUE(uitest::clickBarButton(&window(), "Save"));
+  ASSERT_TRUE(uitest::waitUntil([&] { return topScreen() == &root(); }));
+
+  auto listed = nlohmann::json::parse(runProgram(DRIVANTA_CLI_PROGRAM, {"cars", "--json"}, home.root()).out);
+  std::vector<std::string> names;
+  for (const auto& each : listed) names.push_back(each["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"From the terminal", "From the window"}))
+      << "the window's old list was written over the other program's changes";
+}
+
+TEST_F(CarList, ACarThatAnotherProgramRecordsIsNotDeleted) {
+  auto car = addCar("Recording");
+  ASSERT_TRUE(CarObjectCacheManager::defaultCacheManager().persistArchive());
+  // Another program's journal of the car, held as a recorder holds it.
+  const auto journal = home.documents() / *car->carID() / "ScanToolResponseJournal-1-0000000b.log";
+  int held = ::open(journal.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  window();
+  clickEdit();
+  deleteRow(0);
+  pressAlert("Delete");
+  EXPECT_EQ(alertTitle(), "ERROR");
+  EXPECT_EQ(alertMessage(), "Recording is being recorded by another program; stop that recording first");
+  pressAlert("Dismiss");
+  EXPECT_EQ(root().carList().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(home.documents() / *car->carID()));
+  ::close(held);
 }
 
 TEST_F(CarList, TheSyncMarkIsATickOnceSynchronisedElseAWarning) {

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "storage/CarFolder.h"
 #include "storage/CarObjectCacheManager.h"
 #include "storage/ScanToolResponseCacheManager.h"
+#include "storage/UploadFile.h"
 #include "tools/drivanta-cli/CarChoice.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ConfigKeys.h"
@@ -30,23 +29,16 @@ struct RecordedReply {
   double longitude = -1.0;
 };
 
-std::optional<RecordedReply> fromUploadRecord(const nlohmann::json& record) {
-  if (!record.is_object()) return std::nullopt;
-  auto number = [&](const char* key) -> std::optional<double> {
-    auto found = record.find(key);
-    if (found == record.end() || !found->is_number()) return std::nullopt;
-    return found->get<double>();
-  };
-  auto service = number("service"), pid = number("pid"), timestamp = number("timestamp");
-  auto data = record.find("data");
-  if (!service || !pid || !timestamp || data == record.end() || !data->is_string()) return std::nullopt;
+std::optional<RecordedReply> fromUploadRecord(const nlohmann::ordered_json& record) {
+  auto uploaded = uploadedReplyOfObject(record);
+  if (!uploaded) return std::nullopt;
   RecordedReply recorded;
-  recorded.reply.setMode(static_cast<std::uint32_t>(*service) ^ 0x40);
-  recorded.reply.setPid(static_cast<std::uint32_t>(*pid));
-  recorded.reply.setData(dataFromBase64String(data->get<std::string>()));
-  recorded.timestamp = *timestamp;
-  recorded.latitude = number("latitude").value_or(-1.0);
-  recorded.longitude = number("longitude").value_or(-1.0);
+  recorded.reply.setMode(uploaded->service ^ 0x40);
+  recorded.reply.setPid(uploaded->pid);
+  recorded.reply.setData(std::move(uploaded->data));
+  recorded.timestamp = uploaded->timestamp;
+  recorded.latitude = uploaded->latitude;
+  recorded.longitude = uploaded->longitude;
   return recorded;
 }
 
@@ -174,15 +166,15 @@ int exportCar(const std::vector<std::string>& argv) {
   int status = cli::kExitSuccess;
   // One upload file at a time, oldest first, then the replies not yet flushed: memory stays flat.
   for (const auto& file : carfolder::uploadFilesForCarID(*id)) {
-    std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto records = nlohmann::json::parse(text, nullptr, false);
-    if (!records.is_array()) {
-      std::fprintf(stderr, "drivanta-cli: skipped %s: not a list of recorded replies\n", file.filename().c_str());
+    std::string refusal;
+    auto records = readUploadFileReplies(file, refusal);
+    if (!records) {
+      std::fprintf(stderr, "drivanta-cli: skipped %s: not a list of recorded replies (%s)\n", file.filename().c_str(),
+                   refusal.c_str());
       status = cli::kExitFailed;
       continue;
     }
-    for (const auto& record : records)
+    for (const auto& record : *records)
       if (auto recorded = fromUploadRecord(record)) writer.write(*recorded);
   }
   if (auto cached = ScanToolResponseCacheManager::defaultCacheManager().responsesForCar(*id)) {
