@@ -34,6 +34,16 @@ class CarCellView : public QWidget {
   QString lastUploadText() const;
   QString fuelEconomyText() const;
 
+  // Where the texts go in the view as it is now: the Part's boxes, narrowed when the row
+  // is (a Delete button beside it) so that nothing overlaps or runs off the edge.
+  struct TextLayout {
+    QRectF name;
+    QRectF yearMakeModel;
+    QRectF lastUpload;
+    QRectF fuelEconomy;
+  };
+  TextLayout textLayout() const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
