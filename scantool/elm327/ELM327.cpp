@@ -33,6 +33,17 @@ bool sameCommand(const char* a, std::size_t aLength, const std::string& b) {
   }
 }
 
+
+// A refusal ("7F 01 31") names the refused service but not its PID; it answers the request
+// just made, so it takes that request's PID (a screen then knows which value will not come).
+void nameRefusedPID(std::optional<ScanToolResponseList>& records, const ScanToolCommandPtr& answered) {
+  if (!records || !answered) return;
+  for (auto& record : *records) {
+    const Bytes raw = record->rawData().value_or(Bytes{});
+    if (raw.size() >= 2 && raw[0] == 0x7F && raw[1] == answered->mode()) record->setPid(answered->pid());
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<ELM327Command> ELM327::commandForInitState(int state, unsigned pidGroup) {
@@ -256,6 +267,7 @@ void ELM327::readDataResponse() {
       LOG_ERROR("Error response from ELM327 (state=%d): %s", _initState, replyText().c_str());
     } else {
       parseInto(scanToolProtocol(), records);
+      nameRefusedPID(records, answered);
       if (records && useLocation()) {
         auto position = currentLocation();
         for (auto& record : *records) record->updateLocation(position);

@@ -15,7 +15,6 @@
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/live/RecordedReplies.h"
-#include "screens/live/ScanToolDelegateHandle.h"
 #include "screens/live/ScannerDisconnectedAlert.h"
 #include "screens/live/SensorMeasurement.h"
 #include "sensors/Sensor.h"
@@ -38,7 +37,7 @@ constexpr int kTileWidth = 96;
 }  // namespace
 
 RealTimeGaugeViewController::RealTimeGaugeViewController(QWidget* parent)
-    : Screen(parent), _delegateHandle(makeScanToolDelegateHandle(this)) {}
+    : Screen(parent), _delegateHandle(std::make_shared<ScanLinkWatch>(this, [this](ScanTool& tool) { scanToolDidDisconnect(tool); })) {}
 
 RealTimeGaugeViewController::~RealTimeGaugeViewController() {
   if (_scanTool && _scanTool->delegate() == _delegateHandle) _scanTool->setDelegate(nullptr);
@@ -49,6 +48,7 @@ void RealTimeGaugeViewController::viewDidLoad() {
   _sensorNameLabel->setAlignment(Qt::AlignCenter);
   _sensorValueLabel = new Label(QString(), boldSystemFont(52), Qt::black, this);
   _sensorValueLabel->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+  _sensorValueLabel->setMinimumFontSize(20);  // a long text shrinks before it is cut
   _sensorUnitsLabel = new Label(QString(), boldSystemFont(22), Qt::darkGray, this);
   _sensorUnitsLabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
   _sensorUnitsLabel->setElideMode(Qt::ElideRight);
@@ -119,6 +119,7 @@ void RealTimeGaugeViewController::viewWillAppear(bool) {
   if (_scanTool->isService01PIDSupported(0x03)) targets.push_back(0x03);
   _scanTool->setSensorScanTargets(targets);
   _scanTool->setDelegate(_delegateHandle);
+  _delegateHandle->arm(*_scanTool);  // the scan it borrows is initialised
 
   _useMetric = SettingsManager::defaultManager().useMetric();
   SensorMeasurement measurement(*_sensor, _useMeasurement2, _useMetric);

@@ -9,6 +9,7 @@
 #include "scantool/ScanTool.h"
 #include "screens/kit/Screen.h"
 #include "screens/live/LoggingScanToolDelegate.h"
+#include "screens/live/ScanLinkWatch.h"
 
 class CarObject;
 class ImageLayer;
@@ -65,7 +66,7 @@ class RealTimeGaugeViewController : public Screen, public LoggingScanToolDelegat
   std::shared_ptr<Sensor> _sensor;
   std::shared_ptr<CarObject> _car;
   std::shared_ptr<ScanTool> _scanTool;
-  std::shared_ptr<ScanToolDelegate> _delegateHandle;
+  std::shared_ptr<ScanLinkWatch> _delegateHandle;
   bool _useMeasurement2 = false;
   bool _useMetric = true;
   bool _milActivated = false;

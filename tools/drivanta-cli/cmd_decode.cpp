@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "scantool/ScanTool.h"
+#include "sensors/NegativeResponse.h"
 #include "sensors/ReplyLine.h"
 #include "sensors/SensorDescriptor.h"
 #include "sensors/SensorJson.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ConfigKeys.h"
-#include "tools/drivanta-cli/NegativeResponse.h"
 
 namespace {
 
@@ -40,11 +40,11 @@ int decode(const std::vector<std::string>& args) {
   } catch (const std::invalid_argument& e) {
     return cli::fail(std::string("decode: ") + e.what());
   }
-  if (auto refusal = cli::negativeResponseIn(reply->rawData().value_or(Bytes{}))) {
+  if (auto refusal = negativeResponseIn(reply->rawData().value_or(Bytes{}))) {
     nlohmann::ordered_json object = {{"negativeResponse", true},
                                      {"service", refusal->service},
                                      {"code", refusal->code},
-                                     {"reason", cli::negativeResponseReason(refusal->code)}};
+                                     {"reason", negativeResponseReason(refusal->code)}};
     std::printf("%s\n", object.dump().c_str());
     return cli::kExitSuccess;
   }

@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
+#include "sensors/NegativeResponse.h"
 #include "sensors/Sensor.h"
 #include "sensors/TroubleCodeDatabase.h"
 #include "sensors/TroubleCodeExplanation.h"
 #include "tools/drivanta-cli/CliSupport.h"
-#include "tools/drivanta-cli/NegativeResponse.h"
 #include "tools/drivanta-cli/ScanSession.h"
 
 namespace {
@@ -76,8 +76,8 @@ class TroubleCodeReader : public ScanToolDelegate {
       if (record->mode() == wantedService()) return std::nullopt;
     }
     for (const auto& record : *records) {
-      if (auto negative = cli::negativeResponseIn(record->rawData().value_or(Bytes{}))) {
-        return cli::negativeResponseText(*negative);
+      if (auto negative = negativeResponseIn(record->rawData().value_or(Bytes{}))) {
+        return negativeResponseText(*negative);
       }
     }
     return std::string("the car answered the code request with a reply of another service");

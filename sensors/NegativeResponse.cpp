@@ -1,16 +1,15 @@
-#include "tools/drivanta-cli/NegativeResponse.h"
+#include "sensors/NegativeResponse.h"
 
 #include <cstdio>
 
-namespace cli {
 namespace {
 
-struct NamedCode {
+struct NegativeResponseName {
   std::uint8_t code;
   const char* reason;
 };
 
-constexpr NamedCode kNamedCodes[] = {
+constexpr NegativeResponseName kNegativeResponseNames[] = {
     {0x10, "general reject"},
     {0x11, "service not supported"},
     {0x12, "sub-function not supported"},
@@ -43,7 +42,7 @@ std::optional<NegativeResponse> negativeResponseIn(const Bytes& bytes) {
 }
 
 std::string negativeResponseReason(std::uint8_t code) {
-  for (const auto& named : kNamedCodes)
+  for (const auto& named : kNegativeResponseNames)
     if (named.code == code) return named.reason;
   char text[24];
   std::snprintf(text, sizeof text, "response code %02X", code);
@@ -56,4 +55,18 @@ std::string negativeResponseText(const NegativeResponse& response) {
   return "the car refused the request: " + negativeResponseReason(response.code) + " (" + bytes + ")";
 }
 
-}  // namespace cli
+std::optional<NegativeResponse> refusalOfService(const ScanToolResponseList& replies, std::uint8_t service) {
+  for (const ScanToolResponsePtr& reply : replies) {
+    if (!reply) continue;
+    auto refusal = negativeResponseIn(reply->rawData().value_or(Bytes{}));
+    if (refusal && refusal->service == service && refusal->code != kResponsePendingCode) return refusal;
+  }
+  return std::nullopt;
+}
+
+ScanToolResponsePtr firstReplyWithData(const ScanToolResponseList& replies) {
+  for (const ScanToolResponsePtr& reply : replies) {
+    if (reply && !negativeResponseIn(reply->rawData().value_or(Bytes{}))) return reply;
+  }
+  return nullptr;
+}

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/Bytes.h"
+#include "scantool/ScanToolResponse.h"
 
-namespace cli {
+// "Request correctly received, response pending": the unit's real reply follows.
+inline constexpr std::uint8_t kResponsePendingCode = 0x78;
 
 struct NegativeResponse {
   std::uint8_t service = 0;  // the refused request's service
@@ -22,4 +23,9 @@ std::string negativeResponseReason(std::uint8_t code);
 // "the car refused the request: conditions not correct (7F 04 22)"
 std::string negativeResponseText(const NegativeResponse& response);
 
-}  // namespace cli
+// A unit's final refusal of `service` among the replies to one request: a "still working"
+// (78) is no answer yet. The first one received, none when no unit refused.
+std::optional<NegativeResponse> refusalOfService(const ScanToolResponseList& replies, std::uint8_t service);
+
+// The first reply that is no refusal (nor a "still working"), none when there is none.
+ScanToolResponsePtr firstReplyWithData(const ScanToolResponseList& replies);
