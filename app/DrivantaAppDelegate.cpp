@@ -3,6 +3,7 @@
 #include "app/BuiltInServer.h"
 #include "app/ConsoleLog.h"
 #include "app/SettingsManager.h"
+#include "platform/Log.h"
 #include "platform/RatingPrompt.h"
 #include "scantool/EAController.h"
 #include "storage/CarObjectCacheManager.h"
@@ -26,6 +27,8 @@ void DrivantaAppDelegate::applicationDidFinishLaunching() {
   if (settings.debugLoggingEnabled()) {
     ConsoleLog::removeConsoleLogFile(kDebugLogFilename);
     ConsoleLog::redirectConsoleLogToDocumentFolder(kDebugLogFilename);
+  } else if (!verboseStandardError) {
+    diagnosticlog::setLowestLevelOnStandardError(LogLevel::Warning);
   }
   recoverReplyJournals();  // replies of a scan that lost its power, before anything reads the cars
   RatingPrompt::applicationLaunched();

@@ -2,6 +2,7 @@
 // loopback: the dashboard initialising, live, with the lamp on; the gauge; the trouble codes.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <list>
@@ -10,22 +11,18 @@
 #include "screens/dashboard/CarDashboardScreen.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/NavigationController.h"
+#include "screens/kit/TableView.h"
 #include "screens/screenshots/ScreenshotRegistry.h"
+#include "screens/troublecodes/TroubleCodeViewController.h"
 #include "sensors/Sensor.h"
 #include "storage/CarObject.h"
 #include "tests/support/Elm327Simulator.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
 
 // A car without trouble codes; the simulator's default car keeps three stored and one pending.
 const char* kCleanCar = R"({"name": "clean", "protocol": "6", "ecus": [{"name": "engine", "address": "7E8",
   "pids": ["01", "04", "05", "0C", "0D", "0F", "10", "11", "14", "2F", "42"], "storedCodes": [], "pendingCodes": []}]})";
-
-TemporaryHome& screenshotHome() {
-  static TemporaryHome home;
-  return home;
-}
 
 // Simulators live until the harness ends.
 Elm327Simulator& startSimulator(std::vector<std::string> arguments) {
@@ -52,8 +49,8 @@ struct DashboardWindow {
   CarDashboardViewController* dashboard;
 };
 
+// In the private home the harness gives each state.
 DashboardWindow dashboardWindow(std::vector<std::string> simulatorArguments, bool waitForRows) {
-  screenshotHome();
   startSimulator(std::move(simulatorArguments));
   auto* root = new Screen;
   root->setTitle(QStringLiteral("My Cars"));
@@ -73,7 +70,7 @@ DashboardWindow dashboardWindow(std::vector<std::string> simulatorArguments, boo
 }
 
 std::vector<std::string> cleanCar() {
-  std::filesystem::path profile = screenshotHome().root() / "clean.json";
+  std::filesystem::path profile = std::filesystem::path(std::getenv("HOME")) / "clean.json";
   std::ofstream(profile) << kCleanCar;
   return {"--profile", profile.string()};
 }
@@ -104,10 +101,13 @@ DRIVANTA_SCREENSHOT("gauge", [] {
   return std::unique_ptr<QWidget>(std::move(shown.window));
 });
 
-DRIVANTA_SCREENSHOT("troublecodes", [] {
+// The car's three stored codes, as the screen reads them itself; nothing when it cannot.
+DRIVANTA_SCREENSHOT("troublecodes", []() -> std::unique_ptr<QWidget> {
   DashboardWindow shown = dashboardWindow({}, true);
   shown.dashboard->showTroubleCodeDisplay();
-  runEventsFor(2500);
+  auto* codes = qobject_cast<TroubleCodeViewController*>(shown.window->navigationController()->topScreen());
+  if (!codes || !runEventsUntil([&] { return codes->tableView()->numberOfSections() == 3; }, 10000)) return nullptr;
+  runEventsFor(500);
   return std::unique_ptr<QWidget>(std::move(shown.window));
 });
 

@@ -185,7 +185,8 @@ TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
   x = std::make_unique<PrivateXServer>(scratch, 800, kWindowHeightPoints + 100);
   ::setenv("DRIVANTA_REPORT_FIRST_FRAME", "1", 1);
   program = std::make_unique<ChildProcess>(
-      kProgram, std::vector<std::string>{"-platform", "xcb", "--scale", "1", "--server", server.baseURL()}, scratch);
+      kProgram, std::vector<std::string>{"-platform", "xcb", "--scale", "1", "--verbose", "--server", server.baseURL()},
+      scratch);
   ::unsetenv("DRIVANTA_REPORT_FIRST_FRAME");
 
   bool ok = step(1, "first launch: quick start, account creation, back to the list", [&] {
