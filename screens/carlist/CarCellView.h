@@ -32,6 +32,7 @@ class CarCellView : public QWidget {
   QString nameText() const;
   QString yearMakeModelText() const;
   QString lastUploadText() const;
+  QString shownLastUploadText() const;  // the day alone where the time does not fit
   QString fuelEconomyText() const;
 
   // Where the texts go in the view as it is now: the Part's boxes, narrowed when the row

@@ -51,6 +51,7 @@ DRIVANTA_SCREENSHOT("carlist-editing", [] {
 DRIVANTA_SCREENSHOT("carlist-row-delete", [] {
   auto* root = rootWithTwoCars();
   auto window = screenshotWindow(root);
+  root->viewWillAppear(false);  // the cars, as on display
   root->setEditing(true, false);
   if (TableCell* cell = root->tableView()->cellForRow({0, 0}); cell && cell->editingControl()) {
     cell->editingControl()->click();

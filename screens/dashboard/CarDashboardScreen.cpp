@@ -319,7 +319,7 @@ void CarDashboardViewController::scanToolDidConnect(ScanTool& tool) {
   LoggingScanToolDelegate::scanToolDidConnect(tool);
   _adapterConnected = true;
   headerView()->setConnected(true);
-  loadingCell()->loadingLabel()->setText(localized("Connected to Adapter"));
+  loadingCell()->loadingLabel()->setText(localized("Waiting for Car"));
 }
 
 void CarDashboardViewController::scanToolDidDisconnect(ScanTool&) {

@@ -7,9 +7,12 @@
 #include <fstream>
 #include <list>
 
+#include "app/Alerts.h"
 #include "app/SettingsManager.h"
 #include "screens/dashboard/CarDashboardScreen.h"
+#include "screens/kit/AlertView.h"
 #include "screens/kit/AppWindow.h"
+#include "screens/kit/WindowAlertPresenter.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/TableView.h"
 #include "screens/screenshots/ScreenshotRegistry.h"
@@ -59,6 +62,7 @@ DashboardWindow dashboardWindow(std::vector<std::string> simulatorArguments, boo
   car->setName(std::string("Blue Hatchback"));
   shown.dashboard = new CarDashboardViewController(car);
   shown.window->resize(320, 480);
+  Alerts::setPresenter(std::make_shared<WindowAlertPresenter>(shown.window.get()));
   shown.window->show();
   shown.window->navigationController()->pushScreen(shown.dashboard, false);
   if (waitForRows) {
@@ -108,6 +112,24 @@ DRIVANTA_SCREENSHOT("troublecodes", []() -> std::unique_ptr<QWidget> {
   auto* codes = qobject_cast<TroubleCodeViewController*>(shown.window->navigationController()->topScreen());
   if (!codes || !runEventsUntil([&] { return codes->tableView()->numberOfSections() == 3; }, 10000)) return nullptr;
   runEventsFor(500);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+// No car behind the adapter: the alert says what to check, with Retry.
+DRIVANTA_SCREENSHOT("dashboard-no-car", []() -> std::unique_ptr<QWidget> {
+  DashboardWindow shown = dashboardWindow({"--no-car"}, false);
+  if (!runEventsUntil([&] { return AlertView::frontmostIn(shown.window.get()) != nullptr; }, 20000)) return nullptr;
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+// A clear that one unit refuses: the alert says why, the codes stay.
+DRIVANTA_SCREENSHOT("troublecodes-clear-refused", []() -> std::unique_ptr<QWidget> {
+  DashboardWindow shown = dashboardWindow({"--answer", "04=7F 04 22"}, true);
+  shown.dashboard->showTroubleCodeDisplay();
+  auto* codes = qobject_cast<TroubleCodeViewController*>(shown.window->navigationController()->topScreen());
+  if (!codes || !runEventsUntil([&] { return codes->tableView()->numberOfSections() == 3; }, 10000)) return nullptr;
+  shown.dashboard->scanTool()->clearTroubleCodes();
+  if (!runEventsUntil([&] { return AlertView::frontmostIn(shown.window.get()) != nullptr; }, 10000)) return nullptr;
   return std::unique_ptr<QWidget>(std::move(shown.window));
 });
 

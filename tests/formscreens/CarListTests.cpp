@@ -1,5 +1,6 @@
 // The car list: walk-through, table states, edit mode, deleting, opening screens,
 // and the whole sync against the local TLS server.
+#include <QFontMetricsF>
 #include <QTest>
 #include <filesystem>
 
@@ -14,6 +15,7 @@
 #include "screens/kit/AlertView.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/Controls.h"
+#include "screens/kit/Drawing.h"
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/TableView.h"
@@ -220,6 +222,9 @@ TEST_F(CarList, ARowShowingItsDeleteButtonKeepsItsTextsApartAndInside) {
   auto layout = view->textLayout();
   EXPECT_FALSE(layout.fuelEconomy.intersects(layout.lastUpload));
   EXPECT_GE(layout.lastUpload.width(), 40) << "the date keeps room to show";
+  const QString date = view->shownLastUploadText();
+  EXPECT_FALSE(date.contains(QChar(0x2026))) << date.toStdString();
+  EXPECT_LE(QFontMetricsF(systemFont(12)).horizontalAdvance(date), layout.lastUpload.width()) << date.toStdString();
   const QRectF inside(QPointF(0, 0), QSizeF(view->size()));
   for (const QRectF& box : {layout.name, layout.yearMakeModel, layout.lastUpload, layout.fuelEconomy}) {
     EXPECT_TRUE(inside.contains(box)) << box.x() << "," << box.width() << " in " << view->width();

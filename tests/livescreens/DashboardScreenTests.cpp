@@ -50,7 +50,7 @@ TEST(CarDashboardTest, LoadingRowWhileTheAdapterInitialises) {
   EXPECT_TRUE(dashboard->initializingScanTool());
   EXPECT_EQ(dashboard->tableView()->numberOfRows(0), 1);
   EXPECT_EQ(dashboard->tableView()->cellForRow({0, 0}), dashboard->loadingCell());
-  EXPECT_TRUE(uitest::waitUntil([&] { return dashboard->loadingCell()->loadingLabel()->text() == "Connected to Adapter"; }));
+  EXPECT_TRUE(uitest::waitUntil([&] { return dashboard->loadingCell()->loadingLabel()->text() == "Waiting for Car"; }));
   EXPECT_EQ(dashboard->headerView()->statusText(), "Scanning");
 }
 
