@@ -73,18 +73,18 @@ QString CarCellView::yearMakeModelText() const {
 
 namespace {
 
-QDateTime lastUploadOf(const CarObjectPtr& car) {
+QDateTime carRowLastUpload(const CarObjectPtr& car) {
   return car && car->lastUpload() ? QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*car->lastUpload() * 1000.0))
                                   : QDateTime::currentDateTime();
 }
 
 // The C locale's short forms are long ("11 Dec 2026 14:40:00"); compact ones fit the row.
-QString shortDate(const QDate& date) {
+QString carRowDate(const QDate& date) {
   QLocale locale;
   return locale.language() == QLocale::C ? date.toString("dd/MM/yy") : locale.toString(date, QLocale::ShortFormat);
 }
 
-QString shortTime(const QTime& time) {
+QString carRowTime(const QTime& time) {
   QLocale locale;
   return locale.language() == QLocale::C ? time.toString("HH:mm") : locale.toString(time, QLocale::ShortFormat);
 }
@@ -92,15 +92,15 @@ QString shortTime(const QTime& time) {
 }  // namespace
 
 QString CarCellView::lastUploadText() const {
-  const QDateTime when = lastUploadOf(_car);
-  return shortDate(when.date()) + " " + shortTime(when.time());
+  const QDateTime when = carRowLastUpload(_car);
+  return carRowDate(when.date()) + " " + carRowTime(when.time());
 }
 
 // Where the row is narrow (its Delete button shown) the day alone, rather than a cut text.
 QString CarCellView::shownLastUploadText() const {
   const QString full = lastUploadText();
   if (QFontMetricsF(systemFont(12)).horizontalAdvance(full) <= textLayout().lastUpload.width()) return full;
-  return shortDate(lastUploadOf(_car).date());
+  return carRowDate(carRowLastUpload(_car).date());
 }
 
 QString CarCellView::fuelEconomyText() const {
@@ -118,7 +118,7 @@ CarCellView::TextLayout CarCellView::textLayout() const {
   const qreal economyWidth = std::min<qreal>(
       100, QFontMetricsF(boldSystemFont(14)).horizontalAdvance(fuelEconomyText()) + 2);
   // In a narrow row the fuel economy moves towards the edge so that at least the day shows.
-  const qreal dayWidth = QFontMetricsF(systemFont(12)).horizontalAdvance(shortDate(lastUploadOf(_car).date()));
+  const qreal dayWidth = QFontMetricsF(systemFont(12)).horizontalAdvance(carRowDate(carRowLastUpload(_car).date()));
   const qreal shortfall = std::max<qreal>(0, kLeft + dayWidth + kGap + economyWidth + kRightMargin - width());
   const qreal margin = std::max<qreal>(2, kRightMargin - shortfall);
   const qreal economyLeft = std::max<qreal>(kLeft, width() - margin - economyWidth);

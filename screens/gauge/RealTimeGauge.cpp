@@ -23,7 +23,7 @@ QFont rangeLabelFont() { return boldSystemFont(11); }
 // Room for "-100" and "16000" at bold 11.
 constexpr double kRangeLabelWidth = 40;
 
-QString elidedIn(const QString& text, const QRectF& box) {
+QString gaugeLabelElided(const QString& text, const QRectF& box) {
   return QFontMetricsF(rangeLabelFont()).elidedText(text, Qt::ElideMiddle, box.width());
 }
 
@@ -54,8 +54,8 @@ QRectF RealTimeGauge::maxLabelRect() const {
   return QRectF(width() - kRangeLabelWidth - 2, QRectF(rect()).center().y() - 5, kRangeLabelWidth, 10);
 }
 
-QString RealTimeGauge::shownMinLabel() const { return elidedIn(rangeLabel(_minRange), minLabelRect()); }
-QString RealTimeGauge::shownMaxLabel() const { return elidedIn(rangeLabel(_maxRange), maxLabelRect()); }
+QString RealTimeGauge::shownMinLabel() const { return gaugeLabelElided(rangeLabel(_minRange), minLabelRect()); }
+QString RealTimeGauge::shownMaxLabel() const { return gaugeLabelElided(rangeLabel(_maxRange), maxLabelRect()); }
 
 double RealTimeGauge::barEndX() const { return gaugeXForValue(_currentValue, QRectF(rect()), _minRange, _maxRange); }
 

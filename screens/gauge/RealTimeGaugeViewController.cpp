@@ -17,6 +17,7 @@
 #include "screens/live/RecordedReplies.h"
 #include "screens/live/ScannerDisconnectedAlert.h"
 #include "screens/live/SensorMeasurement.h"
+#include "sensors/NegativeResponse.h"
 #include "sensors/Sensor.h"
 #include "storage/CarObject.h"
 
@@ -181,7 +182,8 @@ void RealTimeGaugeViewController::scanToolDidReceiveResponse(ScanTool&,
   if (!responses || responses->empty()) return;
   try {
     recordResponsesForCar(*responses, _car);
-    const ScanToolResponsePtr& response = responses->front();
+    // A unit's "still working" (7F .. 78) may come before its real reply.
+    const ScanToolResponsePtr response = firstReplyWithData(*responses);
     if (!response) {
       LOG_ERROR("nil response (NO DATA)");
       return;

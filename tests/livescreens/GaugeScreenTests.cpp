@@ -83,6 +83,16 @@ TEST(GaugeScreenTest, LampImageChangesOnlyWithTheLampState) {
   EXPECT_EQ(shown.gauge->milImageChanges(), changes + (wasOn ? 1 : 2));
 }
 
+// "7F 01 78" (still working) comes before the real reply in the same answer: the value shows.
+TEST(GaugeScreenTest, AValueAfterAStillWorkingReplyIsShown) {
+  GaugeHarness shown({"--pending-on", "0C"}, "0C-1");
+  ASSERT_NE(shown.gauge, nullptr);
+  EXPECT_TRUE(uitest::waitUntil([&] {
+    const QString value = shown.gauge->sensorValueLabel()->text();
+    return !value.isEmpty() && value != "Loading...";
+  })) << shown.gauge->sensorValueLabel()->text().toStdString();
+}
+
 TEST(GaugeScreenTest, OtherServicesAreRecordedButNotShown) {
   GaugeHarness shown;
   ASSERT_NE(shown.gauge, nullptr);

@@ -212,7 +212,7 @@ TEST(TroubleCodeScreenTest, ConfirmedClearShowsSuccessPostsOnceAndPops) {
   EXPECT_FALSE(clearing.harness.dashboard()->headerView()->checkEngineActive());
 }
 
-QStringList sectionTitles(TableView* table) {
+static QStringList troubleCodeSectionTitles(TableView* table) {
   QStringList titles;
   for (int section = 0; section < table->numberOfSections(); ++section) titles << sectionTitle(table, section);
   return titles;
@@ -230,11 +230,11 @@ TEST(TroubleCodeScreenTest, TheCodesOfEveryUnitAndLineAreListedAndCounted) {
     ClearingHarness clearing({"--profile", profile});
     ASSERT_NE(clearing.screen, nullptr);
     EXPECT_EQ(clearing.harness.dashboard()->troubleCodeCount(), static_cast<unsigned>(codes.size()));
-    ASSERT_TRUE(uitest::waitUntil([&] { return sectionTitles(clearing.screen->tableView()) == codes; }))
-        << sectionTitles(clearing.screen->tableView()).join(' ').toStdString();
+    ASSERT_TRUE(uitest::waitUntil([&] { return troubleCodeSectionTitles(clearing.screen->tableView()) == codes; }))
+        << troubleCodeSectionTitles(clearing.screen->tableView()).join(' ').toStdString();
     // The screen's own request cycle reads them again: still every code once.
     uitest::pumpEvents(1200);
-    EXPECT_EQ(sectionTitles(clearing.screen->tableView()), codes);
+    EXPECT_EQ(troubleCodeSectionTitles(clearing.screen->tableView()), codes);
   }
 }
 
