@@ -182,6 +182,15 @@ void RealTimeGaugeViewController::scanToolDidReceiveResponse(ScanTool&,
   if (!responses || responses->empty()) return;
   try {
     recordResponsesForCar(*responses, _car);
+    if (auto refusal = refusalOfService(*responses, kScanToolModeRequestCurrentPowertrainDiagnosticData)) {
+      // The driver gives a refusal the PID it answers.
+      for (const ScanToolResponsePtr& reply : *responses) {
+        if (reply && _sensor && reply->pid() == _sensor->pid() &&
+            negativeResponseIn(reply->rawData().value_or(Bytes{}))) {
+          showUnavailable();
+        }
+      }
+    }
     // A unit's "still working" (7F .. 78) may come before its real reply.
     const ScanToolResponsePtr response = firstReplyWithData(*responses);
     if (!response) {
@@ -197,6 +206,20 @@ void RealTimeGaugeViewController::scanToolDidReceiveResponse(ScanTool&,
   } catch (const std::exception& error) {
     LOG_EXCEPTION(error);
   }
+}
+
+void RealTimeGaugeViewController::scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr& command,
+                                                                 const std::string& reply) {
+  if (reply == "?" && command && _sensor && command->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData &&
+      command->pid() == _sensor->pid()) {
+    showUnavailable();
+  }
+}
+
+void RealTimeGaugeViewController::showUnavailable() {
+  if (_sensor && _sensor->currentResponse()) return;  // a value came after all
+  _sensorValueLabel->setText(localized("Not available"));
+  _sensorUnitsLabel->clear();
 }
 
 void RealTimeGaugeViewController::scanToolDidReceiveVoltage(ScanTool&, const std::string& voltage) {

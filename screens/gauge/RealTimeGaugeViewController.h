@@ -32,6 +32,8 @@ class RealTimeGaugeViewController : public Screen, public LoggingScanToolDelegat
   void setUseMeasurement2(bool use) { _useMeasurement2 = use; }
 
   void updateDisplayWithResponse(const ScanToolResponsePtr& response);
+  // The car refused the shown parameter or the adapter does not know it.
+  void showUnavailable();
 
   RealTimeGauge* gaugeView() const { return _gaugeView; }
   RealTimeLineGraph* lineGraphView() const { return _lineGraphView; }
@@ -54,6 +56,8 @@ class RealTimeGaugeViewController : public Screen, public LoggingScanToolDelegat
   void scanToolDidDisconnect(ScanTool& tool) override;
   void scanToolDidReceiveResponse(ScanTool& tool, const std::optional<ScanToolResponseList>& responses) override;
   void scanToolDidReceiveVoltage(ScanTool& tool, const std::string& voltage) override;
+  void scanToolDidReceiveNonDataReply(ScanTool& tool, const ScanToolCommandPtr& command,
+                                      const std::string& reply) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
