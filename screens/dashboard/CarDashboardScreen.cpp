@@ -9,6 +9,7 @@
 #include "platform/qt/DisplayIdleTimer.h"
 #include "platform/qt/Translations.h"
 #include "scantool/WifiScanTool.h"
+#include "scantool/NegativeResponse.h"
 #include "screens/dashboard/SensorDisplayCell.h"
 #include "screens/gauge/RealTimeGaugeViewController.h"
 #include "screens/kit/Controls.h"
@@ -20,7 +21,6 @@
 #include "screens/live/RecordedReplies.h"
 #include "screens/live/ScanFailureAlert.h"
 #include "screens/live/ScannerDisconnectedAlert.h"
-#include "sensors/NegativeResponse.h"
 #include "sensors/Sensor.h"
 #include "sensors/TroubleCodeReplies.h"
 #include "storage/CarObject.h"
@@ -391,9 +391,9 @@ void CarDashboardViewController::scanToolDidReceiveResponse(ScanTool&,
     // The car refused the parameter; the driver names the PID it asked for.
     for (const ScanToolResponsePtr& reply : *responses) {
       if (!reply) continue;
-      auto refusal = negativeResponseIn(reply->rawData().value_or(Bytes{}));
+      auto refusal = negativeResponseOf(*reply);
       if (refusal && refusal->service == kScanToolModeRequestCurrentPowertrainDiagnosticData &&
-          refusal->code != kResponsePendingCode) {
+          refusal->code != kNegativeResponseCodePending) {
         parameterUnavailable(reply->pid());
       }
     }

@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/qt/DisplayIdleTimer.h"
 #include "platform/qt/Translations.h"
+#include "scantool/NegativeResponse.h"
 #include "screens/gauge/RealTimeGauge.h"
 #include "screens/gauge/RealTimeLineGraph.h"
 #include "screens/kit/Drawing.h"
@@ -17,7 +18,6 @@
 #include "screens/live/RecordedReplies.h"
 #include "screens/live/ScannerDisconnectedAlert.h"
 #include "screens/live/SensorMeasurement.h"
-#include "sensors/NegativeResponse.h"
 #include "sensors/Sensor.h"
 #include "storage/CarObject.h"
 
@@ -186,7 +186,7 @@ void RealTimeGaugeViewController::scanToolDidReceiveResponse(ScanTool&,
       // The driver gives a refusal the PID it answers.
       for (const ScanToolResponsePtr& reply : *responses) {
         if (reply && _sensor && reply->pid() == _sensor->pid() &&
-            negativeResponseIn(reply->rawData().value_or(Bytes{}))) {
+            negativeResponseOf(*reply)) {
           showUnavailable();
         }
       }

@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/Notifications.h"
 #include "platform/qt/Translations.h"
+#include "scantool/NegativeResponse.h"
 #include "screens/kit/AlertView.h"
 #include "screens/kit/Controls.h"
 #include "screens/kit/Drawing.h"
@@ -15,7 +16,6 @@
 #include "screens/live/ScannerDisconnectedAlert.h"
 #include "screens/troublecodes/TroubleCodeCell.h"
 #include "screens/widgets/MyCarsSectionHeaderView.h"
-#include "sensors/NegativeResponse.h"
 #include "sensors/TroubleCodeReplies.h"
 
 namespace {

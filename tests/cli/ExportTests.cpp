@@ -6,12 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/cli/CliTestSupport.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
-
-std::filesystem::path cli() { return toolsFolder() / "drivanta-cli" / "drivanta-cli"; }
 
 // RFC 4180 records: quoted fields may hold commas, doubled quotes and line breaks.
 std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
@@ -122,4 +120,25 @@ TEST_F(ExportTest, Refusals) {
   EXPECT_EQ(run({"export", "--car", car, "--since", "yesterday"}).status, 2);
   EXPECT_EQ(run({"export", "--car", car, "--csv", "--json"}).status, 2);
   EXPECT_EQ(run({"export", "--car", "7A3F0000-0000-4000-8000-000000000000"}).status, 1);
+}
+
+TEST_F(ExportTest, OutputDashIsStandardOutputAndForceReplacesAFile) {
+  auto plain = run({"export", "--car", car, "--csv"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  auto dash = run({"export", "--car", car, "--csv", "--output", "-"});
+  EXPECT_EQ(dash.status, 0) << dash.err;
+  EXPECT_EQ(dash.out, plain.out);
+  EXPECT_FALSE(std::filesystem::exists(home.root() / "-"));
+
+  auto path = home.root() / "old.csv";
+  std::ofstream(path) << "kept\n";
+  auto refused = run({"export", "--car", car, "--output", path.string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("(--force replaces it)"), std::string::npos) << refused.err;
+  auto forced = run({"export", "--car", car, "--output", path.string(), "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  EXPECT_EQ(text.str(), plain.out);
+  EXPECT_EQ(run({"export", "--car", car, "--force"}).status, 2);  // --force goes with --output FILE
 }

@@ -2,8 +2,21 @@
 // a temporary home and the local HTTPS server.
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/BuiltInServer.h"
 #include "platform/Files.h"
 #include "storage/CarObjectCacheManager.h"
 #include "tests/server/ServerTestFixture.h"
@@ -40,6 +53,76 @@ class CliTest : public ServerTest {
   }
 };
 
+// A web proxy on loopback that only takes note: a program sent to it (https_proxy) asks it to
+// CONNECT to the server it means, so the server is known without a name look-up or a
+// connection anywhere else. The request is read within a few seconds, then dropped.
+class ProxyWitness {
+ public:
+  ProxyWitness() {
+    _socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(_socket, 1) != 0 ||
+        ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("no loopback port for the proxy witness");
+    }
+    _port = ntohs(address.sin_port);
+    _listener = std::thread([this] { takeOneRequest(); });
+  }
+  ~ProxyWitness() {
+    if (_listener.joinable()) _listener.join();
+    ::close(_socket);
+  }
+  int port() const { return _port; }
+  // What the program asked; waits for the listener to end.
+  std::string request() {
+    if (_listener.joinable()) _listener.join();
+    return _request;
+  }
+
+ private:
+  void takeOneRequest() {
+    pollfd waiting{_socket, POLLIN, 0};
+    if (::poll(&waiting, 1, 30000) != 1) return;
+    int client = ::accept4(_socket, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return;
+    for (int turns = 0; turns < 50 && _request.find("\r\n\r\n") == std::string::npos; ++turns) {
+      pollfd readable{client, POLLIN, 0};
+      if (::poll(&readable, 1, 100) != 1) continue;
+      char buffer[512];
+      ssize_t count = ::read(client, buffer, sizeof buffer);
+      if (count <= 0) break;
+      _request.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(client);
+  }
+
+  int _socket = -1;
+  int _port = 0;
+  std::string _request;
+  std::thread _listener;
+};
+
+// Sets an environment variable for the scope; the earlier value comes back after it.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : _name(name) {
+    if (const char* before = std::getenv(name)) _before = before;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnvironment() {
+    if (_before) ::setenv(_name, _before->c_str(), 1);
+    else ::unsetenv(_name);
+  }
+
+ private:
+  const char* _name;
+  std::optional<std::string> _before;
+};
+
 ScriptedReply hangingReply() {
   ScriptedReply reply = ScriptedReply::json(201, "{}");
   reply.delay = std::chrono::seconds(60);
@@ -54,6 +137,30 @@ TEST_F(CliTest, SyncWithoutAnAccountSendsNothing) {
   EXPECT_NE(run.err.find("You must configure a Quenmarsh account in order to upload your saved data."),
             std::string::npos)
       << run.err;
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(CliTest, SyncWithoutAServerSettingUsesTheBuiltInServer) {
+  auto car = addCar("Golf", true);
+  auto file = addUploadFile(*car, uploadText(1));
+  CarObjectCacheManager::defaultCacheManager().persistArchive();
+  ASSERT_EQ(cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\n").status, 0);
+  ASSERT_EQ(cli({"config", "unset", "server"}).status, 0);
+
+  ProxyWitness proxy;
+  std::string proxyURL = "http://127.0.0.1:" + std::to_string(proxy.port());
+  ScopedEnvironment https("https_proxy", proxyURL.c_str()), upperHttps("HTTPS_PROXY", nullptr),
+      none("no_proxy", nullptr), upperNone("NO_PROXY", nullptr), all("all_proxy", nullptr), upperAll("ALL_PROXY", nullptr);
+  auto run = cli({"sync"});
+  EXPECT_EQ(run.status, 1) << run.err;  // the witness takes nothing
+  EXPECT_EQ(run.err.find("You must configure"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("synchronised 0 of 1 cars: cannot reach the server"), std::string::npos) << run.out;
+
+  std::string builtIn = builtInAPIBaseURL();
+  std::string host = builtIn.substr(builtIn.find("://") + 3);
+  host = host.substr(0, host.find_first_of(":/"));
+  EXPECT_EQ(proxy.request().rfind("CONNECT " + host + ":443 ", 0), 0u) << proxy.request();
+  EXPECT_EQ(fileText(file), uploadText(1));
   EXPECT_EQ(server.requestCount(), 0u);
 }
 
@@ -126,8 +233,35 @@ TEST_F(CliTest, DownloadCarsAndAccountCreation) {
   EXPECT_NE(plain.err.find("https"), std::string::npos);
 }
 
+// A car name from the server that would retitle the terminal, clear it and forge a line
+// is shown with visible escapes; the JSON output escapes it as JSON does.
+TEST_F(CliTest, DownloadCarsShowsTheServersTextWithoutObeyingIt) {
+  ASSERT_EQ(cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\n").status, 0);
+  const std::string reply =
+      R"({"cars":{"car":[{"name":"\u001b]0;owned\u0007\u001b[2JGolf\nforged line","year":"2009","make":"VW","model":"Golf"}]}})";
+  server.enqueue(ScriptedReply::json(200, reply));
+  auto text = cli({"download-cars", "--server", serverOption()});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, "\\x1B]0;owned\\x07\\x1B[2JGolf\\nforged line\t2009\tVW\tGolf\n");
+
+  server.enqueue(ScriptedReply::json(200, reply));
+  auto json = cli({"download-cars", "--json", "--server", serverOption()});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out.find('\x1B'), std::string::npos);
+  auto cars = nlohmann::json::parse(json.out);
+  ASSERT_EQ(cars.size(), 1u);
+  EXPECT_EQ(cars[0]["name"], "\x1B]0;owned\a\x1B[2JGolf\nforged line");
+  EXPECT_EQ(cars[0]["model"], "Golf");
+
+  server.enqueue(ScriptedReply::json(200, R"({"error":"Account suspended"})"));
+  auto refused = cli({"download-cars", "--json", "--server", serverOption()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(nlohmann::json::parse(refused.out), nlohmann::json({{"event", "failed"}, {"reason", "Account suspended"}}));
+}
+
 // A stop signal while the server hangs: each command ends soon (long before the
-// server would answer) with status 1 and "interrupted", and no file has changed.
+// server would answer) with status 128 + the signal (130 for Ctrl-C) and "interrupted",
+// and no file has changed.
 TEST_F(CliTest, StopSignalsEndServerCommandsWithInterrupted) {
   auto known = addCar("Golf", true);
   auto fresh = addCar("Polo", false);
@@ -159,7 +293,7 @@ TEST_F(CliTest, StopSignalsEndServerCommandsWithInterrupted) {
     child->signal(c.signal);
     auto status = child->wait(std::chrono::seconds(20));  // the server would hang for 60 s
     ASSERT_TRUE(status) << "still running after the stop signal";
-    EXPECT_EQ(*status, 1) << child->standardError();
+    EXPECT_EQ(*status, 128 + c.signal) << child->standardError();
     EXPECT_NE(child->standardError().find("interrupted"), std::string::npos) << child->standardError();
     if (requests < 3) {
       EXPECT_EQ(fileText(first), uploadText(1));  // accepted (and deleted) in the second case

@@ -4,13 +4,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <map>
 #include <set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/Bytes.h"
 #include "platform/Log.h"
+#include "platform/VisibleText.h"
+#include "scantool/NegativeResponse.h"
 #include "scantool/ScanTool.h"
 #include "sensors/SensorJson.h"
 #include "tools/drivanta-cli/CliSupport.h"
@@ -36,7 +38,7 @@ std::string hexPid(int pid) {
 }
 
 void printJson(const nlohmann::ordered_json& object) {
-  std::printf("%s\n", object.dump().c_str());
+  std::printf("%s\n", cli::jsonText(object).c_str());
   std::fflush(stdout);
 }
 
@@ -74,7 +76,7 @@ class ScanPrinter : public ScanToolDelegate {
   }
   void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr& command, const std::string& reply) override {
     _watch.adapterSaid(reply);
-    if (command && command->mode() == 1) _live.markUnanswered(command->pid(), unansweredState(reply), Clock::now());
+    if (command) _unanswered = Unanswered{command, reply};  // the reply it belongs to follows
   }
   void scanToolDidInitialize(ScanTool& tool) override {
     std::vector<int> supported = tool.supportedSensors();
@@ -93,18 +95,17 @@ class ScanPrinter : public ScanToolDelegate {
     tool.setSensorScanTargets(_pids ? *_pids : supported);  // by default, every supported PID
     _initialized = true;
   }
-  void scanToolDidFailToInitialize(ScanTool&) override { fail(_watch.failure()); }
+  void scanToolDidFailToInitialize(ScanTool& tool) override { fail(_watch.failure(tool)); }
   void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>& records) override {
-    if (!records) {
-      if (_json) printJson({{"event", "noData"}});
-      return;
-    }
+    auto unanswered = std::exchange(_unanswered, std::nullopt);
+    if (!records) return requestUnanswered(unanswered.value_or(Unanswered{}));
     for (const auto& record : *records) {
-      ++_replies;
-      if (record->mode() == 1) {
-        _latest[static_cast<int>(record->pid())] = record;
-        _live.addReply(*record, Clock::now());
+      if (auto refusal = negativeResponseOf(*record)) {
+        requestRefused(*record, *refusal);
+        continue;
       }
+      ++_replies;
+      if (record->mode() == 1) _live.addReply(*record, Clock::now());
       if (!_json) continue;
       nlohmann::ordered_json line = {{"event", "reply"}, {"service", record->mode()}};
       if (record->mode() == 1) line["pid"] = hexPid(static_cast<int>(record->pid()));
@@ -117,7 +118,6 @@ class ScanPrinter : public ScanToolDelegate {
     }
   }
   void scanToolDidReceiveVoltage(ScanTool&, const std::string& text) override {
-    _voltage = text;
     _live.setVoltage(text);
     if (_json) printJson({{"event", "voltage"}, {"text", text}});
   }
@@ -133,39 +133,70 @@ class ScanPrinter : public ScanToolDelegate {
     session->scanEnded();
   }
 
-  // Every half second: the live view on a terminal, a plain table elsewhere (pipes, files).
-  void refresh(cli::TerminalScreen& screen, double secondsRunning) {
+  // Every half second: the live view on a terminal; elsewhere (pipes, files) a line per changed value.
+  void refresh(cli::TerminalScreen& screen) {
     if (_json) return;
     if (screen.active()) {
       screen.draw(_live.frame(screen.width(), screen.height(), Clock::now(), true));
       return;
     }
-    std::printf("Protocol: %s   Voltage: %s   Replies/s: %.1f\n", _protocol.empty() ? "(initialising)" : _protocol.c_str(),
-                _voltage.empty() ? "-" : _voltage.c_str(), secondsRunning > 0 ? static_cast<double>(_replies) / secondsRunning : 0.0);
-    for (const auto& [pid, record] : _latest) {
-      for (const auto& measurement : measurementsJson(*record, _metric)) {
-        auto text = [&](const char* member) {
-          return measurement[member].is_string() ? measurement[member].get<std::string>() : std::string();
-        };
-        std::printf("  %s  %-40s %12s %s\n", hexPid(pid).c_str(), text("name").c_str(), text("text").c_str(),
-                    text("unit").c_str());
-      }
-    }
-    std::printf("\n");
+    for (const auto& line : _live.changedLines(Clock::now())) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
 
-  // A run that ended without one reply from the car failed, whatever the reason.
-  void finishRun() {
-    if (exitStatus != 0 || _replies > 0 || cli::stopRequested()) return;
-    exitStatus = cli::kExitFailed;
-    std::string reason = _initialized ? "no reply from the car: every request timed out or had no data; is the ignition on?"
-                                      : "the adapter did not finish initialising";
-    if (_json) printJson({{"event", "failed"}, {"reason", reason}});
-    else std::fprintf(stderr, "drivanta-cli: %s\n", reason.c_str());
+  // Once the live view has given the terminal back, so that the reason stays on the screen:
+  // a run that ended without one reply from the car failed, whatever the reason.
+  void finishRun(const ScanTool& tool, double seconds) {
+    if (exitStatus == 0 && _replies == 0 && !cli::stopRequested()) {
+      std::string reason = _initialized ? "no reply from the car: every request timed out or had no data; is the ignition on?"
+                           : session->timeRanOut() ? cli::startUpOutlastedSecondsText(seconds, tool)
+                                                   : "the adapter did not finish initialising";
+      fail(reason);
+    }
+    if (!_json && !_failure.empty()) std::fprintf(stderr, "drivanta-cli: %s\n", visibleText(_failure).c_str());
   }
 
  private:
+  struct Unanswered {
+    ScanToolCommandPtr command;
+    std::string text;  // what the adapter said instead; empty for a bare prompt
+  };
+
+  // The request's service and PID as the JSON events name them.
+  static void addRequest(nlohmann::ordered_json& line, const ScanToolCommandPtr& command) {
+    if (!command) return;
+    line["service"] = command->mode();
+    if (command->mode() == 1) line["pid"] = hexPid(command->pid());
+  }
+
+  // "NO DATA" (or nothing) is the car having none; anything else is an error, "?" among them.
+  void requestUnanswered(const Unanswered& unanswered) {
+    const ScanToolCommandPtr& command = unanswered.command;
+    if (command && command->mode() == 1) _live.markUnanswered(command->pid(), unansweredState(unanswered.text), Clock::now());
+    if (!_json) return;
+    bool noData = unanswered.text.empty() || unanswered.text == "NO DATA";
+    nlohmann::ordered_json line = {{"event", noData ? "noData" : "error"}};
+    addRequest(line, command);
+    if (!noData) {
+      line["reply"] = unanswered.text;
+      line["reason"] = unanswered.text == "?" ? "the adapter did not understand the request" : "the adapter answered " + unanswered.text;
+    }
+    printJson(line);
+  }
+
+  // "7F 01 12": the car refused the request; the engine gave the refusal the request's PID.
+  void requestRefused(const ScanToolResponse& record, const NegativeResponse& refusal) {
+    if (refusal.service == 1) _live.markUnanswered(static_cast<int>(record.pid()), "refused", Clock::now());
+    if (!_json) return;
+    nlohmann::ordered_json line = {{"event", "error"}, {"service", refusal.service}};
+    if (refusal.service == 1) line["pid"] = hexPid(static_cast<int>(record.pid()));
+    line["code"] = refusal.code;
+    line["reason"] = negativeResponseReason(refusal.code);
+    line["raw"] = hexString(record.rawData().value_or(Bytes{}));
+    if (record.ecuAddress() != 0) line["ecu"] = ecuText(record.ecuAddress());
+    printJson(line);
+  }
+
   // "no data" when the car had none, "error" when the adapter did not understand, else its own words.
   static std::string unansweredState(const std::string& reply) {
     if (reply == "?") return "error";
@@ -175,10 +206,13 @@ class ScanPrinter : public ScanToolDelegate {
     return words;
   }
 
+  // The first reason is the one shown, on standard error after the run (finishRun).
   void fail(const std::string& reason, int status = cli::kExitFailed) {
-    if (exitStatus == 0) exitStatus = status;
-    if (_json) printJson({{"event", "failed"}, {"reason", reason}});
-    else std::fprintf(stderr, "drivanta-cli: %s\n", reason.c_str());
+    if (exitStatus == 0) {
+      exitStatus = status;
+      _failure = reason;
+    }
+    if (_json) printJson(cli::jsonFailure(reason));
     session->finish();
   }
 
@@ -187,9 +221,9 @@ class ScanPrinter : public ScanToolDelegate {
   bool _initialized = false;
   std::optional<std::vector<int>> _pids;
   std::string _protocol;
-  std::string _voltage;
   long _replies = 0;
-  std::map<int, ScanToolResponsePtr> _latest;
+  std::optional<Unanswered> _unanswered;
+  std::string _failure;
 
   cli::LiveView _live;
   cli::InitialisationWatch _watch;
@@ -222,14 +256,11 @@ int runScanCommand(const std::vector<std::string>& argv) {
                                                pids, target.target->description());
   cli::ScanSession session(tool, printer);
   printer->session = &session;
-  auto started = std::chrono::steady_clock::now();
   {
     cli::TerminalScreen screen(!json);  // the normal screen is back before the closing words
-    session.run(seconds, [&] {
-      printer->refresh(screen, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    });
+    session.run(seconds, [&] { printer->refresh(screen); });
   }
-  printer->finishRun();
+  printer->finishRun(*tool, seconds);
   return printer->exitStatus;
 }
 

@@ -1,15 +1,18 @@
-#include "sensors/NegativeResponse.h"
+#include "scantool/NegativeResponse.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "scantool/ScanToolServices.h"
 
 namespace {
 
-struct NegativeResponseName {
+struct NamedResponseCode {
   std::uint8_t code;
   const char* reason;
 };
 
-constexpr NegativeResponseName kNegativeResponseNames[] = {
+constexpr NamedResponseCode kNamedResponseCodes[] = {
     {0x10, "general reject"},
     {0x11, "service not supported"},
     {0x12, "sub-function not supported"},
@@ -37,12 +40,16 @@ constexpr NegativeResponseName kNegativeResponseNames[] = {
 }  // namespace
 
 std::optional<NegativeResponse> negativeResponseIn(const Bytes& bytes) {
-  if (bytes.size() < 3 || bytes[0] != 0x7F) return std::nullopt;
+  if (bytes.size() < 3 || bytes[0] != kNegativeResponseServiceByte) return std::nullopt;
   return NegativeResponse{bytes[1], bytes[2]};
 }
 
+std::optional<NegativeResponse> negativeResponseOf(const ScanToolResponse& record) {
+  return negativeResponseIn(record.rawData().value_or(Bytes{}));
+}
+
 std::string negativeResponseReason(std::uint8_t code) {
-  for (const auto& named : kNegativeResponseNames)
+  for (const auto& named : kNamedResponseCodes)
     if (named.code == code) return named.reason;
   char text[24];
   std::snprintf(text, sizeof text, "response code %02X", code);
@@ -55,18 +62,35 @@ std::string negativeResponseText(const NegativeResponse& response) {
   return "the car refused the request: " + negativeResponseReason(response.code) + " (" + bytes + ")";
 }
 
+bool settleNegativeResponses(ScanToolResponseList& records, const ScanToolCommandPtr& request) {
+  if (records.empty()) return false;
+  auto pending = [](const ScanToolResponsePtr& record) {
+    auto refusal = record ? negativeResponseOf(*record) : std::nullopt;
+    return refusal && refusal->code == kNegativeResponseCodePending;
+  };
+  records.erase(std::remove_if(records.begin(), records.end(), pending), records.end());
+  if (records.empty()) return true;
+  for (const auto& record : records) {
+    auto refusal = record ? negativeResponseOf(*record) : std::nullopt;
+    if (refusal && request && refusal->service == kScanToolModeRequestCurrentPowertrainDiagnosticData &&
+        request->mode() == refusal->service) {
+      record->setPid(request->pid());
+    }
+  }
+  return false;
+}
+
 std::optional<NegativeResponse> refusalOfService(const ScanToolResponseList& replies, std::uint8_t service) {
   for (const ScanToolResponsePtr& reply : replies) {
-    if (!reply) continue;
-    auto refusal = negativeResponseIn(reply->rawData().value_or(Bytes{}));
-    if (refusal && refusal->service == service && refusal->code != kResponsePendingCode) return refusal;
+    auto refusal = reply ? negativeResponseOf(*reply) : std::nullopt;
+    if (refusal && refusal->service == service && refusal->code != kNegativeResponseCodePending) return refusal;
   }
   return std::nullopt;
 }
 
 ScanToolResponsePtr firstReplyWithData(const ScanToolResponseList& replies) {
   for (const ScanToolResponsePtr& reply : replies) {
-    if (reply && !negativeResponseIn(reply->rawData().value_or(Bytes{}))) return reply;
+    if (reply && !negativeResponseOf(*reply)) return reply;
   }
   return nullptr;
 }
