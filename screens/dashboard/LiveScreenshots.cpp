@@ -115,6 +115,17 @@ DRIVANTA_SCREENSHOT("troublecodes", []() -> std::unique_ptr<QWidget> {
   return std::unique_ptr<QWidget>(std::move(shown.window));
 });
 
+// One stored code (the singular text), a value the adapter does not know and one the car
+// refuses.
+DRIVANTA_SCREENSHOT("dashboard-not-available", [] {
+  std::filesystem::path profile = std::filesystem::path(std::getenv("HOME")) / "one-code.json";
+  std::ofstream(profile) << R"({"name": "one code", "protocol": "6", "ecus": [{"name": "engine", "address": "7E8",
+    "pids": ["01", "0C", "0D", "05"], "storedCodes": ["P0301"], "pendingCodes": []}]})";
+  DashboardWindow shown = dashboardWindow(
+      {"--profile", profile.string(), "--error-on", "0C", "--answer", "010D=7F 01 31"}, true);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
 // No car behind the adapter: the alert says what to check, with Retry.
 DRIVANTA_SCREENSHOT("dashboard-no-car", []() -> std::unique_ptr<QWidget> {
   DashboardWindow shown = dashboardWindow({"--no-car"}, false);

@@ -105,18 +105,21 @@ constexpr QRectF kSensorRowValueBox(20, 60, 165, 35);
 
 SensorDisplayCellView::ValueDrawing SensorDisplayCellView::valueDrawing(const SensorMeasurement& measurement) const {
   constexpr int kValuePoints = 30;
-  constexpr int kSmallestStatusPoints = 14;
-  QFont font = boldSystemFont(kValuePoints);
+  constexpr int kStatusPoints = 22;  // a word about the value, not a value
+  constexpr int kSmallestStatusPoints = 12;
   if (measurement.hasReply()) {
+    QFont font = boldSystemFont(kValuePoints);
     QString text = qText(measurement.valueText());
-    return {QFontMetricsF(font).elidedText(text, Qt::ElideMiddle, kSensorRowValueBox.width()), font};
+    return {QFontMetricsF(font).elidedText(text, Qt::ElideMiddle, kSensorRowValueBox.width()), font, Qt::black};
   }
   QString status = localized(_unavailable ? "Not available" : "Loading...");
-  for (int points = kValuePoints;
-       points > kSmallestStatusPoints && QFontMetricsF(font).horizontalAdvance(status) > kSensorRowValueBox.width(); --points) {
+  QFont font = boldSystemFont(kStatusPoints);
+  for (int points = kStatusPoints;
+       points > kSmallestStatusPoints && QFontMetricsF(font).horizontalAdvance(status) > kSensorRowValueBox.width();
+       --points) {
     font = boldSystemFont(points - 1);
   }
-  return {QFontMetricsF(font).elidedText(status, Qt::ElideRight, kSensorRowValueBox.width()), font};
+  return {QFontMetricsF(font).elidedText(status, Qt::ElideRight, kSensorRowValueBox.width()), font, Qt::gray};
 }
 
 QString SensorDisplayCellView::shownValueText() const {
@@ -127,7 +130,7 @@ QString SensorDisplayCellView::shownValueText() const {
 void SensorDisplayCellView::drawSensorValueCurrent(QPainter& painter, const SensorMeasurement& measurement) {
   ValueDrawing value = valueDrawing(measurement);
   painter.setFont(value.font);
-  painter.setPen(Qt::black);
+  painter.setPen(value.colour);
   QFontMetricsF metrics(value.font);
   painter.drawText(QPointF(kSensorRowValueBox.right() - metrics.horizontalAdvance(value.text), kValueBaseline), value.text);
 }

@@ -58,6 +58,7 @@ class SensorDisplayCellView : public QWidget {
   struct ValueDrawing {
     QString text;
     QFont font;
+    QColor colour;
   };
   ValueDrawing valueDrawing(const SensorMeasurement& measurement) const;
   void drawSensorValueUnits(QPainter& painter, const SensorMeasurement& measurement);
