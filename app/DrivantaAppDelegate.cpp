@@ -1,9 +1,10 @@
 #include "app/DrivantaAppDelegate.h"
 
+#include "app/Alerts.h"
 #include "app/BuiltInServer.h"
 #include "app/ConsoleLog.h"
 #include "app/SettingsManager.h"
-#include "app/Alerts.h"
+#include "platform/Log.h"
 #include "platform/Notifications.h"
 #include "platform/RatingPrompt.h"
 #include "platform/RunLoop.h"
@@ -30,6 +31,8 @@ void DrivantaAppDelegate::applicationDidFinishLaunching() {
   if (settings.debugLoggingEnabled()) {
     ConsoleLog::removeConsoleLogFile(kDebugLogFilename);
     ConsoleLog::redirectConsoleLogToDocumentFolder(kDebugLogFilename);
+  } else if (!verboseStandardError) {
+    diagnosticlog::setLowestLevelOnStandardError(LogLevel::Warning);
   }
   _failedWritesObserver = NotificationCenter::defaultCenter().addObserver(
       kRecordedDataNotWrittenNotification, [](const Notification& note) {

@@ -20,6 +20,9 @@ class DrivantaAppDelegate {
 
   // Builds the window over "AppBackground.png" with the car list as root screen.
   std::function<void()> showWindow;
+  // Without the log file standard error is a terminal: it gets warnings and errors only,
+  // unless this asks for every line (--verbose).
+  bool verboseStandardError = false;
 
  private:
   int _failedWritesObserver = 0;

@@ -137,6 +137,7 @@ int runWindow(int argc, char** argv) {
   // In memory only: start-up writes the built-in URL to the settings at every launch.
   serveraddress::setOneOffServerURL(line.server);
   DrivantaAppDelegate delegate;
+  delegate.verboseStandardError = line.verbose;
   delegate.showWindow = [&line] {
     g_window = new AppWindow(makeRootScreen());
     Alerts::setPresenter(std::make_shared<WindowAlertPresenter>(g_window));

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QFontMetricsF>
 #include <QTest>
 #include <filesystem>
 
@@ -20,6 +21,7 @@
 #include "screens/kit/AlertView.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/Controls.h"
+#include "screens/kit/Drawing.h"
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/TableView.h"
@@ -127,6 +129,28 @@ TEST_F(CarList, TwoCarsInEditModeCancelKeepsThemDeleteRemovesOne) {
   EXPECT_EQ(rows(table(), 0), 1);
 }
 
+// Return on "Delete Car?" is the safe answer; deleting the last car takes the sync button
+// away with the footer, so nothing is drawn (or clickable) over the Settings section.
+TEST_F(CarList, ReturnKeepsTheCarAndDeletingTheLastCarTakesTheSyncButtonAway) {
+  auto only = addCar("Only");
+  window();
+  clickEdit();
+  deleteRow(0);
+  ASSERT_EQ(alertTitle(), "Delete Car?");
+  QTest::keyClick(alert(), Qt::Key_Return);
+  uitest::pumpEvents(10);
+  EXPECT_EQ(alert(), nullptr);
+  EXPECT_EQ(CarObjectCacheManager::defaultCacheManager().carsInCache(), 1u) << "Return pressed Cancel";
+
+  deleteRow(0);
+  pressAlert("Delete");
+  ASSERT_TRUE(root().carList().empty());
+  clickDone();
+  uitest::pumpEvents(400);
+  EXPECT_EQ(table()->footerViewForSection(0), nullptr);
+  EXPECT_FALSE(root().syncCarsButton()->isVisible());
+}
+
 TEST_F(CarList, ACarWithoutScanToolAddressOpensTheScannerSettings) {
   addCar("Coupé");
   SettingsManager::defaultManager().setScanToolIPAddress("");
@@ -187,6 +211,33 @@ TEST_F(CarList, CarRowDrawsItsTextsAndTheSyncMarkOrSpinner) {
   view = dynamic_cast<CarCell*>(table()->cellForRow({0, 0}))->carView();
   EXPECT_TRUE(view->activityView()->isVisible());
   EXPECT_EQ(view->activityText(), "25%");
+}
+
+// With its Delete button shown the row is narrower: the fuel economy stays clear of the
+// date and every text stays inside the row.
+TEST_F(CarList, ARowShowingItsDeleteButtonKeepsItsTextsApartAndInside) {
+  auto car = addCar("Weekend coupé");
+  car->setAverageMPG(124.5);
+  window();
+  clickEdit();
+  auto* cell = dynamic_cast<CarCell*>(table()->cellForRow({0, 0}));
+  ASSERT_TRUE(cell && cell->editingControl());
+  cell->editingControl()->click();
+  uitest::pumpEvents(400);
+  ASSERT_TRUE(cell->deleteConfirmationButton() && cell->deleteConfirmationButton()->isVisible());
+  auto* view = cell->carView();
+  auto layout = view->textLayout();
+  EXPECT_FALSE(layout.fuelEconomy.intersects(layout.lastUpload));
+  EXPECT_GE(layout.lastUpload.width(), 40) << "the date keeps room to show";
+  const QString date = view->shownLastUploadText();
+  EXPECT_FALSE(date.contains(QChar(0x2026))) << date.toStdString();
+  EXPECT_LE(QFontMetricsF(systemFont(12)).horizontalAdvance(date), layout.lastUpload.width()) << date.toStdString();
+  const QRectF inside(QPointF(0, 0), QSizeF(view->size()));
+  for (const QRectF& box : {layout.name, layout.yearMakeModel, layout.lastUpload, layout.fuelEconomy}) {
+    EXPECT_TRUE(inside.contains(box)) << box.x() << "," << box.width() << " in " << view->width();
+  }
+  const QRect button = cell->deleteConfirmationButton()->geometry();
+  EXPECT_LE(view->mapTo(cell, QPoint(view->width(), 0)).x(), button.left() + 1);
 }
 
 TEST_F(CarList, AMissingYearOrMakeLeavesNoGapsInTheSecondLine) {
@@ -300,6 +351,8 @@ TEST_F(CarList, ASerialScanToolNeedsItsDeviceNotAnAddress) {
   settings.setScanToolSerialDevice((home.root() / "no-adapter").string());  // never opened for real
   ASSERT_TRUE(uitest::clickRow(table(), {0, 0}));
   ASSERT_TRUE(uitest::waitUntil([&] { return topScreen() != &root(); }));
-  EXPECT_EQ(alert(), nullptr);
   EXPECT_EQ(topScreen()->title(), "Coupé");
+  // The dashboard tries the device; there is none, and it says so in the user's terms.
+  EXPECT_TRUE(uitest::waitUntil([&] { return alert() != nullptr; }));
+  EXPECT_EQ(alertMessage().toStdString(), "No adapter at " + (home.root() / "no-adapter").string() + ": is it plugged in?");
 }
