@@ -91,7 +91,7 @@ TEST_F(FullDiskTest, ARecorderSaysSoAtOnceWritesWhenSpaceReturnsAndEndsWithAFail
   recorder->signal(SIGTERM);
   auto status = recorder->wait(std::chrono::seconds(10));
   ASSERT_TRUE(status) << "still running after SIGTERM";
-  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(*status, 128 + SIGTERM) << "ended by the signal, as every command is";
   EXPECT_NE(recorder->standardError().find("not everything recorded could be written"), std::string::npos)
       << recorder->standardError();
 }
@@ -107,7 +107,9 @@ TEST_F(FullDiskTest, ARecorderOnADiskThatStaysFullStopsAtOnceWhenTold) {
   recorder->signal(SIGTERM);
   auto status = recorder->wait(std::chrono::seconds(5));
   ASSERT_TRUE(status) << "still running 5 s after SIGTERM";
-  EXPECT_EQ(*status, 1) << recorder->standardOutput();
+  EXPECT_EQ(*status, 128 + SIGTERM) << recorder->standardOutput();
+  EXPECT_NE(recorder->standardError().find("not everything recorded could be written"), std::string::npos)
+      << recorder->standardError();
 }
 
 TEST_F(FullDiskTest, ASettingThatCannotBeSavedIsAFailure) {
