@@ -1,5 +1,7 @@
 #include "storage/CarObject.h"
 
+#include <utility>
+
 #include "platform/Uuid.h"
 
 CarObjectPtr CarObject::newCar() {
@@ -31,19 +33,30 @@ CarObjectPtr CarObject::initWithCoder(const KeyedArchive& coder) {
   return car;
 }
 
+namespace {
+
+// Merging another program's archive into a car that a sync thread is reading (its id)
+// must not write the fields that did not change.
+template <typename Field, typename Value>
+void takeIfChanged(Field& field, Value value) {
+  if (!(field == value)) field = std::move(value);
+}
+
+}  // namespace
+
 void CarObject::takeArchivedFields(const KeyedArchive& coder) {
-  _carID = coder.decodeText("CarID");
-  _name = coder.decodeText("Name");
-  _owner = coder.decodeText("Owner");
-  _VIN = coder.decodeText("VIN");
-  _year = coder.decodeText("Year");
-  _make = coder.decodeText("Make");
-  _model = coder.decodeText("Model");
-  _pictureURL = coder.decodeText("PictureURL");
-  _averageMPG = coder.decodeDouble("AverageMPG");
+  takeIfChanged(_carID, coder.decodeText("CarID"));
+  takeIfChanged(_name, coder.decodeText("Name"));
+  takeIfChanged(_owner, coder.decodeText("Owner"));
+  takeIfChanged(_VIN, coder.decodeText("VIN"));
+  takeIfChanged(_year, coder.decodeText("Year"));
+  takeIfChanged(_make, coder.decodeText("Make"));
+  takeIfChanged(_model, coder.decodeText("Model"));
+  takeIfChanged(_pictureURL, coder.decodeText("PictureURL"));
+  takeIfChanged(_averageMPG, coder.decodeDouble("AverageMPG"));
   // A car never uploaded was written as 0 and so reads back as 1970-01-01.
-  _lastUpload = coder.decodeDouble("LastUpload");
-  _existsOnServer = coder.decodeBool("ExistsOnServer");
+  takeIfChanged(_lastUpload, coder.decodeDouble("LastUpload"));
+  _existsOnServer = coder.decodeBool("ExistsOnServer");  // atomic: safe to write beside a sync
   _synchronized = coder.decodeBool("Synchronized");
 }
 
