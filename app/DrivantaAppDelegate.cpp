@@ -6,6 +6,7 @@
 #include "platform/RatingPrompt.h"
 #include "scantool/EAController.h"
 #include "storage/CarObjectCacheManager.h"
+#include "storage/ReplyHistory.h"
 #include "storage/ReplyJournal.h"
 #include "storage/ScanToolResponseCacheManager.h"
 
@@ -27,12 +28,17 @@ void DrivantaAppDelegate::applicationDidFinishLaunching() {
     ConsoleLog::removeConsoleLogFile(kDebugLogFilename);
     ConsoleLog::redirectConsoleLogToDocumentFolder(kDebugLogFilename);
   }
-  recoverReplyJournals();  // replies of a scan that lost its power, before anything reads the cars
+  openStoredReplies();  // replies of a scan that lost its power, before anything reads the cars
   RatingPrompt::applicationLaunched();
   EAController& accessories = EAController::sharedController();
   accessories.registerForNotifications();
   accessories.loadConnectedAccessories();
   if (showWindow) showWindow();
+}
+
+void DrivantaAppDelegate::openStoredReplies() {
+  ReplyHistory::defaultHistory().setDaysKeptAfterUpload(SettingsManager::defaultManager().replyHistoryDays());
+  recoverReplyJournals();
 }
 
 void DrivantaAppDelegate::applicationWillTerminate() {

@@ -7,6 +7,7 @@
 #include "platform/Uuid.h"
 #include "storage/ArchiveFile.h"
 #include "storage/CarFolder.h"
+#include "storage/ReplyHistory.h"
 
 namespace {
 constexpr const char* kCarArchiveName = "CarObjectsArchive.ar";
@@ -118,4 +119,7 @@ void CarObjectCacheManager::loadArchive() {
 
 bool CarObjectCacheManager::createDirectoryForCar(const CarObject& car) { return carfolder::createFolder(car.carID()); }
 
-bool CarObjectCacheManager::removeDirectoryForCar(const CarObject& car) { return carfolder::removeFolder(car.carID()); }
+bool CarObjectCacheManager::removeDirectoryForCar(const CarObject& car) {
+  if (car.carID()) ReplyHistory::defaultHistory().forgetCar(*car.carID());
+  return carfolder::removeFolder(car.carID());
+}

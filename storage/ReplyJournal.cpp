@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "storage/CarFolder.h"
+#include "storage/ReplyHistory.h"
 #include "storage/UploadFile.h"
 
 namespace {
@@ -115,6 +116,8 @@ bool recoverLocked(int fd, const std::filesystem::path& carFolder) {
     }
     LOG_INFO("Recovered %zu replies from the reply journal in %s into %s%s", replies.size(), carFolder.c_str(),
              written->filename().c_str(), torn ? "; the torn last line was dropped" : "");
+    // What the history had not committed when the program ended comes in with them.
+    ReplyHistory::defaultHistory().addUploadFile(carFolder.filename().string(), written->filename().string(), replies);
   }
   if (damaged > 0) LOG_ERROR("Dropped %zu damaged lines of the reply journal in %s", damaged, carFolder.c_str());
   return emptyAndSync(fd);
@@ -169,7 +172,7 @@ std::shared_ptr<ReplyJournal> ReplyJournal::open(const std::filesystem::path& ca
 }
 
 ReplyJournal::~ReplyJournal() {
-  if (_dirty) ::fdatasync(_fd);
+  if (_sync.hasUnsyncedWrites()) ::fdatasync(_fd);
   ::close(_fd);  // also drops the lock
 }
 
@@ -178,34 +181,17 @@ bool ReplyJournal::append(const nlohmann::ordered_json& reply) {
     LOG_ERROR("Could not append to the reply journal in %s: %s", _carFolder.c_str(), std::strerror(errno));
     return false;
   }
-  _dirty = true;
-  auto now = std::chrono::steady_clock::now();
-  if (now - _lastSync >= kSyncInterval) {
-    sync();
-  } else if (!_syncScheduled) {
-    // The last replies before a pause are synced by the run loop, not by the next reply.
-    _syncScheduled = true;
-    std::weak_ptr<ReplyJournal> journal = weak_from_this();
-    mainRunLoop().schedule(_lastSync + kSyncInterval - now, [journal] {
-      if (auto alive = journal.lock()) {
-        alive->_syncScheduled = false;
-        if (alive->_dirty) alive->sync();
-      }
-    });
-  }
+  _sync.wrote(weak_from_this(), [this] { sync(); });
   return true;
 }
 
 void ReplyJournal::clear() {
   if (!emptyAndSync(_fd)) LOG_ERROR("Could not empty the reply journal in %s", _carFolder.c_str());
-  _dirty = false;
-  _lastSync = std::chrono::steady_clock::now();
+  _sync.synced();
 }
 
 void ReplyJournal::sync() {
   if (::fdatasync(_fd) != 0) LOG_ERROR("Could not sync the reply journal in %s", _carFolder.c_str());
-  _dirty = false;
-  _lastSync = std::chrono::steady_clock::now();
 }
 
 void recoverReplyJournals() {

@@ -21,10 +21,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "storage/PacedSync.h"
+
 class ReplyJournal : public std::enable_shared_from_this<ReplyJournal> {
  public:
   static constexpr const char* kFileName = "ScanToolResponseJournal.log";
-  static constexpr std::chrono::seconds kSyncInterval{1};
+  static constexpr std::chrono::seconds kSyncInterval = PacedSync::kInterval;
 
   // Opens (or makes) the journal in the car folder and takes its lock, waiting while
   // another program recovers it. Replies that an earlier program left in it are first
@@ -46,9 +48,7 @@ class ReplyJournal : public std::enable_shared_from_this<ReplyJournal> {
 
   int _fd;
   std::filesystem::path _carFolder;
-  bool _dirty = false;
-  bool _syncScheduled = false;
-  std::chrono::steady_clock::time_point _lastSync{};
+  PacedSync _sync;
 };
 
 // For every car folder in the documents folder: a journal that holds replies and that

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "storage/ArchiveFile.h"
 #include "storage/CarFolder.h"
+#include "storage/ReplyHistory.h"
 #include "storage/ReplyJournal.h"
 #include "storage/UploadFile.h"
 
@@ -19,6 +20,13 @@ ScanToolResponseCacheManager& ScanToolResponseCacheManager::defaultCacheManager(
   return instance;
 }
 
+void ScanToolResponseCacheManager::resetForTesting() {
+  _responseCache.reset();
+  _journals.clear();
+  _archiveHoldsReplies.clear();
+  ReplyHistory::defaultHistory().resetForTesting();
+}
+
 void ScanToolResponseCacheManager::addScanToolResponseForCar(const ScanToolResponsePtr& response,
                                                              const OptionalText& carID) {
   if (!response || isMissing(carID)) return;
@@ -26,8 +34,10 @@ void ScanToolResponseCacheManager::addScanToolResponseForCar(const ScanToolRespo
   auto list = _responseCache->find(*carID);
   if (list == _responseCache->end()) return;  // no documents folder or a refused identifier
   list->second.push_back(response);
+  const auto reply = response->proxyForJson();
   auto journal = _journals.find(*carID);
-  if (journal != _journals.end()) journal->second->append(response->proxyForJson());
+  if (journal != _journals.end()) journal->second->append(reply);
+  ReplyHistory::defaultHistory().addReply(*carID, reply);
   if (list->second.size() >= kFlushThreshold && flushResponsesToDisk(carID)) {
     list->second.clear();
     repliesAreKeptElsewhere(*carID);
@@ -85,6 +95,7 @@ void ScanToolResponseCacheManager::persistArchive() {
     }
     persistArchiveForCar(carID);
   }
+  ReplyHistory::defaultHistory().writePending();  // a failed flush leaves replies that wait for it
 }
 
 bool ScanToolResponseCacheManager::flushResponsesToDisk(const OptionalText& carID) {
@@ -94,12 +105,17 @@ bool ScanToolResponseCacheManager::flushResponsesToDisk(const OptionalText& carI
   auto folder = carfolder::pathForCarID(carID);
   if (!folder) return false;
 
-  const std::string json = uploadJsonText(list->second);
+  const auto replies = uploadObjects(list->second);
+  const std::string json = uploadJsonTextOfObjects(replies);
   LOG_DEBUG("Flushing %s", json.c_str());
   auto written = writeUploadFile(*folder, json);
-  if (!written) LOG_ERROR("Could not write an upload file for car %s; %zu replies stay in memory", carID->c_str(),
-                          list->second.size());
-  return written.has_value();
+  if (!written) {
+    LOG_ERROR("Could not write an upload file for car %s; %zu replies stay in memory", carID->c_str(),
+              list->second.size());
+    return false;
+  }
+  ReplyHistory::defaultHistory().addUploadFile(*carID, written->filename().string(), replies);
+  return true;
 }
 
 bool ScanToolResponseCacheManager::unSynchronizedFilesForCarID(const OptionalText& carID) {

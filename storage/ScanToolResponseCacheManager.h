@@ -39,12 +39,9 @@ class ScanToolResponseCacheManager {
   // A copy of the car's list, or none.
   std::optional<ScanToolResponseList> responsesForCar(const OptionalText& carID) const;
 
-  // Tests only: forget every list and close the journals as if the process had restarted.
-  void resetForTesting() {
-    _responseCache.reset();
-    _journals.clear();
-    _archiveHoldsReplies.clear();
-  }
+  // Tests only: forget every list and close the journals and the reply history as if
+  // the process had restarted.
+  void resetForTesting();
 
  private:
   ScanToolResponseCacheManager() = default;

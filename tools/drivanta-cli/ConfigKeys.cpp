@@ -113,6 +113,16 @@ std::vector<ConfigKey> makeKeys() {
   keys.push_back(switchKey("location", &SettingsManager::useLocation, &SettingsManager::setUseLocation));
   keys.push_back(switchKey("debug-logging", &SettingsManager::debugLoggingEnabled,
                            &SettingsManager::setDebugLoggingEnabled));
+  // Days the reply history keeps a reply for export once the server has it.
+  keys.push_back({"history.days", "0-" + std::to_string(kMaxReplyHistoryDays),
+                  [] { return std::to_string(settings().replyHistoryDays()); },
+                  [](const std::string& text) -> std::optional<std::string> {
+                    auto days = wholeNumber(text, 0, kMaxReplyHistoryDays);
+                    if (!days) return refused(text, "0-" + std::to_string(kMaxReplyHistoryDays));
+                    settings().setReplyHistoryDays(static_cast<int>(*days));
+                    return std::nullopt;
+                  },
+                  [] { KeyValueStore::standard()->removeValue(kReplyHistoryDaysKey); }});
   keys.push_back(textKey("server", "an https URL", &SettingsManager::serverURL, &SettingsManager::setServerURL,
                          [](const std::string& text) { return isHttpsURL(text) && plainText(text); }));
   keys.push_back(textKey("account.user", "a user name", &SettingsManager::username, &SettingsManager::setUsername,

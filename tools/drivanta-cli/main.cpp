@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/ReplyJournal.h"
+#include "app/DrivantaAppDelegate.h"
 #include "tools/drivanta-cli/CliLog.h"
 #include "tools/drivanta-cli/CliSupport.h"
 
@@ -63,6 +63,6 @@ int main(int argc, char** argv) {
   if (verbose != args.end()) args.erase(verbose);
   // Replies that a killed recorder left in a car's journal become an upload file before
   // any command reads the cars or their replies.
-  recoverReplyJournals();
+  DrivantaAppDelegate::openStoredReplies();
   return found->second.handler(args);
 }
