@@ -17,10 +17,8 @@ constexpr int kSchemaVersion = 1;
 constexpr int kBusyMilliseconds = 2000;  // another program's commit takes milliseconds
 constexpr double kSecondsPerDay = 86400.0;
 
-// Commits happen at most once a second (the journal's schedule), so each may be synced.
 constexpr const char* kSchema = R"(
 PRAGMA journal_mode = WAL;
-PRAGMA synchronous = FULL;
 CREATE TABLE IF NOT EXISTS replies (
   car_id TEXT NOT NULL,
   timestamp REAL NOT NULL,
@@ -214,13 +212,14 @@ bool ReplyHistory::insertFile(const std::string& carID, const nlohmann::ordered_
   return true;
 }
 
-bool ReplyHistory::write(const char* what, const std::function<bool()>& work) {
+bool ReplyHistory::write(const char* what, Commit commit, const std::function<bool()>& work) {
   if (!isOpen()) {
     _pending.clear();
     return false;
   }
   auto& db = _connection->db;
-  bool written = db.execute("BEGIN IMMEDIATE");
+  bool written = db.execute(commit == Commit::Synced ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL") &&
+                 db.execute("BEGIN IMMEDIATE");
   for (auto i = _pending.begin(); written && i != _pending.end(); ++i) written = insert(i->first, i->second, std::nullopt);
   written = written && work() && db.execute("COMMIT");
   if (!written) {
@@ -240,12 +239,12 @@ void ReplyHistory::addReply(const std::string& carID, const nlohmann::ordered_js
 }
 
 void ReplyHistory::writePending() {
-  if (!_pending.empty()) write("the latest replies", [] { return true; });
+  if (!_pending.empty()) write("the latest replies", Commit::Synced, [] { return true; });
 }
 
 bool ReplyHistory::addUploadFile(const std::string& carID, const std::string& fileName,
                                  const nlohmann::ordered_json& replies) {
-  return write("an upload file's replies",
+  return write("an upload file's replies", Commit::Unsynced,
                [&] { return insertFile(carID, replies, std::nullopt) && noteFile(carID, fileName); });
 }
 
@@ -273,7 +272,7 @@ std::vector<std::string> ReplyHistory::takeInUploadFiles(const std::string& carI
     if (!knowsFile(carID, file.filename().string())) unknown.push_back(file);
   if (unknown.empty()) return refused;
   // One transaction for them all: one sync, however many files an earlier version left.
-  write("the replies of waiting upload files", [&] {
+  write("the replies of waiting upload files", Commit::Unsynced, [&] {
     for (const auto& file : unknown) {
       auto replies = nlohmann::ordered_json::parse(readTextFile(file).value_or(""), nullptr, false);
       if (!replies.is_array()) {
@@ -291,7 +290,7 @@ void ReplyHistory::uploadFileWasAccepted(const std::string& carID, const std::fi
   auto text = readTextFile(file);
   auto replies = nlohmann::ordered_json::parse(text.value_or(""), nullptr, false);
   if (!replies.is_array()) return;  // the uploader sends only lists of replies
-  write("an uploaded file's replies", [&] {
+  write("an uploaded file's replies", Commit::Synced, [&] {
     auto& forget = _connection->forgetFile;
     forget.bind(1, carID);
     forget.bind(2, file.filename().string());
@@ -301,7 +300,7 @@ void ReplyHistory::uploadFileWasAccepted(const std::string& carID, const std::fi
 }
 
 void ReplyHistory::forgetCar(const std::string& carID) {
-  write("the removal of a car", [&] {
+  write("the removal of a car", Commit::Synced, [&] {
     auto& replies = _connection->forgetCarReplies;
     auto& files = _connection->forgetCarFiles;
     replies.bind(1, carID);

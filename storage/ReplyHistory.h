@@ -5,7 +5,9 @@
 // every upload file that a flush or a journal recovery writes. Live replies are committed
 // on the reply journal's schedule (storage/PacedSync.h) with a synced commit, so a power
 // cut loses no more of the history than of the journal; what a killed program had not
-// committed yet comes back with the recovered journal's upload file. Upload files that
+// committed yet comes back with the recovered journal's upload file. An upload file's
+// replies are committed without a sync (the file itself is synced, and a file the history
+// does not know is read again); the upload mark is synced before the file is deleted. Upload files that
 // the history never saw (earlier versions wrote them) are read in once, by the export or
 // when the server takes them. Once the server took a reply it stays for the days kept
 // after upload, then goes.
@@ -79,8 +81,11 @@ class ReplyHistory {
   ReplyHistory();
   // Opens the file on first use; false when there is none.
   bool isOpen();
+  // Synced: on the disk when the commit returns. Unsynced: a power cut may take the
+  // transaction whole, for replies that a synced upload file still holds.
+  enum class Commit { Synced, Unsynced };
   // Runs work inside one write transaction, together with the replies that wait.
-  bool write(const char* what, const std::function<bool()>& work);
+  bool write(const char* what, Commit commit, const std::function<bool()>& work);
   bool insert(const std::string& carID, const nlohmann::ordered_json& reply, std::optional<double> uploadedAt);
   bool insertFile(const std::string& carID, const nlohmann::ordered_json& replies, std::optional<double> uploadedAt);
   bool knowsFile(const std::string& carID, const std::string& fileName);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/support/BenchSupport.h"
 #include "platform/Base64.h"
 #include "platform/Log.h"
 #include "storage/ArchiveFile.h"
@@ -189,6 +190,8 @@ void BM_ExportCsv(benchmark::State& state) {
   CarObjectCacheManager::defaultCacheManager().persistArchive();
   const auto count = static_cast<std::size_t>(state.range(0));
   ReplyHistory::defaultHistory().addUploadFile(*car->carID(), "recording", recordedReplies(count));
+  malloc_trim(0);  // the child's peak counts what it shares with this process until its exec
+  state.counters["bench_rss_KiB"] = static_cast<double>(residentKiB());
   ChildCost cost;
   for (auto _ : state) {
     cost = runToNull({DRIVANTA_CLI_PROGRAM, "export", "--car", *car->carID(), "--csv"});
