@@ -120,6 +120,7 @@ void CarObjectCacheManager::loadArchive() {
 bool CarObjectCacheManager::createDirectoryForCar(const CarObject& car) { return carfolder::createFolder(car.carID()); }
 
 bool CarObjectCacheManager::removeDirectoryForCar(const CarObject& car) {
-  if (car.carID()) ReplyHistory::defaultHistory().forgetCar(*car.carID());
+  // Only a car that can have a folder can have replies.
+  if (car.carID() && isCanonicalUUID(*car.carID())) ReplyHistory::defaultHistory().forgetCar(*car.carID());
   return carfolder::removeFolder(car.carID());
 }
