@@ -6,8 +6,8 @@
 
 namespace {
 
-std::mutex g_standardLock;
-std::shared_ptr<CredentialStore> g_standard;
+std::mutex g_standardCredentialsLock;
+std::shared_ptr<CredentialStore> g_standardCredentials;
 
 // Asks the session once; the choice holds until setStandard replaces it.
 std::shared_ptr<CredentialStore> chooseStandardStore() {
@@ -25,14 +25,14 @@ std::shared_ptr<CredentialStore> chooseStandardStore() {
 }  // namespace
 
 std::shared_ptr<CredentialStore> CredentialStore::standard() {
-  std::lock_guard<std::mutex> hold(g_standardLock);
-  if (!g_standard) g_standard = chooseStandardStore();
-  return g_standard;
+  std::lock_guard<std::mutex> hold(g_standardCredentialsLock);
+  if (!g_standardCredentials) g_standardCredentials = chooseStandardStore();
+  return g_standardCredentials;
 }
 
 void CredentialStore::setStandard(std::shared_ptr<CredentialStore> store) {
-  std::lock_guard<std::mutex> hold(g_standardLock);
-  g_standard = std::move(store);
+  std::lock_guard<std::mutex> hold(g_standardCredentialsLock);
+  g_standardCredentials = std::move(store);
 }
 
 std::optional<std::string> MemoryCredentialStore::secret(const std::string& key) {

@@ -9,8 +9,8 @@
 #include "platform/Paths.h"
 
 namespace {
-std::mutex g_standardLock;
-std::shared_ptr<KeyValueStore> g_standard;
+std::mutex g_standardStoreLock;
+std::shared_ptr<KeyValueStore> g_standardStore;
 }  // namespace
 
 bool KeyValueStore::boolValue(const std::string& key) const {
@@ -30,22 +30,22 @@ std::optional<std::string> KeyValueStore::stringValue(const std::string& key) co
 }
 
 std::shared_ptr<KeyValueStore> KeyValueStore::standard() {
-  std::lock_guard<std::mutex> hold(g_standardLock);
-  if (!g_standard) {
+  std::lock_guard<std::mutex> hold(g_standardStoreLock);
+  if (!g_standardStore) {
     auto folder = paths::configFolder();
     if (folder) {
-      g_standard = std::make_shared<FileKeyValueStore>(*folder / "settings.json");
+      g_standardStore = std::make_shared<FileKeyValueStore>(*folder / "settings.json");
     } else {
       LOG_ERROR("No private config folder; settings last only for this run");
-      g_standard = std::make_shared<MemoryKeyValueStore>();
+      g_standardStore = std::make_shared<MemoryKeyValueStore>();
     }
   }
-  return g_standard;
+  return g_standardStore;
 }
 
 void KeyValueStore::setStandard(std::shared_ptr<KeyValueStore> store) {
-  std::lock_guard<std::mutex> hold(g_standardLock);
-  g_standard = std::move(store);
+  std::lock_guard<std::mutex> hold(g_standardStoreLock);
+  g_standardStore = std::move(store);
 }
 
 FileKeyValueStore::FileKeyValueStore(std::filesystem::path path) : _path(std::move(path)) {

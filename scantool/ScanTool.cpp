@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "platform/Errors.h"
 #include "platform/Log.h"
@@ -53,6 +54,11 @@ std::string ScanTool::stringForProtocol(int protocol) {
     case kScanToolProtocolCAN29bit500KB: return "CAN 29-Bit 500Kbps";
     default: return "Unknown Protocol";
   }
+}
+
+bool ScanTool::isCANProtocol(int protocol) {
+  return protocol == kScanToolProtocolCAN11bit250KB || protocol == kScanToolProtocolCAN11bit500KB ||
+         protocol == kScanToolProtocolCAN29bit250KB || protocol == kScanToolProtocolCAN29bit500KB;
 }
 
 // --- screens -------------------------------------------------------------
@@ -134,6 +140,27 @@ void ScanTool::cancelScan() {
 }
 
 bool ScanTool::scanning() const { return !_scanCancelled.load(); }
+
+std::string ScanTool::initialisationPhase() const {
+  std::lock_guard<std::mutex> hold(_lock);
+  return _initialisationPhase;
+}
+
+void ScanTool::initialisationReachedStep(int rank, std::string phase) {
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    _initialisationPhase = std::move(phase);
+  }
+  if (rank > _initialisationBestStep) {
+    _initialisationBestStep = rank;
+    _initialisationStepReached = true;
+  }
+}
+
+bool ScanTool::initialisationProgressed() {
+  bool progressed = std::exchange(_initialisationStepReached, false);
+  return initialisationReplyUnderWay() || progressed;
+}
 
 void ScanTool::getTroubleCodes() {
   enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes, kScanToolNoPID, std::nullopt));
@@ -369,6 +396,12 @@ void ScanTool::runScanSteps(std::stop_token stop) {
   // A request left pending by the previous scan (cancelled before its reply came)
   // must not claim the first reply of this one.
   waitingForVoltageCommand.store(false);
+  _initialisationBestStep = -1;
+  _initialisationStepReached = false;
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    _initialisationPhase.clear();
+  }
   initScanTool();
 
   bool initialised = _pacing.fast ? initialiseAsRepliesCome(pollsSpent, stop) : initialiseInPolls(pollsSpent, stop);
@@ -383,28 +416,38 @@ void ScanTool::runScanSteps(std::stop_token stop) {
   LOG_INFO("*** SCAN IS CANCELLING ***");
 }
 
-// Each poll lets the driver take one reply and send the next command. A cancelled scan
+// Each poll lets the driver take one reply and send the next command. The wait fails
+// after initPollLimit polls without progress, or at initLimit in all. A cancelled scan
 // stops waiting at once instead of running into the time-out.
 bool ScanTool::initialiseInPolls(int pollsSpent, const std::stop_token& stop) {
+  int quietPolls = pollsSpent;
   int polls = pollsSpent;
-  std::chrono::milliseconds elapsed = _pacing.initPollInterval * polls;
-  while (scanToolState() == STATE_INITIALIZING && polls != _pacing.initPollLimit && !stop.stop_requested()) {
+  const auto totalPolls = static_cast<int>(_pacing.initLimit / std::max(_pacing.initPollInterval, std::chrono::milliseconds(1)));
+  while (scanToolState() == STATE_INITIALIZING && quietPolls < _pacing.initPollLimit && polls < totalPolls &&
+         !stop.stop_requested()) {
     getResponse();
+    if (initialisationProgressed()) quietPolls = 0;
     scanThreadSleep(_pacing.initPollInterval);
-    elapsed += _pacing.initPollInterval;
     ++polls;
+    ++quietPolls;
   }
-  return !(elapsed >= _pacing.initPollInterval * _pacing.initPollLimit && scanToolState() == STATE_INITIALIZING);
+  return scanToolState() != STATE_INITIALIZING;
 }
 
-// Fast: each reply is taken as soon as it has come; the poll interval and the window
+// Fast: each reply is taken as soon as it has come; the poll interval and the limits
 // remain only as time-outs.
 bool ScanTool::initialiseAsRepliesCome(int pollsSpent, const std::stop_token& stop) {
-  auto deadline = std::chrono::steady_clock::now() + _pacing.initPollInterval * (_pacing.initPollLimit - pollsSpent);
+  using Clock = std::chrono::steady_clock;
+  const auto began = Clock::now() - _pacing.initPollInterval * pollsSpent;
+  const auto quietWindow = _pacing.initPollInterval * _pacing.initPollLimit;
+  auto lastProgress = began;
   while (scanToolState() == STATE_INITIALIZING && !stop.stop_requested()) {
     getResponse();
     if (scanToolState() != STATE_INITIALIZING) break;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto now = Clock::now();
+    if (initialisationProgressed()) lastProgress = now;
+    auto deadline = std::min(lastProgress + quietWindow, began + _pacing.initLimit);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (left <= std::chrono::milliseconds(0)) return false;
     waitForReply(std::min(left, _pacing.initPollInterval));
   }

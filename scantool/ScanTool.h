@@ -56,7 +56,12 @@ enum ScanToolDeviceType : int {
 // The loop's timing. The defaults are the shipped values; tests shorten them.
 struct ScanToolPacing {
   std::chrono::milliseconds initPollInterval{500};
+  // Initialisation fails after this many polls without progress (a step further than
+  // before, or an adapter that says it is still searching for the bus)...
   int initPollLimit = 20;
+  // ...or once it has taken this long in all, progress or not: long enough for the
+  // slow protocol search of a real bus.
+  std::chrono::milliseconds initLimit{30000};
   std::chrono::milliseconds cycle{10};
   std::chrono::milliseconds writePause{10};
   // How long a polled request may wait for its reply before the driver moves on.
@@ -89,6 +94,8 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   // A new tool of the given device type (0 Kestrix, 1 ELM327, 3 GoLink), or none.
   static std::shared_ptr<ScanTool> scanToolForDeviceType(int deviceType);
   static std::string stringForProtocol(int protocol);
+  // The CAN protocols, whose code lists start with a count byte.
+  static bool isCANProtocol(int protocol);
 
   // Every tool is made here: its scan stops before any part of it is destroyed.
   template <typename Tool, typename... Args>
@@ -126,6 +133,9 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   virtual bool isEAScanTool() const { return false; }
   virtual std::string scanToolName() const = 0;
   std::optional<Position> currentLocation();
+  // What initialisation is doing, or was doing when it failed ("protocol search"); empty
+  // before the driver names a step, and for drivers that name none.
+  std::string initialisationPhase() const;
 
   // Drivers (scan thread).
   void dispatchDelegate(ScanToolEvent event, ScanToolEventObject object = {});
@@ -177,6 +187,12 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
 
   void setState(int state) { _state.store(state); }
   void setProtocol(int protocol) { _protocol.store(protocol); }
+  // Drivers tell the initialisation wait how far they are: a step of a higher rank than
+  // any before in this initialisation is progress (a sequence that starts over is not).
+  void initialisationReachedStep(int rank, std::string phase);
+  // True while the adapter is visibly working on an initialisation request ("SEARCHING..."
+  // without its prompt yet): the wait goes on, within the overall limit.
+  virtual bool initialisationReplyUnderWay() const { return false; }
   // Sleeps on the scan thread; returns early when the scan is cancelled.
   void scanThreadSleep(std::chrono::milliseconds duration);
   // Fast pacing: returns when reply bytes have come or the limit has passed. The base
@@ -193,6 +209,8 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   void runScan(std::stop_token stop);
   void runScanSteps(std::stop_token stop);
   bool initialiseInPolls(int pollsSpent, const std::stop_token& stop);
+  // Whether the driver got further (or is working) since the last call.
+  bool initialisationProgressed();
   bool initialiseAsRepliesCome(int pollsSpent, const std::stop_token& stop);
   void pollInCycles(const std::stop_token& stop);
   void pollAsRepliesCome(const std::stop_token& stop);
@@ -208,11 +226,12 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   std::atomic<bool> _useLocation{false};
   ScanToolPacing _pacing;
 
-  mutable std::mutex _lock;  // guards the four fields below; never held across calls out
+  mutable std::mutex _lock;  // guards the five fields below; never held across calls out
   std::deque<ScanToolCommandPtr> _priorityCommandQueue;
   std::optional<std::vector<int>> _sensorScanTargets;
   std::size_t _currentSensorIndex = 0;
   std::vector<int> _supportedSensorList;
+  std::string _initialisationPhase;  // guarded by _lock too
 
   mutable std::mutex _delegateLock;
   std::weak_ptr<ScanToolDelegate> _delegate;
@@ -226,6 +245,10 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   std::condition_variable_any _sleepWake;
   unsigned _workSignal = 0;  // guarded by _sleepLock
   std::stop_token _scanStop;
+  // Scan thread only: the highest step rank this initialisation reached, and whether a
+  // new one was reached since the wait last looked.
+  int _initialisationBestStep = -1;
+  bool _initialisationStepReached = false;
 };
 
 using ScanToolPtr = std::shared_ptr<ScanTool>;

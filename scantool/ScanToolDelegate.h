@@ -11,6 +11,9 @@
 
 class ScanTool;
 
+// What scanToolDidReceiveNonDataReply gives for a reply too long for the driver to hold.
+inline constexpr const char* kScanToolReplyTooLongText = "(reply too long to read)";
+
 class ScanToolDelegate {
  public:
   virtual ~ScanToolDelegate() = default;
@@ -25,8 +28,10 @@ class ScanToolDelegate {
   virtual void scanToolDidSendCommand(ScanTool&, const ScanToolCommandPtr&) {}
   // None when the reply held no decodable data.
   virtual void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>&) {}
-  // What the adapter said instead of data ("NO DATA", "?", "CAN ERROR", "BUS BUSY"), just
-  // before the reply without data that scanToolDidReceiveResponse reports for it.
+  // What the adapter said instead of data ("NO DATA", "?", "CAN ERROR", "BUS BUSY"; empty
+  // for a bare prompt), just before the reply without data that scanToolDidReceiveResponse
+  // reports for it; or a line beside the data that was not data ("BUFFER FULL" after the
+  // lines that fitted), just before the records of the rest, which then are not all of it.
   // The command is the request answered, none when the driver cannot tell.
   virtual void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr&, const std::string&) {}
   virtual void scanToolDidReceiveVoltage(ScanTool&, const std::string&) {}

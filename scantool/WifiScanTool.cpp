@@ -1,5 +1,6 @@
 #include "scantool/WifiScanTool.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "platform/Log.h"
@@ -134,7 +135,13 @@ void WifiScanTool::streamHandleEvent(Stream* stream, int event) {
       LOG_ERROR("NSStreamEventErrorOccurred");
       auto error = stream->error();
       if (error) LOG_NSERROR(error->code, error->domain, error->localizedDescription);
-      dispatchDelegate(ScanToolEvent::DidReceiveError, error);
+      // An adapter that closed while a command was on its way resets the connection
+      // instead of ending it; for the user both are the same lost adapter.
+      if (error && error->domain == "NSPOSIXErrorDomain" && (error->code == ECONNRESET || error->code == EPIPE)) {
+        dispatchDelegate(ScanToolEvent::DidDisconnect);
+      } else {
+        dispatchDelegate(ScanToolEvent::DidReceiveError, error);
+      }
       break;
     }
     case NSStreamEventEndEncountered:

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
 #include "platform/Log.h"
 #include "sensors/Sensor.h"
+#include "sensors/TroubleCodeReply.h"
 
 namespace {
 
@@ -36,4 +38,48 @@ std::optional<TroubleCodeList> Sensor::troubleCodesForResponse(const ScanToolRes
     LOG_EXCEPTION(e);
   }
   return codes;
+}
+
+namespace {
+
+void addTroubleCodes(const Bytes& message, std::size_t from, std::size_t to, TroubleCodeReading& reading) {
+  for (std::size_t at = from; at + 1 < to; at += 2) {
+    if (message[at] == 0 && message[at + 1] == 0) continue;  // padding
+    reading.codes.push_back(troubleCodeText(message[at], message[at + 1]));
+  }
+}
+
+}  // namespace
+
+TroubleCodeReading readTroubleCodeMessage(const Bytes& message, bool can) {
+  LOG_DEBUG("code reply of %d bytes, %s layout", static_cast<int>(message.size()), can ? "CAN" : "K-line/J1850");
+  TroubleCodeReading reading;
+  if (message.size() < 2) {
+    reading.problem = "the reply holds no codes field";
+    return reading;
+  }
+  if (can) {
+    std::size_t announced = message[1];
+    std::size_t end = 2 + 2 * announced;
+    addTroubleCodes(message, 2, std::min(end, message.size()), reading);
+    if (message.size() < end) {
+      reading.problem = "the reply was cut short: " + std::to_string(announced) + (announced == 1 ? " code" : " codes") +
+                        " announced, " + std::to_string((message.size() - 2) / 2) + " there";
+    }
+    return reading;
+  }
+  addTroubleCodes(message, 1, message.size(), reading);
+  if ((message.size() - 1) % 2 != 0) reading.problem = "the reply ends in half a code";
+  return reading;
+}
+
+bool looksLikeCanTroubleCodeMessage(const Bytes& message) { return message.size() % 2 == 0; }
+
+Bytes serviceMessageOf(const ScanToolResponse& record) {
+  auto serviceByte = static_cast<std::uint8_t>(record.mode() ^ 0x40);
+  const Bytes raw = record.rawData().value_or(Bytes{});
+  if (!raw.empty() && raw[0] == serviceByte) return raw;
+  Bytes message{serviceByte};
+  if (record.data()) message.insert(message.end(), record.data()->begin(), record.data()->end());
+  return message;
 }

@@ -16,7 +16,7 @@ bool CarListSync::syncCars() {
   _password = settings.password();
   _serverURL = serveraddress::configuredServerURL();
   auto missing = [](const OptionalText& text) { return !text || text->empty(); };
-  if (missing(_username) || missing(_password) || missing(_serverURL)) return false;
+  if (missing(_username) || missing(_password)) return false;
 
   std::vector<CarObjectPtr> newCars;
   for (const auto& car : _cars) {

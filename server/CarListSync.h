@@ -23,8 +23,8 @@ class CarListSync : public QMBulkCarCreatorDelegate,
   static std::shared_ptr<CarListSync> initWithCars(std::vector<CarObjectPtr> cars);
   void setFileObserver(FileObserver observer) { _fileObserver = std::move(observer); }
 
-  // Main thread. False, with nothing sent, when the settings lack the user name,
-  // the password or the server URL.
+  // Main thread. False, with nothing sent, when the settings lack the user name or the
+  // password (without a server URL the built-in one serves, as for every request).
   bool syncCars();
   // Aborts the request in progress and starts nothing more; the run then ends soon.
   // Files stay as they are, except those the server has already accepted.

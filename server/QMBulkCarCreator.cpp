@@ -3,7 +3,7 @@
 #include "platform/Log.h"
 #include "server/QMServerTransaction.h"
 
-using Delegate = QMBulkCarCreatorDelegate;
+using CreatorDelegate = QMBulkCarCreatorDelegate;
 
 std::shared_ptr<QMBulkCarCreator> QMBulkCarCreator::initWithCarsUsernamePasswordServer(std::vector<CarObjectPtr> cars,
                                                                                        OptionalText username,
@@ -24,30 +24,30 @@ void QMBulkCarCreator::startCreation() {
 
 void QMBulkCarCreator::uploadThread() {
   if (cars().empty()) {
-    post([](Delegate& d, QMBulkCarCreator& c) { d.creationDidFail(c); });
+    post([](CreatorDelegate& d, QMBulkCarCreator& c) { d.creationDidFail(c); });
     return;
   }
   try {
-    post([](Delegate& d, QMBulkCarCreator& c) { d.creationDidStart(c); });
+    post([](CreatorDelegate& d, QMBulkCarCreator& c) { d.creationDidStart(c); });
     if (isCancelled()) {
-      post([](Delegate& d, QMBulkCarCreator& c) { d.creationDidCancel(c); });
+      post([](CreatorDelegate& d, QMBulkCarCreator& c) { d.creationDidCancel(c); });
       return;
     }
     auto failure = QMServerTransaction::sendBlockingRequest(_request.get(), cancelledFlag()).failure();
     if (failure && failure->kind == ServerFailure::Kind::Cancelled) {
-      post([](Delegate& d, QMBulkCarCreator& c) { d.creationDidCancel(c); });
+      post([](CreatorDelegate& d, QMBulkCarCreator& c) { d.creationDidCancel(c); });
       return;
     }
     if (failure) {
-      post([failure = *failure](Delegate& d, QMBulkCarCreator& c) {
+      post([failure = *failure](CreatorDelegate& d, QMBulkCarCreator& c) {
         d.carCreatorDidFailForCarsBecause(c, c.cars(), failure);
       });
     } else {
-      post([](Delegate& d, QMBulkCarCreator& c) { d.carCreatorDidFinishCars(c, c.cars()); });
+      post([](CreatorDelegate& d, QMBulkCarCreator& c) { d.carCreatorDidFinishCars(c, c.cars()); });
     }
-    post([](Delegate& d, QMBulkCarCreator& c) { d.creationDidFinish(c); });
+    post([](CreatorDelegate& d, QMBulkCarCreator& c) { d.creationDidFinish(c); });
   } catch (const std::exception& error) {
     LOG_EXCEPTION(error);
-    post([](Delegate& d, QMBulkCarCreator& c) { d.creationDidFail(c); });
+    post([](CreatorDelegate& d, QMBulkCarCreator& c) { d.creationDidFail(c); });
   }
 }

@@ -8,7 +8,7 @@
 #include "storage/CarFolder.h"
 #include "storage/UploadFile.h"
 
-using Delegate = QMBulkResponseUploaderDelegate;
+using UploaderDelegate = QMBulkResponseUploaderDelegate;
 using Uploader = QMBulkResponseUploader;
 
 std::shared_ptr<Uploader> Uploader::initWithCarsUsernamePasswordServer(std::vector<CarObjectPtr> cars,
@@ -42,7 +42,7 @@ std::vector<std::filesystem::path> Uploader::sendablePathsForCar(const CarObject
     if (!bytes || isUploadJsonText(*bytes)) {
       sendable.push_back(path);
     } else if (auto aside = carfolder::setUploadFileAside(car->carID(), path.filename().string())) {
-      post([car, aside = *aside](Delegate& d, Uploader& u) { d.responseUploaderDidSetAsideUnreadableFile(u, car, aside); });
+      post([car, aside = *aside](UploaderDelegate& d, Uploader& u) { d.responseUploaderDidSetAsideUnreadableFile(u, car, aside); });
     }
   }
   return sendable;
@@ -59,36 +59,36 @@ void Uploader::uploadCar(const CarObjectPtr& car) {
   bool started = false;
   for (const auto& path : paths) {
     if (isCancelled()) {
-      post([](Delegate& d, Uploader& u) { d.responseUploadDidCancel(u); });
+      post([](UploaderDelegate& d, Uploader& u) { d.responseUploadDidCancel(u); });
       break;
     }
     if (!started) {
       started = true;
-      post([car, total](Delegate& d, Uploader& u) { d.responseUploaderDidStartCarUploadTotalResponses(u, car, total); });
+      post([car, total](UploaderDelegate& d, Uploader& u) { d.responseUploaderDidStartCarUploadTotalResponses(u, car, total); });
     }
     auto failure = uploadFile(*car, path);
     if (failure && failure->kind == ServerFailure::Kind::Cancelled) {
-      post([](Delegate& d, Uploader& u) { d.responseUploadDidCancel(u); });
+      post([](UploaderDelegate& d, Uploader& u) { d.responseUploadDidCancel(u); });
       break;
     }
     if (failure) {
-      post([car, path, failure = *failure](Delegate& d, Uploader& u) {
+      post([car, path, failure = *failure](UploaderDelegate& d, Uploader& u) {
         d.responseUploaderDidFailCarUploadAtPathBecause(u, car, path, failure);
       });
     } else {
-      post([car, path](Delegate& d, Uploader& u) { d.responseUploaderDidFinishCarUploadAtPath(u, car, path); });
+      post([car, path](UploaderDelegate& d, Uploader& u) { d.responseUploaderDidFinishCarUploadAtPath(u, car, path); });
     }
   }
-  post([car](Delegate& d, Uploader& u) { d.responseUploaderDidFinishCar(u, car); });
+  post([car](UploaderDelegate& d, Uploader& u) { d.responseUploaderDidFinishCar(u, car); });
 }
 
 void Uploader::uploadThread() {
   if (cars().empty()) {
-    post([](Delegate& d, Uploader& u) { d.responseUploadDidFail(u); });
+    post([](UploaderDelegate& d, Uploader& u) { d.responseUploadDidFail(u); });
     return;
   }
   try {
-    post([](Delegate& d, Uploader& u) { d.responseUploadDidStart(u); });
+    post([](UploaderDelegate& d, Uploader& u) { d.responseUploadDidStart(u); });
     for (const auto& car : cars()) {
       if (!car->existsOnServer()) {
         LOG_ERROR("Car does not exist on server, but should");
@@ -96,9 +96,9 @@ void Uploader::uploadThread() {
       }
       uploadCar(car);
     }
-    post([](Delegate& d, Uploader& u) { d.responseUploadDidFinish(u); });
+    post([](UploaderDelegate& d, Uploader& u) { d.responseUploadDidFinish(u); });
   } catch (const std::exception& error) {
     LOG_EXCEPTION(error);
-    post([](Delegate& d, Uploader& u) { d.responseUploadDidFail(u); });
+    post([](UploaderDelegate& d, Uploader& u) { d.responseUploadDidFail(u); });
   }
 }

@@ -1,6 +1,5 @@
 #include "server/QMServerRequest.h"
 
-#include "app/BuiltInServer.h"
 #include "platform/Files.h"
 #include "server/Base64Text.h"
 #include "server/ServerAddress.h"
@@ -27,8 +26,7 @@ QMServerRequest::QMServerRequest(std::unique_ptr<RESTAPIMethod> method, const Op
                                  const OptionalText& password)
     : _apiMethod(std::move(method)) {
   setCredentialsPassword(username, password);
-  auto configured = serveraddress::configuredServerURL();
-  _baseURL = configured && !configured->empty() ? *configured : builtInAPIBaseURL();
+  _baseURL = serveraddress::configuredServerURL();
   setURL(_baseURL);
 }
 

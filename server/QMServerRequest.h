@@ -16,7 +16,7 @@ class QMServerRequest : public HttpRequest {
  public:
   // initWithMethod:user:password: — the "Authorization" header is set only when both
   // credentials are given. The base URL is the configured server URL
-  // (serveraddress::configuredServerURL), or the built-in one when that is empty.
+  // (serveraddress::configuredServerURL, the built-in one when none is set).
   QMServerRequest(std::unique_ptr<RESTAPIMethod> method, const OptionalText& username, const OptionalText& password);
   // initWithCredentials:password:
   QMServerRequest(const OptionalText& username, const OptionalText& password);

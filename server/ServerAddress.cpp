@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "app/BuiltInServer.h"
 #include "app/SettingsManager.h"
 
 namespace serveraddress {
@@ -15,12 +16,13 @@ void setOneOffServerURL(const OptionalText& url) {
   g_oneOff = url && !url->empty() ? url : std::nullopt;
 }
 
-OptionalText configuredServerURL() {
+std::string configuredServerURL() {
   {
     std::lock_guard<std::mutex> hold(g_lock);
-    if (g_oneOff) return g_oneOff;
+    if (g_oneOff) return *g_oneOff;
   }
-  return SettingsManager::defaultManager().serverURL();
+  OptionalText stored = SettingsManager::defaultManager().serverURL();
+  return stored && !stored->empty() ? *stored : builtInAPIBaseURL();
 }
 
 }  // namespace serveraddress

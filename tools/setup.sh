@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev mold
   libsecret-1-dev gnome-keyring dbus libgps-dev libcpp-httplib-dev libudev-dev ccache
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libxkbcommon-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick
@@ -35,18 +35,24 @@ install_missing() {
   fi
 }
 
-build() {  # build FOLDER [cmake options]
-  local folder=$1
-  shift
+build() {  # build FOLDER OPTIMISATION [cmake options]
+  local folder=$1 optimisation=$2
+  shift 2
   local launcher=()
   if command -v ccache >/dev/null; then
     # Paths relative to the source and no build folder in the hash: a clone in another
     # folder (CI) reuses the objects of earlier builds.
     export CCACHE_BASEDIR=/ CCACHE_NOHASHDIR=1
+    # What ccache needs to cache the objects built on precompiled headers too.
+    export CCACHE_SLOPPINESS=pch_defines,time_macros
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
+  # Line tables only (-g1): backtraces and sanitizer reports still name file and line,
+  # at a fraction of the compile and link time of full debug information.
+  local flags="$optimisation -g1 -DNDEBUG"
   # CI sets DRIVANTA_WERROR=ON: a warning in our own code fails the build there.
   cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIVANTA_WERROR="${DRIVANTA_WERROR:-OFF}" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
         "${launcher[@]}" "$@" >/dev/null
   cmake --build "$folder" --parallel "$(nproc)"
 }
@@ -54,12 +60,14 @@ build() {  # build FOLDER [cmake options]
 run_tests() {  # run_tests FOLDER [ctest options]
   local folder=$1
   shift
-  ctest --test-dir "$folder" --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+  # Most tests wait on a simulator, a server or a child program rather than compute
+  # (75 s of CPU in 210 s on 2 cores): a few more at once than there are cores.
+  ctest --test-dir "$folder" --output-on-failure --parallel "$(( $(nproc) + 4 ))" --timeout 600 "$@"
 }
 
 thread_sanitizer_tests() {
   # Qt is not built with ThreadSanitizer, so the screens and their tests stay out.
-  build build-tsan -DDRIVANTA_TSAN=ON -DDRIVANTA_BENCHMARKS=OFF -DDRIVANTA_SCREENS=OFF
+  build build-tsan -O1 -DDRIVANTA_TSAN=ON -DDRIVANTA_BENCHMARKS=OFF -DDRIVANTA_SCREENS=OFF
   # The kill test measures how fresh the reply journal is at a SIGKILL, which the sanitizer's
   # slowdown of every thread distorts; it runs in the other two builds.
   TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}" run_tests build-tsan -LE '^(ui|e2e)$' -E '^RecordKill\.'
@@ -97,11 +105,12 @@ demo() {
 }
 
 case "${1:-}" in
-  run) install_missing; build build; demo ;;
-  test) install_missing; build build; run_tests build ;;
+  run) install_missing; build build -O2; demo ;;
+  test) install_missing; build build -O2; run_tests build ;;
   # The end-to-end test drives the real window once, in the test build; here the same
   # screens run under the sanitizers offscreen.
-  sanitize) install_missing; build build-sanitize -DDRIVANTA_SANITIZE=ON -DDRIVANTA_BENCHMARKS=OFF
+  # The sanitizers' usual -O1: quicker to build, and reports keep their frames.
+  sanitize) install_missing; build build-sanitize -O1 -DDRIVANTA_SANITIZE=ON -DDRIVANTA_BENCHMARKS=OFF
             run_tests build-sanitize -LE '^e2e$' ;;
   tsan) install_missing; thread_sanitizer_tests ;;
   *) echo "usage: tools/setup.sh run|test|sanitize|tsan" >&2; exit 2 ;;

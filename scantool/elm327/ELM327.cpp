@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "platform/Log.h"
+#include "scantool/NegativeResponse.h"
 #include "scantool/elm327/ELM327ReplyShapes.h"
 
 const int _elm_protocol_map[13] = {
@@ -31,6 +32,10 @@ bool sameCommand(const char* a, std::size_t aLength, const std::string& b) {
     ++i;
     ++j;
   }
+}
+
+bool elm327ContainsText(const std::uint8_t* bytes, std::size_t length, std::string_view text) {
+  return std::string_view(reinterpret_cast<const char*>(bytes), length).find(text) != std::string_view::npos;
 }
 
 }  // namespace
@@ -106,13 +111,36 @@ void ELM327::initScanTool() {
       scanThreadSleep(std::chrono::milliseconds(10));
     }
     LOG_INFO("Sending Reset");
+    reportInitialisationStep();
     sendFirstCommandWhenOpen(ELM327Command::commandForReset());
   } catch (const std::exception& error) {
     LOG_EXCEPTION(error);
   }
 }
 
-void ELM327::sendInitCommand() { sendCommandInitCommand(commandForInitState(_initState, _currentPIDGroup), true); }
+void ELM327::sendInitCommand() {
+  reportInitialisationStep();
+  sendCommandInitCommand(commandForInitState(_initState, _currentPIDGroup), true);
+}
+
+void ELM327::reportInitialisationStep() {
+  switch (_initState) {
+    case ELM327_INIT_STATE_RESET: return initialisationReachedStep(0, "adapter reset");
+    case ELM327_INIT_STATE_ECHO_OFF: return initialisationReachedStep(1, "echo off");
+    case ELM327_INIT_STATE_ADAPTIVE_TIMING: return initialisationReachedStep(2, "adaptive timing");
+    case ELM327_INIT_STATE_VERSION: return initialisationReachedStep(3, "adapter identification");
+    case ELM327_INIT_STATE_PID_SEARCH:
+      // The first request of a session makes the adapter look for the car's bus.
+      return initialisationReachedStep(4 + static_cast<int>(_currentPIDGroup / 0x20),
+                                       _currentPIDGroup == 0 ? "protocol search" : "supported-PID list");
+    case ELM327_INIT_STATE_PROTOCOL: return initialisationReachedStep(7, "protocol number");
+    default: return;
+  }
+}
+
+bool ELM327::initialisationReplyUnderWay() const {
+  return elm327ContainsText(_readBuf, _readBufLength, "SEARCHING") || elm327ContainsText(_readBuf, _readBufLength, "BUS INIT");
+}
 
 void ELM327::readInitResponse() {
   try {
@@ -225,6 +253,7 @@ void ELM327::parseInto(std::int32_t protocol, std::optional<ScanToolResponseList
 std::string ELM327::nonDataReplyText() const {
   std::string text = replyText();
   std::string last, line;
+  text.resize(::strnlen(text.c_str(), text.size()));  // the parser ends the text early with a NUL
   for (char c : text + "\r") {
     if (c == '\r' || c == '\n' || c == '>') {
       if (!line.empty()) last = line;
@@ -246,23 +275,39 @@ void ELM327::readDataResponse() {
       return;
     }
     setState(STATE_PROCESSING_RESPONSE);
-    ScanToolCommandPtr answered = replyArrived();
     std::optional<ScanToolResponseList> records;
+    std::string nonDataText;
     if (framing == Framing::Discarded) {
       // Too long to hold: reported as a reply without data, and polling goes on.
+      nonDataText = kScanToolReplyTooLongText;
     } else if (isErrorReply()) {
       // The adapter did not understand this one request: report it as a reply
       // without data and go on polling, rather than falling silent.
       LOG_ERROR("Error response from ELM327 (state=%d): %s", _initState, replyText().c_str());
+      nonDataText = nonDataReplyText();
     } else {
       parseInto(scanToolProtocol(), records);
+      if (records && settleNegativeResponses(*records, _lastRequest)) {
+        // "7F xx 78": the unit is still working; its answer is due within the reply time limit.
+        LOG_INFO("Response pending for %s; waiting for the final reply", _lastCommandText.c_str());
+        clearBuffer();
+        setState(STATE_AWAITING_RESPONSE);
+        if (keepBytesAfterPrompt()) readDataResponse();
+        return;
+      }
       if (records && useLocation()) {
         auto position = currentLocation();
         for (auto& record : *records) record->updateLocation(position);
       }
+      // A line that is no data ("BUFFER FULL" after the last whole line) beside the records
+      // means the reply was not read whole; with no records it is the adapter's message.
+      nonDataText = records ? _parser->refusedLine() : nonDataReplyText();
     }
+    ScanToolCommandPtr answered = replyArrived();
     if (pacing().fast) learnUnitCount(records);
-    if (!records) dispatchDelegate(ScanToolEvent::DidReceiveNonDataReply, ScanToolNonDataReply{answered, nonDataReplyText()});
+    if (!records || !nonDataText.empty()) {
+      dispatchDelegate(ScanToolEvent::DidReceiveNonDataReply, ScanToolNonDataReply{answered, nonDataText});
+    }
     dispatchDelegate(ScanToolEvent::DidReceiveResponse, records);
     setState(STATE_IDLE);
     clearBuffer();
@@ -271,6 +316,14 @@ void ELM327::readDataResponse() {
     clearBuffer();
     setState(STATE_INITIALIZING);
   }
+}
+
+bool ELM327::keepBytesAfterPrompt() {
+  std::size_t kept = std::min(_afterPrompt.size(), sizeof _readBuf - 1);
+  std::memcpy(_readBuf, _afterPrompt.data(), kept);
+  _readBufLength = kept;
+  _afterPrompt.clear();
+  return std::memchr(_readBuf, '>', _readBufLength) != nullptr;
 }
 
 void ELM327::readVoltageResponse() {
@@ -311,10 +364,12 @@ ELM327::Framing ELM327::readAndFrame(bool logLength) {
   LOG_DEBUG("Read %d bytes", static_cast<int>(count));
   if (count > 0) _readBufLength += static_cast<std::size_t>(count);
   if (logLength) LOG_DEBUG("_readBufLength = %d", static_cast<int>(_readBufLength));
-  if (count <= 0) return Framing::NothingRead;
+  // Bytes kept from behind an earlier prompt may already hold a whole reply.
+  if (count <= 0 && std::memchr(_readBuf, '>', _readBufLength) == nullptr) return Framing::NothingRead;
 
   // The reply ends at the first prompt. The adapter sends nothing after its prompt
-  // until it is asked again, so bytes behind it are no reply to anything still due.
+  // until it is asked again, so bytes behind it are no reply to anything still due
+  // (unless the reply was "still working", see readDataResponse).
   auto* prompt = static_cast<std::uint8_t*>(std::memchr(_readBuf, '>', _readBufLength));
   if (_discardingOverlongReply) {
     if (!prompt) {
@@ -335,9 +390,9 @@ ELM327::Framing ELM327::readAndFrame(bool logLength) {
     return Framing::Incomplete;
   }
   std::size_t replyEnd = static_cast<std::size_t>(prompt - _readBuf);
-  if (replyEnd + 1 < _readBufLength) {
-    LOG_ERROR("Discarded %d bytes after the prompt", static_cast<int>(_readBufLength - replyEnd - 1));
-  }
+  _afterPrompt.assign(reinterpret_cast<const char*>(prompt + 1), _readBufLength - replyEnd - 1);
+  // Dropped, unless the reply says the answer is still to come (keepBytesAfterPrompt).
+  if (!_afterPrompt.empty()) LOG_ERROR("%d bytes after the prompt", static_cast<int>(_afterPrompt.size()));
 
   // Clean the reply in place: line feeds as carriage returns, no empty lines, no NUL
   // or junk bytes, and no echo of the command we sent.

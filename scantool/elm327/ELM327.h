@@ -48,6 +48,7 @@ class ELM327 : public WifiScanTool {
 
   void initScanTool() override;
   void sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) override;
+  bool initialisationReplyUnderWay() const override;
 
  protected:
   ELM327() : WifiScanTool(kScanToolDeviceTypeELM327) {}
@@ -63,6 +64,12 @@ class ELM327 : public WifiScanTool {
   // The adapter's message in a reply without data: its last line, without the prompt ("NO DATA").
   std::string nonDataReplyText() const;
   void parseInto(std::int32_t protocol, std::optional<ScanToolResponseList>& records);
+
+  // Tells the initialisation wait which step is next: its rank in the sequence and name.
+  void reportInitialisationStep();
+  // After a reply of nothing but "7F xx 78": what came behind its prompt is the start of
+  // the final reply, so it goes back into the buffer. False when that holds no prompt yet.
+  bool keepBytesAfterPrompt();
 
   void readInitResponse();
   void readDataResponse();
@@ -86,6 +93,7 @@ class ELM327 : public WifiScanTool {
   bool _responseCountRefused = false;
   std::shared_ptr<ELM327Command> _lastRequest;  // the request whose reply is due
 
+  std::string _afterPrompt;      // bytes that came behind the prompt of the last framed reply
   std::string _lastCommandText;  // to recognise an echo of it
   bool _discardingOverlongReply = false;  // until the prompt of a reply the buffer could not hold
 };

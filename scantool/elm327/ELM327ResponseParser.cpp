@@ -1,5 +1,6 @@
 #include "scantool/elm327/ELM327ResponseParser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <strings.h>
@@ -51,11 +52,6 @@ std::size_t frameDataStart(const char* line, std::size_t length) {
   return 0;
 }
 
-bool isCAN(std::int32_t protocol) {
-  return protocol == kScanToolProtocolCAN11bit250KB || protocol == kScanToolProtocolCAN11bit500KB ||
-         protocol == kScanToolProtocolCAN29bit250KB || protocol == kScanToolProtocolCAN29bit500KB;
-}
-
 }  // namespace
 
 std::string ELM327ResponseParser::stringForResponse() const {
@@ -76,6 +72,7 @@ void ELM327ResponseParser::appendHexBytes(const char* text, std::size_t length) 
 }
 
 std::optional<ScanToolResponseList> ELM327ResponseParser::parseResponse(std::int32_t protocol) {
+  _refusedLine.clear();
   if (_bytes == nullptr) return std::nullopt;
   if (_length > 0 && _bytes[_length - 1] == ' ') _bytes[--_length] = 0;
   const char* text = reinterpret_cast<const char*>(_bytes);
@@ -107,6 +104,7 @@ std::optional<ScanToolResponseList> ELM327ResponseParser::parseResponse(std::int
     bool byteCount = frameStart == 0 && isByteCountLine(line, length);
     if (!byteCount && !isWholeHexPairs(line + frameStart, length - frameStart)) {
       LOG_ERROR("Reply line refused, not whole hex byte pairs: %s", std::string(line, length).c_str());
+      _refusedLine.assign(line, std::min<std::size_t>(length, 64));
       continue;
     }
     if (frameStart > 0) {  // the next frame of an open multi-frame reply
@@ -154,7 +152,7 @@ ScanToolResponsePtr ELM327ResponseParser::decodeResponseDataOfLengthForProtocol(
   if (length <= 2) return response;
   std::size_t dataEnd = length;
   bool codeList = response->mode() == 0x03 || response->mode() == 0x07 || response->mode() == 0x0A;
-  if (codeList && isCAN(protocol)) {
+  if (codeList && ScanTool::isCANProtocol(protocol)) {
     // On CAN the code list starts with a count byte: keep only the counted pairs.
     std::size_t counted = dataStart + 1 + 2 * static_cast<std::size_t>(bytes[dataStart]);
     dataStart += 1;

@@ -25,6 +25,8 @@ class ELM327ResponseParser : public ScanToolResponseParser {
   // One record from the bytes of one line; none when no bytes are given.
   ScanToolResponsePtr decodeResponseDataOfLengthForProtocol(const std::uint8_t* bytes, std::size_t length,
                                                             std::int32_t protocol) const;
+  // The last line of the last parsed reply that was not data ("BUFFER FULL"); empty when none.
+  const std::string& refusedLine() const { return _refusedLine; }
 
  private:
   // Reads hex byte pairs from text into _decodeBuf after what it holds.
@@ -33,6 +35,7 @@ class ELM327ResponseParser : public ScanToolResponseParser {
     return decodeResponseDataOfLengthForProtocol(_decodeBuf, _decodeBufLength, protocol);
   }
 
+  std::string _refusedLine;
   std::uint8_t _decodeBuf[256] = {};
   std::size_t _decodeBufLength = 0;
 };

@@ -16,7 +16,7 @@
 #include "screens/kit/Screen.h"
 
 namespace {
-constexpr int kButtonHeight = 30;
+constexpr int kBarButtonHeight = 30;
 constexpr int kMargin = 5;
 constexpr int kTitlePoints = 20;
 constexpr int kSmallestTitlePoints = 15;
@@ -53,7 +53,7 @@ class BarButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QRectF pill(0.5, (height() - kButtonHeight) / 2.0 + 0.5, width() - 1.0, kButtonHeight - 1.0);
+    QRectF pill(0.5, (height() - kBarButtonHeight) / 2.0 + 0.5, width() - 1.0, kBarButtonHeight - 1.0);
     QPainterPath path;
     if (_shape == ButtonShape::Back) {
       const qreal arrow = 10, r = 5;

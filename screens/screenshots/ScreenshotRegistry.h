@@ -27,7 +27,7 @@ class ScreenshotRegistry {
 #define DRIVANTA_SCREENSHOT_CAT2(a, b) a##b
 #define DRIVANTA_SCREENSHOT_CAT(a, b) DRIVANTA_SCREENSHOT_CAT2(a, b)
 #define DRIVANTA_SCREENSHOT(name, ...) \
-  static const bool DRIVANTA_SCREENSHOT_CAT(g_screenshotState, __LINE__) = ScreenshotRegistry::add(name, __VA_ARGS__)
+  static const bool DRIVANTA_SCREENSHOT_CAT(g_screenshotState, __COUNTER__) = ScreenshotRegistry::add(name, __VA_ARGS__)
 
 // Shows `widget`, lets layouts, timers of 0 ms and slides settle, and grabs it at
 // the display's pixel ratio (640×960 for 320×480 points at QT_SCALE_FACTOR=2).

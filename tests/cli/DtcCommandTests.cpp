@@ -96,6 +96,13 @@ TEST(DtcCommand, BadArgumentsAndNoAdapter) {
   EXPECT_NE(unreachable.err.find("cannot talk to the adapter"), std::string::npos);
 }
 
+// "43 02 01 33 03 00|43 02 01 33 03 00|...": one line per unit, as many as asked.
+std::string unitLines(const std::string& line, int units) {
+  std::string text;
+  for (int i = 0; i < units; ++i) text += (i ? "|" : "") + line;
+  return text;
+}
+
 TEST(DtcCommand, RefusedOrGarbledCodeRequestsAreNoEmptyList) {
   struct Case {
     std::string answer;
@@ -107,6 +114,14 @@ TEST(DtcCommand, RefusedOrGarbledCodeRequestsAreNoEmptyList) {
       {"03=CAN ERROR", "the code request failed: CAN ERROR"},
       {"03=7F 03 22", "the car refused the request: conditions not correct (7F 03 22)"},
       {"03=41 0C 1A F8", "a reply of another service"},
+      // Replies the adapter link cannot hold or that came apart on the way.
+      {"03=" + unitLines("43 03 01 33 03 00 04 20", 30), "the adapter's reply to the code request was too long to read"},
+      {"03=" + unitLines("43 02 01 33 03 00", 40), "the adapter's reply to the code request was too long to read"},
+      {"03=>|>|>|>|>", "the adapter answered the code request with a bare prompt"},
+      {"03=", "the adapter answered the code request with a bare prompt"},
+      {"03=43 03 01 33 03 00 04 20|BUFFER FULL", "the adapter's reply to the code request was not read whole (BUFFER FULL)"},
+      {"03=43", "could not be read: the reply holds no codes field (43)"},
+      {"03=43 01 01", "could not be read: the reply was cut short: 1 code announced, 0 there (43 01 01)"},
   };
   for (const auto& c : cases) {
     DtcRun run({"--answer", c.answer});
@@ -121,8 +136,20 @@ TEST(DtcCommand, RefusedOrGarbledCodeRequestsAreNoEmptyList) {
     EXPECT_EQ(object["event"], "failed");
     EXPECT_NE(object["reason"].get<std::string>().find(c.said), std::string::npos) << json.out;
   }
-  DtcRun none({"--answer", "03=NO DATA"});  // a car with nothing to report may say so
-  auto empty = none.dtc({});
-  EXPECT_EQ(empty.status, 0) << empty.err;
-  EXPECT_EQ(empty.out, "No stored trouble codes.\n");
+  for (const char* nothing : {"03=NO DATA", "03=43 00"}) {  // a car with nothing to report may say so
+    DtcRun none({"--answer", nothing});
+    auto empty = none.dtc({});
+    EXPECT_EQ(empty.status, 0) << nothing << ": " << empty.err;
+    EXPECT_EQ(empty.out, "No stored trouble codes.\n") << nothing;
+  }
+}
+
+TEST(DtcCommand, AClearThatAnyUnitRefusesIsAFailureNamingTheRefusal) {
+  for (const char* answer : {"04=44|7F 04 22", "04=7F 04 22"}) {
+    DtcRun run({"--answer", answer});
+    auto cleared = run.dtc({"--clear", "--yes"});
+    EXPECT_EQ(cleared.status, 1) << answer;
+    EXPECT_EQ(cleared.out, "") << answer;
+    EXPECT_EQ(cleared.err, "drivanta-cli: the car refused the request: conditions not correct (7F 04 22)\n") << answer;
+  }
 }

@@ -7,12 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/cli/CliTestSupport.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
-
-std::filesystem::path cli() { return toolsFolder() / "drivanta-cli" / "drivanta-cli"; }
 
 // RFC 4180 records: quoted fields may hold commas, doubled quotes and line breaks.
 std::vector<std::vector<std::string>> parseCsv(const std::string& text) {

@@ -129,3 +129,16 @@ TEST(LiveView, ShowsInitialisationUntilTheFirstValues) {
   EXPECT_NE(frame[0].find("(initialising)"), std::string::npos) << frame[0];
   EXPECT_NE(frame[1].find("protocol search"), std::string::npos) << frame[1];
 }
+
+// The alternate screen is wiped when it is left: why a scan failed is written after it.
+TEST(LiveView, AFailedScanSaysWhyOnTheNormalScreen) {
+  TemporaryHome home;
+  Elm327Simulator simulator({"--no-car"});
+  auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port())}, 80, 24, 40s);
+  EXPECT_EQ(run.status, 1);
+  auto normalScreen = run.output.rfind("\033[?1049l");
+  ASSERT_NE(normalScreen, std::string::npos);
+  auto reason = run.output.find("drivanta-cli: no car answered (UNABLE TO CONNECT): is the ignition on?");
+  ASSERT_NE(reason, std::string::npos) << run.output.substr(normalScreen);
+  EXPECT_GT(reason, normalScreen);
+}

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -147,4 +149,99 @@ TEST(ScanCommand, NoCarBehindTheAdapterIsSaidPlainly) {
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("no car answered (UNABLE TO CONNECT): is the ignition on?"), std::string::npos)
       << result.err;
+}
+
+// What the car or the adapter says instead of data is an error event naming the request;
+// "still working" (7F 01 78) is no reply at all: the answer that follows is.
+TEST(ScanCommand, RefusalsAndQuestionMarksAreErrorsOfTheirRequest) {
+  TemporaryHome home;
+  for (const bool ownPrompt : {false, true}) {
+    std::vector<std::string> quirks = {"--pending-on", "0C", "--error-on", "0D", "--answer", "0105=7F 01 12"};
+    if (ownPrompt) quirks.push_back("--pending-prompt");
+    Elm327Simulator simulator(quirks);
+    auto result = runProgram(cli(),
+                             {"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port()), "--pids",
+                              "0C,0D,05", "--seconds", "8", "--json"},
+                             home.root());
+    ASSERT_EQ(result.status, 0) << result.err;
+    int rpm = 0, questionMarks = 0, refusals = 0;
+    for (const auto& line : jsonLines(result.out)) {
+      std::string event = line.value("event", ""), pid = line.value("pid", "");
+      if (event == "reply") {
+        EXPECT_EQ(line.value("service", 0), 1) << line.dump();
+        EXPECT_EQ(pid, "0C") << line.dump();
+        ++rpm;
+      } else if (event == "error" && pid == "0D") {
+        EXPECT_EQ(line.value("service", 0), 1);
+        EXPECT_EQ(line.value("reply", ""), "?");
+        ++questionMarks;
+      } else if (event == "error" && pid == "05") {
+        EXPECT_EQ(line.value("service", 0), 1);
+        EXPECT_EQ(line.value("code", 0), 0x12);
+        EXPECT_EQ(line.value("reason", ""), "sub-function not supported");
+        ++refusals;
+      } else {
+        EXPECT_NE(event, "noData") << line.dump();
+        EXPECT_NE(event, "error") << line.dump();
+      }
+    }
+    EXPECT_GT(rpm, 0) << ownPrompt;
+    EXPECT_GT(questionMarks, 0) << ownPrompt;
+    EXPECT_GT(refusals, 0) << ownPrompt;
+  }
+}
+
+// The start-up takes as long as the adapter's protocol search, within a limit, and a
+// start-up that does not finish says where it stopped.
+TEST(ScanCommand, TheStartUpWaitFollowsTheAdapter) {
+  TemporaryHome home;
+  Elm327Simulator slowSearch({"--search-ms", "10000"});
+  Elm327Simulator slowSearchToo({"--search-ms", "10000"});
+  Elm327Simulator noProtocol({"--dpn-zero"});
+  auto scan = [&](const SimulatorProcess& simulator, const std::string& seconds) {
+    return std::make_unique<ChildProcess>(
+        cli(), std::vector<std::string>{"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port()), "--pids", "0C",
+                                        "--seconds", seconds, "--json"},
+        home.root() / ("run-" + std::to_string(simulator.port())));
+  };
+  for (const auto* simulator : {&slowSearch, &slowSearchToo, &noProtocol}) {
+    std::filesystem::create_directories(home.root() / ("run-" + std::to_string(simulator->port())));
+  }
+  auto patient = scan(slowSearch, "18");
+  auto hasty = scan(slowSearchToo, "5");
+  auto stuck = scan(noProtocol, "60");
+
+  ASSERT_EQ(patient->wait(60s), 0) << patient->standardError();
+  auto lines = jsonLines(patient->standardOutput());
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto& line) { return line["event"] == "reply"; }));
+
+  ASSERT_EQ(hasty->wait(60s), 1);
+  EXPECT_NE(hasty->standardOutput().find("the 5 s given with --seconds ran out before the adapter had finished "
+                                         "initialising (at the protocol search)"),
+            std::string::npos)
+      << hasty->standardOutput();
+
+  ASSERT_EQ(stuck->wait(60s), 1);
+  EXPECT_NE(stuck->standardOutput().find("the adapter did not finish initialising (at the protocol number, after "),
+            std::string::npos)
+      << stuck->standardOutput();
+}
+
+TEST(RecordCommand, ADroppedConnectionIsAFailureThatKeepsWhatCameBefore) {
+  TemporaryHome home;
+  Elm327Simulator simulator({"--drop-after", "80"});
+  auto added = runProgram(cli(), {"cars", "add", "--name", "Logger"}, home.root());
+  ASSERT_EQ(added.status, 0) << added.err;
+  std::string carID = added.out.substr(0, 36);
+  auto result = runProgram(cli(),
+                           {"record", "--car", carID, "--host", "127.0.0.1", "--port", std::to_string(simulator.port()),
+                            "--seconds", "60", "--fast"},
+                           home.root());
+  EXPECT_EQ(result.status, 1);
+  std::smatch said;
+  ASSERT_TRUE(std::regex_search(result.err, said,
+                                std::regex("drivanta-cli: the adapter closed the connection after [0-9]+ s \\(([0-9]+) replies kept\\)\n")))
+      << result.err;
+  EXPECT_GT(std::stoul(said[1]), 0u);
+  EXPECT_NE(result.out.find("recorded " + said[1].str() + " replies"), std::string::npos) << result.out;
 }

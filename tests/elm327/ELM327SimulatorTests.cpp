@@ -225,6 +225,7 @@ TEST(ELM327Simulator, QuirkyAdaptersStillScan) {
       {"--latency-ms", "30"},
       {"--answer", "ATRV=?"},
       {"--pending-on", "0C"},
+      {"--pending-on", "0C", "--pending-prompt"},
       {"--profile", Elm327Simulator::profile("iso9141-kline").string(), "--linefeeds"},
   };
   for (const auto& quirk : quirks) {
@@ -239,8 +240,7 @@ TEST(ELM327Simulator, QuirkyAdaptersStillScan) {
                            [](const auto& r) { return r->mode() == 1; }) >= 6;
     })) << name;
     for (const auto& record : scan.delegate->responses) {
-      if (record->mode() == 0x3F) continue;  // "7F 01 78": still working, then the answer
-      EXPECT_EQ(record->mode(), 1u) << name;
+      EXPECT_EQ(record->mode(), 1u) << name;  // "7F 01 78" (still working) is no reply: the answer is
       EXPECT_TRUE(record->pid() == 0x0C || record->pid() == 0x0D) << name << record->pid();
       EXPECT_EQ(record->data()->size(), record->pid() == 0x0C ? 2u : 1u) << name;
     }

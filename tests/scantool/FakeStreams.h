@@ -17,9 +17,10 @@ class FakeStream : public Side {
   void open() override { status_ = kStreamStatusOpen; }
   void close() override { status_ = kStreamStatusClosed; }
   StreamStatus status() override { return status_; }
-  std::optional<PlatformError> error() const override { return std::nullopt; }
+  std::optional<PlatformError> error() const override { return failure; }
 
   StreamStatus status_ = kStreamStatusNotOpen;
+  std::optional<PlatformError> failure;  // what error() says once status_ is an error
 };
 
 class FakeInputStream : public FakeStream<InputStream> {

@@ -1,9 +1,13 @@
 // The polled TCP transport on in-memory streams: what it sends, when it calls the driver.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "scantool/WifiScanTool.h"
 #include "tests/scantool/FakeStreams.h"
+#include "tests/scantool/RecordingDelegate.h"
 #include "tests/scantool/TextCommand.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -90,4 +94,25 @@ TEST(WifiTransport, ShortWritesKeepTheRestForWhenTheStreamHasSpace) {
   tool->output->bytesPerWrite = 2;  // room again: the rest goes out at the next polls
   tool->getResponse();
   EXPECT_EQ(text(tool->output->written), "01 0D\r");
+}
+
+TEST(WifiTransport, AResetConnectionIsADisconnectAndOtherFailuresAreErrors) {
+  struct Case {
+    int code;
+    const char* event;
+  };
+  const Case cases[] = {{ECONNRESET, "didDisconnect"}, {EPIPE, "didDisconnect"}, {ETIMEDOUT, "error"}};
+  for (const auto& c : cases) {
+    auto tool = ScanTool::make<ProbeTool>();
+    auto delegate = std::make_shared<RecordingDelegate>();
+    tool->setDelegate(delegate);
+    tool->open();
+    tool->input->status_ = kStreamStatusError;
+    tool->input->failure = PlatformError{c.code, "NSPOSIXErrorDomain", "failed"};
+    tool->getResponse();
+    tool->getResponse();
+    ASSERT_TRUE(pumpUntil([&] { return !delegate->events.empty(); })) << c.code;
+    pumpFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(delegate->events, std::vector<std::string>{c.event}) << c.code << ": reported once, as " << c.event;
+  }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
@@ -53,9 +54,16 @@ TEST(DecodeCommand, PrintsOneJsonObjectPerReply) {
        R"("short":"Includes Malfunction Indicator Lamp (MIL) status and number of DTCs.","value":null,)"
        R"("text":"0.000","unit":null,"min":null,"max":null,"minLabel":null,"maxLabel":null}],)"
        R"("mil":true,"troubleCodes":3})"},
-      {{"43 01 33 00 00 00 00"}, R"({"service":3,"codes":["P0133","P0000","P0000"]})"},
+      {{"43 01 33 00 00 00 00"}, R"({"service":3,"codes":["P0133"]})"},  // K-line: padding is no code
       {{"47", "03", "01"}, R"({"service":7,"codes":["P0301"]})"},
-      {{"43 01"}, R"({"service":3,"codes":null})"},
+      // CAN: an odd number of bytes after the service byte, the first of them the count.
+      {{"43 01 01 33"}, R"({"service":3,"codes":["P0133"]})"},
+      {{"43 02 01 33 03 00 00 00"}, R"({"service":3,"codes":["P0133","P0300"]})"},  // padded frame
+      {{"4A 00"}, R"({"service":10,"codes":[]})"},
+      {{"43 01 01 33 00", "--can"}, R"({"service":3,"codes":["P0133"]})"},
+      {{"43 01 01", "--can"}, R"({"service":3,"codes":[]})", 1},  // one code announced, half of it there
+      {{"43 01"}, R"({"service":3,"codes":[]})", 1},
+      {{"43"}, R"({"service":3,"codes":[]})", 1},
   };
   for (const Case& c : cases) {
     ProgramResult result = decode(c.args);
@@ -65,8 +73,17 @@ TEST(DecodeCommand, PrintsOneJsonObjectPerReply) {
 }
 
 TEST(DecodeCommand, ShortReplySaysSo) {
-  ProgramResult result = decode({"41 0C 1A"});
-  EXPECT_EQ(result.err, "drivanta-cli: decode: the reply is too short for Engine RPM\n");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"41 0C 1A"}, "the reply is too short for Engine RPM"},
+      {{"43 01 01", "--can"}, "the reply was cut short: 1 code announced, 0 there"},
+      {{"43"}, "the reply holds no codes field"},
+      {{"7F 01"}, "a negative response (7F) carries the refused service and its response code"},
+  };
+  for (const auto& [args, said] : cases) {
+    ProgramResult result = decode(args);
+    EXPECT_EQ(result.status, 1) << args[0];
+    EXPECT_EQ(result.err, "drivanta-cli: decode: " + said + "\n") << args[0];
+  }
 }
 
 TEST(DecodeCommand, RefusesWhatIsNoReply) {

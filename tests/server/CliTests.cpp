@@ -2,10 +2,21 @@
 // a temporary home and the local HTTPS server.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
 
+#include "app/BuiltInServer.h"
 #include "platform/Files.h"
 #include "storage/CarFolder.h"
 #include "storage/CarObjectCacheManager.h"
@@ -46,6 +57,76 @@ class CliTest : public ServerTest {
   }
 };
 
+// A web proxy on loopback that only takes note: a program sent to it (https_proxy) asks it to
+// CONNECT to the server it means, so the server is known without a name look-up or a
+// connection anywhere else. The request is read within a few seconds, then dropped.
+class ProxyWitness {
+ public:
+  ProxyWitness() {
+    _socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(_socket, 1) != 0 ||
+        ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("no loopback port for the proxy witness");
+    }
+    _port = ntohs(address.sin_port);
+    _listener = std::thread([this] { takeOneRequest(); });
+  }
+  ~ProxyWitness() {
+    if (_listener.joinable()) _listener.join();
+    ::close(_socket);
+  }
+  int port() const { return _port; }
+  // What the program asked; waits for the listener to end.
+  std::string request() {
+    if (_listener.joinable()) _listener.join();
+    return _request;
+  }
+
+ private:
+  void takeOneRequest() {
+    pollfd waiting{_socket, POLLIN, 0};
+    if (::poll(&waiting, 1, 30000) != 1) return;
+    int client = ::accept4(_socket, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return;
+    for (int turns = 0; turns < 50 && _request.find("\r\n\r\n") == std::string::npos; ++turns) {
+      pollfd readable{client, POLLIN, 0};
+      if (::poll(&readable, 1, 100) != 1) continue;
+      char buffer[512];
+      ssize_t count = ::read(client, buffer, sizeof buffer);
+      if (count <= 0) break;
+      _request.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(client);
+  }
+
+  int _socket = -1;
+  int _port = 0;
+  std::string _request;
+  std::thread _listener;
+};
+
+// Sets an environment variable for the scope; the earlier value comes back after it.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : _name(name) {
+    if (const char* before = std::getenv(name)) _before = before;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnvironment() {
+    if (_before) ::setenv(_name, _before->c_str(), 1);
+    else ::unsetenv(_name);
+  }
+
+ private:
+  const char* _name;
+  std::optional<std::string> _before;
+};
+
 ScriptedReply hangingReply() {
   ScriptedReply reply = ScriptedReply::json(201, "{}");
   reply.delay = std::chrono::seconds(60);
@@ -60,6 +141,30 @@ TEST_F(CliTest, SyncWithoutAnAccountSendsNothing) {
   EXPECT_NE(run.err.find("You must configure a Quenmarsh account in order to upload your saved data."),
             std::string::npos)
       << run.err;
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(CliTest, SyncWithoutAServerSettingUsesTheBuiltInServer) {
+  auto car = addCar("Golf", true);
+  auto file = addUploadFile(*car, uploadText(1));
+  CarObjectCacheManager::defaultCacheManager().persistArchive();
+  ASSERT_EQ(cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\n").status, 0);
+  ASSERT_EQ(cli({"config", "unset", "server"}).status, 0);
+
+  ProxyWitness proxy;
+  std::string proxyURL = "http://127.0.0.1:" + std::to_string(proxy.port());
+  ScopedEnvironment https("https_proxy", proxyURL.c_str()), upperHttps("HTTPS_PROXY", nullptr),
+      none("no_proxy", nullptr), upperNone("NO_PROXY", nullptr), all("all_proxy", nullptr), upperAll("ALL_PROXY", nullptr);
+  auto run = cli({"sync"});
+  EXPECT_EQ(run.status, 1) << run.err;  // the witness takes nothing
+  EXPECT_EQ(run.err.find("You must configure"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("synchronised 0 of 1 cars: cannot reach the server"), std::string::npos) << run.out;
+
+  std::string builtIn = builtInAPIBaseURL();
+  std::string host = builtIn.substr(builtIn.find("://") + 3);
+  host = host.substr(0, host.find_first_of(":/"));
+  EXPECT_EQ(proxy.request().rfind("CONNECT " + host + ":443 ", 0), 0u) << proxy.request();
+  EXPECT_EQ(fileText(file), uploadText(1));
   EXPECT_EQ(server.requestCount(), 0u);
 }
 

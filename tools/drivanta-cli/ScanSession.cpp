@@ -94,12 +94,29 @@ std::string adapterErrorText(const std::optional<PlatformError>& error) {
   return "cannot talk to the adapter: " + (error ? error->localizedDescription : std::string("connection error"));
 }
 
-std::string InitialisationWatch::failure() const {
+namespace {
+// " (at the protocol search)", or nothing when the driver names no step.
+std::string initialisationPhaseText(const ScanTool& tool, const std::string& more = "") {
+  std::string phase = tool.initialisationPhase();
+  if (phase.empty()) return more.empty() ? "" : " (" + more + ")";
+  return " (at the " + phase + (more.empty() ? "" : ", " + more) + ")";
+}
+}  // namespace
+
+std::string InitialisationWatch::failure(const ScanTool& tool) const {
   if (!_connected) return "the adapter did not answer";
   for (const char* noCar : {"UNABLE TO CONNECT", "CAN ERROR", "BUS INIT", "BUS ERROR", "NO DATA", "ERROR"}) {
     if (_lastReply.rfind(noCar, 0) == 0) return "no car answered (" + _lastReply + "): is the ignition on?";
   }
-  return "the adapter did not finish initialising within 10 seconds";
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - _started).count();
+  return "the adapter did not finish initialising" + initialisationPhaseText(tool, "after " + std::to_string(seconds) + " s");
+}
+
+std::string startUpOutlastedSecondsText(double seconds, const ScanTool& tool) {
+  char given[32];
+  std::snprintf(given, sizeof given, "%g", seconds);
+  return std::string("the ") + given + " s given with --seconds ran out before the adapter had finished initialising" +
+         initialisationPhaseText(tool);
 }
 
 std::string ScanTarget::description() const {
@@ -147,6 +164,7 @@ void ScanSession::run(double seconds, const std::function<void()>& everyHalfSeco
     loop.runUntil([&] { return _ended || (_finishRequested && !cancelled); }, std::chrono::milliseconds(50));
     bool timeUp = seconds > 0 && Clock::now() - start >= limit;
     if (!cancelled && (_finishRequested || timeUp || stopRequested())) {
+      _timeRanOut = timeUp && !_finishRequested && !stopRequested();
       _tool->cancelScan();
       cancelled = true;
     }

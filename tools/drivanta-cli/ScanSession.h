@@ -48,15 +48,22 @@ std::string adapterErrorText(const std::optional<PlatformError>& error);
 // Why an adapter did not get ready, in words a user can act on, from what it said on the way.
 class InitialisationWatch {
  public:
+  InitialisationWatch() : _started(std::chrono::steady_clock::now()) {}
   void connected() { _connected = true; }
   void adapterSaid(const std::string& reply) { _lastReply = reply; }
-  // "no car answered (UNABLE TO CONNECT): is the ignition on?", "the adapter did not answer", ...
-  std::string failure() const;
+  // "no car answered (UNABLE TO CONNECT): is the ignition on?", "the adapter did not answer",
+  // "the adapter did not finish initialising (at the protocol search, after 31 s)"
+  std::string failure(const ScanTool& tool) const;
 
  private:
+  std::chrono::steady_clock::time_point _started;
   bool _connected = false;
   std::string _lastReply;
 };
+
+// A scan whose --seconds ran out before the adapter was ready: "the 5 s given with
+// --seconds ran out before the adapter had finished initialising (at the protocol search)"
+std::string startUpOutlastedSecondsText(double seconds, const ScanTool& tool);
 
 // Starts the scan and runs the main loop until the scan has ended (scanDidCancel)
 // after the delegate asked to finish, the seconds ran out, or SIGINT/SIGTERM came.
@@ -71,12 +78,15 @@ class ScanSession {
   // The delegate tells the session the scan loop has ended (from scanDidCancel).
   void scanEnded() { _ended = true; }
   bool ended() const { return _ended; }
+  // The scan was ended by the seconds running out.
+  bool timeRanOut() const { return _timeRanOut; }
 
  private:
   std::shared_ptr<ScanTool> _tool;
   std::shared_ptr<ScanToolDelegate> _delegate;
   bool _finishRequested = false;
   bool _ended = false;
+  bool _timeRanOut = false;
 };
 
 }  // namespace cli

@@ -19,8 +19,14 @@ winsize terminalSize() {
   return size;
 }
 
-// Written once at exit too, so that an error path that calls exit() still restores the terminal.
+// The alternate screen is on: restoring it at exit too, so that an error path that calls exit()
+// still gives the terminal back, but only then; leaving it twice would put the cursor back over
+// what was written after the first time.
+bool g_alternateScreenOn = false;
+
 void restoreTerminal() {
+  if (!g_alternateScreenOn) return;
+  g_alternateScreenOn = false;
   std::fputs("\033[?25h\033[?1049l", stdout);
   std::fflush(stdout);
 }
@@ -32,6 +38,7 @@ TerminalScreen::TerminalScreen(bool wanted) {
   _active = wanted && ::isatty(STDOUT_FILENO) && !(term && std::string(term) == "dumb");
   if (!_active) return;
   std::fputs("\033[?1049h\033[?25l", stdout);  // alternate screen, cursor hidden
+  g_alternateScreenOn = true;
   std::fflush(stdout);
   static bool registered = false;
   if (!registered) registered = std::atexit(restoreTerminal) == 0;

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "scantool/NegativeResponse.h"
 #include "scantool/ScanTool.h"
 #include "sensors/ReplyLine.h"
 #include "sensors/SensorDescriptor.h"
 #include "sensors/SensorJson.h"
+#include "sensors/TroubleCodeReply.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ConfigKeys.h"
-#include "tools/drivanta-cli/NegativeResponse.h"
 
 namespace {
 
@@ -30,8 +31,22 @@ bool tooShort(const multi_sensor_t& row, const Bytes& data) {
   return false;
 }
 
+bool isTroubleCodeService(std::uint32_t service) { return service == 0x03 || service == 0x07 || service == 0x0A; }
+
+// A service 03/07/0A line: on CAN (--can, or an odd number of bytes after the service byte)
+// a count byte leads the codes; padding is never a code.
+int decodeTroubleCodeLine(const ScanToolResponse& reply, bool can) {
+  const Bytes message = reply.rawData().value_or(Bytes{});
+  can = can || looksLikeCanTroubleCodeMessage(message);
+  TroubleCodeReading reading = readTroubleCodeMessage(message, can);
+  nlohmann::ordered_json object = {{"service", reply.mode()}, {"codes", reading.codes}};
+  std::printf("%s\n", object.dump().c_str());
+  if (!reading.problem.empty()) return cli::fail("decode: " + reading.problem, cli::kExitFailed);
+  return cli::kExitSuccess;
+}
+
 int decode(const std::vector<std::string>& args) {
-  cli::Arguments arguments(args, {}, {"--imperial", "--metric"});
+  cli::Arguments arguments(args, {}, {"--imperial", "--metric", "--can"});
   const bool metric = cli::metricUnits(arguments.flag("--metric"), arguments.flag("--imperial"));
   if (!arguments.ok()) return cli::fail(arguments.error());
   ScanToolResponsePtr reply;
@@ -40,11 +55,16 @@ int decode(const std::vector<std::string>& args) {
   } catch (const std::invalid_argument& e) {
     return cli::fail(std::string("decode: ") + e.what());
   }
-  if (auto refusal = cli::negativeResponseIn(reply->rawData().value_or(Bytes{}))) {
+  const Bytes raw = reply->rawData().value_or(Bytes{});
+  if (raw.front() == kNegativeResponseServiceByte && !negativeResponseIn(raw)) {
+    return cli::fail("decode: a negative response (7F) carries the refused service and its response code", cli::kExitFailed);
+  }
+  if (isTroubleCodeService(reply->mode())) return decodeTroubleCodeLine(*reply, arguments.flag("--can"));
+  if (auto refusal = negativeResponseIn(raw)) {
     nlohmann::ordered_json object = {{"negativeResponse", true},
                                      {"service", refusal->service},
                                      {"code", refusal->code},
-                                     {"reason", cli::negativeResponseReason(refusal->code)}};
+                                     {"reason", negativeResponseReason(refusal->code)}};
     std::printf("%s\n", object.dump().c_str());
     return cli::kExitSuccess;
   }
@@ -68,5 +88,5 @@ int decode(const std::vector<std::string>& args) {
 
 }  // namespace
 
-DRIVANTA_CLI_COMMAND(g_decodeCommand, "decode", "decode \"41 05 7B\" [--metric|--imperial]  (explain one reply line as JSON)",
+DRIVANTA_CLI_COMMAND(g_decodeCommand, "decode", "decode \"41 05 7B\" [--metric|--imperial] [--can]  (explain one reply line as JSON)",
                      decode);

@@ -5,15 +5,17 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
-#include "sensors/Sensor.h"
+#include "scantool/NegativeResponse.h"
+#include "scantool/ScanTool.h"
 #include "sensors/TroubleCodeDatabase.h"
 #include "sensors/TroubleCodeExplanation.h"
+#include "sensors/TroubleCodeReply.h"
 #include "tools/drivanta-cli/CliSupport.h"
-#include "tools/drivanta-cli/NegativeResponse.h"
 #include "tools/drivanta-cli/ScanSession.h"
 
 namespace {
@@ -38,7 +40,7 @@ class TroubleCodeReader : public ScanToolDelegate {
     }
   }
   void scanToolDidConnect(ScanTool&) override { _watch.connected(); }
-  void scanToolDidFailToInitialize(ScanTool&) override { stop(_watch.failure(), cli::kExitFailed); }
+  void scanToolDidFailToInitialize(ScanTool& tool) override { stop(_watch.failure(tool), cli::kExitFailed); }
   void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>& error) override {
     stop(cli::adapterErrorText(error), cli::kExitFailed);
   }
@@ -46,50 +48,77 @@ class TroubleCodeReader : public ScanToolDelegate {
   void scanToolDidTimeoutOnCommand(ScanTool&, const ScanToolCommandPtr&) override {
     stop("the car did not answer the request", cli::kExitFailed);
   }
-  void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr&, const std::string& reply) override {
-    _nonDataReply = reply;
+  void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr& command, const std::string& reply) override {
+    if (command) _nonDataReply = reply;  // without one it is initialisation's ("SEARCHING...")
     _watch.adapterSaid(reply);
   }
   void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>& records) override {
+    auto said = std::exchange(_nonDataReply, std::nullopt);
+    if (auto problem = takeAnswer(records, said)) return stop(*problem, cli::kExitFailed);
     if (_request == Request::Clear) return clearAnswered(records);
-    if (auto refusal = refusalOf(records)) return stop(*refusal, cli::kExitFailed);
-    if (records) {
-      for (const auto& record : *records) addCodes(*record);
-    }
     printCodes();
     session->finish();
   }
   void scanDidCancel(ScanTool&) override { session->scanEnded(); }
 
  private:
-  unsigned wantedService() const { return _request == Request::Stored ? 3u : 7u; }
+  unsigned wantedService() const {
+    switch (_request) {
+      case Request::Stored: return kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes;
+      case Request::Pending: return kScanToolModeRequestPendingDiagnosticTroubleCodes;
+      case Request::Clear: break;
+    }
+    return kScanToolModeClearResetEmissionRelatedDiagnosticInfo;
+  }
+  const char* requestName() const { return _request == Request::Clear ? "the clear request" : "the code request"; }
 
-  // Why the answer to the code request holds no answer at all, or none when it does.
-  // "NO DATA" counts as an answer: a car with nothing to report may say so.
-  std::optional<std::string> refusalOf(const std::optional<ScanToolResponseList>& records) const {
+  // Takes the codes of the answer to the request; gives why it cannot be taken as the car's
+  // whole answer instead, or none when it can. Only "NO DATA" is an answer without replies:
+  // a car with nothing to report may say so.
+  std::optional<std::string> takeAnswer(const std::optional<ScanToolResponseList>& records,
+                                       const std::optional<std::string>& said) {
+    const std::string request = requestName();
     if (!records) {
-      if (_nonDataReply.empty() || _nonDataReply == "NO DATA") return std::nullopt;
-      if (_nonDataReply == "?") return std::string("the adapter did not understand the code request (\"?\")");
-      return "the code request failed: " + _nonDataReply;
+      std::string text = said.value_or("NO DATA");
+      if (text == "NO DATA") return std::nullopt;
+      if (text == "?") return "the adapter did not understand " + request + " (\"?\")";
+      if (text.empty()) return "the adapter answered " + request + " with a bare prompt";
+      if (text == kScanToolReplyTooLongText) return "the adapter's reply to " + request + " was too long to read";
+      return request + " failed: " + text;
     }
+    if (said) return "the adapter's reply to " + request + " was not read whole (" + *said + ")";
     for (const auto& record : *records) {
-      if (record->mode() == wantedService()) return std::nullopt;
+      if (auto refusal = negativeResponseOf(*record)) return negativeResponseText(*refusal);
     }
+    bool answered = false;
     for (const auto& record : *records) {
-      if (auto negative = cli::negativeResponseIn(record->rawData().value_or(Bytes{}))) {
-        return cli::negativeResponseText(*negative);
+      if (record->mode() != wantedService()) continue;
+      answered = true;
+      if (_request == Request::Clear) continue;
+      Bytes message = serviceMessageOf(*record);
+      TroubleCodeReading reading = readTroubleCodeMessage(message, ScanTool::isCANProtocol(record->protocol()));
+      if (!reading.problem.empty()) {
+        return "the car's reply to the code request could not be read: " + reading.problem + " (" + spacedHex(message) + ")";
       }
+      addCodes(*record, reading.codes);
     }
-    return std::string("the car answered the code request with a reply of another service");
+    if (!answered) return "the car answered " + request + " with a reply of another service";
+    return std::nullopt;
   }
 
-  void addCodes(const ScanToolResponse& record) {
-    if (record.mode() != wantedService()) return;
-    auto codes = Sensor::troubleCodesForResponse(record);
-    if (!codes) return;
-    for (const auto& code : *codes) {
-      // P0000 pads a reply after its last code; several units may report the same code.
-      if (code == "P0000") continue;
+  static std::string spacedHex(const Bytes& bytes) {
+    std::string text;
+    for (std::uint8_t byte : bytes) {
+      char pair[4];
+      std::snprintf(pair, sizeof pair, "%02X", byte);
+      text += (text.empty() ? "" : " ") + std::string(pair);
+    }
+    return text;
+  }
+
+  void addCodes(const ScanToolResponse& record, const std::vector<std::string>& codes) {
+    for (const auto& code : codes) {
+      // Several units may report the same code.
       if (_seen.insert(code).second) _codes.push_back(code);
       if (record.ecuAddress() != 0) _units[code].insert(record.ecuAddress());
     }
@@ -132,18 +161,19 @@ class TroubleCodeReader : public ScanToolDelegate {
     std::fflush(stdout);
   }
 
+  // Refusals and unreadable answers are failures already (takeAnswer); a clear without any
+  // answer ("NO DATA") is one the car did not confirm.
   void clearAnswered(const std::optional<ScanToolResponseList>& records) {
-    bool confirmed = false;
-    if (records) {
-      for (const auto& record : *records) confirmed = confirmed || record->mode() == 4;
-    }
+    bool confirmed = records.has_value();
     if (_json) {
       std::printf("%s\n", nlohmann::ordered_json({{"event", "cleared"}, {"confirmed", confirmed}}).dump().c_str());
+    } else if (confirmed) {
+      std::printf("Trouble Codes cleared successfully!\n");
     } else {
-      std::printf("%s\n", confirmed ? "Trouble Codes cleared successfully!" : "The car did not confirm the clear.");
+      std::fprintf(stderr, "drivanta-cli: The car did not confirm the clear.\n");
     }
     std::fflush(stdout);
-    if (!confirmed) exitStatus = 1;
+    if (!confirmed) exitStatus = cli::kExitFailed;
     session->finish();
   }
 
@@ -159,7 +189,7 @@ class TroubleCodeReader : public ScanToolDelegate {
   std::vector<std::string> _codes;
   std::set<std::string> _seen;
   std::map<std::string, std::set<std::uint32_t>> _units;
-  std::string _nonDataReply;
+  std::optional<std::string> _nonDataReply;  // what the adapter said with the reply that follows
   cli::InitialisationWatch _watch;
 };
 
@@ -182,7 +212,12 @@ int runDtcCommand(const std::vector<std::string>& argv) {
   auto reader = std::make_shared<TroubleCodeReader>(request, args.flag("--json"));
   cli::ScanSession session(tool, reader);
   reader->session = &session;
-  session.run(30);
+  // The engine bounds each part (start-up, then the reply); this is only a backstop.
+  constexpr int kBackstopSeconds = 90;
+  session.run(kBackstopSeconds);
+  if (session.timeRanOut()) {
+    return cli::fail("the adapter gave no answer within " + std::to_string(kBackstopSeconds) + " s", cli::kExitFailed);
+  }
   return reader->exitStatus;
 }
 

@@ -48,7 +48,7 @@ class SupportedReader : public ScanToolDelegate {
   void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr&, const std::string& reply) override {
     _watch.adapterSaid(reply);
   }
-  void scanToolDidFailToInitialize(ScanTool&) override { stop(_watch.failure()); }
+  void scanToolDidFailToInitialize(ScanTool& tool) override { stop(_watch.failure(tool)); }
   void scanToolDidDisconnect(ScanTool&) override { stop("the adapter closed the connection"); }
   void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>& error) override {
     stop(cli::adapterErrorText(error));

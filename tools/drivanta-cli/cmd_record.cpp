@@ -1,5 +1,6 @@
 // drivanta-cli record: a headless data logger. Scans an adapter and keeps every reply
 // for the car exactly as the dashboard does, until the time is up or it is told to stop.
+#include <chrono>
 #include <cstdio>
 
 #include "app/DrivantaAppDelegate.h"
@@ -18,6 +19,7 @@ class RecordingDelegate : public ScanToolDelegate {
   cli::ScanSession* session = nullptr;
 
   void scanToolDidInitialize(ScanTool& tool) override {
+    initialised = true;
     auto supported = tool.supportedSensors();
     std::printf("adapter ready, polling %zu PIDs\n", supported.size());
     std::fflush(stdout);
@@ -27,7 +29,7 @@ class RecordingDelegate : public ScanToolDelegate {
   void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr&, const std::string& reply) override {
     _watch.adapterSaid(reply);
   }
-  void scanToolDidFailToInitialize(ScanTool&) override { stop(_watch.failure()); }
+  void scanToolDidFailToInitialize(ScanTool& tool) override { stop(_watch.failure(tool)); }
   void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>& error) override {
     stop(cli::adapterErrorText(error));
   }
@@ -44,12 +46,18 @@ class RecordingDelegate : public ScanToolDelegate {
   void scanDidCancel(ScanTool&) override { session->scanEnded(); }
 
   std::string failure;  // why the recording ended early, if it did
+  double failedAfterSeconds = 0;
   std::size_t recorded = 0;
+  bool initialised = false;
 
  private:
   cli::InitialisationWatch _watch;
+  std::chrono::steady_clock::time_point _started = std::chrono::steady_clock::now();
   void stop(const std::string& reason) {
-    if (failure.empty()) failure = reason;
+    if (failure.empty()) {
+      failure = reason;
+      failedAfterSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - _started).count();
+    }
     session->finish();
   }
   CarObjectPtr _car;
@@ -80,9 +88,17 @@ int record(const std::vector<std::string>& args) {
 
   std::printf("recorded %zu replies; car %s has %zu upload files\n", delegate->recorded, carID->c_str(),
               carfolder::uploadFilesForCarID(*carID).size());
-  if (delegate->recorded > 0) return cli::kExitSuccess;  // what came before a dropped link is kept
-  if (!delegate->failure.empty()) return cli::fail(delegate->failure + "; nothing was recorded", cli::kExitFailed);
-  if (cli::stopRequested()) return cli::kExitSuccess;
+  if (!delegate->failure.empty()) {
+    // What came before a dropped link is kept, but the recording did not run its course.
+    if (delegate->recorded == 0) return cli::fail(delegate->failure + "; nothing was recorded", cli::kExitFailed);
+    char kept[64];
+    std::snprintf(kept, sizeof kept, " after %.0f s (%zu replies kept)", delegate->failedAfterSeconds, delegate->recorded);
+    return cli::fail(delegate->failure + kept, cli::kExitFailed);
+  }
+  if (delegate->recorded > 0 || cli::stopRequested()) return cli::kExitSuccess;
+  if (!delegate->initialised && session.timeRanOut()) {
+    return cli::fail(cli::startUpOutlastedSecondsText(static_cast<double>(*seconds), *tool), cli::kExitFailed);
+  }
   return cli::fail("no reply from the car: every request timed out or had no data; is the ignition on?", cli::kExitFailed);
 }
 

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/Bytes.h"
 #include "platform/Log.h"
+#include "scantool/NegativeResponse.h"
 #include "scantool/ScanTool.h"
 #include "sensors/SensorJson.h"
 #include "tools/drivanta-cli/CliSupport.h"
@@ -74,7 +76,7 @@ class ScanPrinter : public ScanToolDelegate {
   }
   void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr& command, const std::string& reply) override {
     _watch.adapterSaid(reply);
-    if (command && command->mode() == 1) _live.markUnanswered(command->pid(), unansweredState(reply), Clock::now());
+    if (command) _unanswered = Unanswered{command, reply};  // the reply it belongs to follows
   }
   void scanToolDidInitialize(ScanTool& tool) override {
     std::vector<int> supported = tool.supportedSensors();
@@ -93,13 +95,15 @@ class ScanPrinter : public ScanToolDelegate {
     tool.setSensorScanTargets(_pids ? *_pids : supported);  // by default, every supported PID
     _initialized = true;
   }
-  void scanToolDidFailToInitialize(ScanTool&) override { fail(_watch.failure()); }
+  void scanToolDidFailToInitialize(ScanTool& tool) override { fail(_watch.failure(tool)); }
   void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>& records) override {
-    if (!records) {
-      if (_json) printJson({{"event", "noData"}});
-      return;
-    }
+    auto unanswered = std::exchange(_unanswered, std::nullopt);
+    if (!records) return requestUnanswered(unanswered.value_or(Unanswered{}));
     for (const auto& record : *records) {
+      if (auto refusal = negativeResponseOf(*record)) {
+        requestRefused(*record, *refusal);
+        continue;
+      }
       ++_replies;
       if (record->mode() == 1) {
         _latest[static_cast<int>(record->pid())] = record;
@@ -155,17 +159,59 @@ class ScanPrinter : public ScanToolDelegate {
     std::fflush(stdout);
   }
 
-  // A run that ended without one reply from the car failed, whatever the reason.
-  void finishRun() {
-    if (exitStatus != 0 || _replies > 0 || cli::stopRequested()) return;
-    exitStatus = cli::kExitFailed;
-    std::string reason = _initialized ? "no reply from the car: every request timed out or had no data; is the ignition on?"
-                                      : "the adapter did not finish initialising";
-    if (_json) printJson({{"event", "failed"}, {"reason", reason}});
-    else std::fprintf(stderr, "drivanta-cli: %s\n", reason.c_str());
+  // Once the live view has given the terminal back, so that the reason stays on the screen:
+  // a run that ended without one reply from the car failed, whatever the reason.
+  void finishRun(const ScanTool& tool, double seconds) {
+    if (exitStatus == 0 && _replies == 0 && !cli::stopRequested()) {
+      std::string reason = _initialized ? "no reply from the car: every request timed out or had no data; is the ignition on?"
+                           : session->timeRanOut() ? cli::startUpOutlastedSecondsText(seconds, tool)
+                                                   : "the adapter did not finish initialising";
+      fail(reason);
+    }
+    if (!_json && !_failure.empty()) std::fprintf(stderr, "drivanta-cli: %s\n", _failure.c_str());
   }
 
  private:
+  struct Unanswered {
+    ScanToolCommandPtr command;
+    std::string text;  // what the adapter said instead; empty for a bare prompt
+  };
+
+  // The request's service and PID as the JSON events name them.
+  static void addRequest(nlohmann::ordered_json& line, const ScanToolCommandPtr& command) {
+    if (!command) return;
+    line["service"] = command->mode();
+    if (command->mode() == 1) line["pid"] = hexPid(command->pid());
+  }
+
+  // "NO DATA" (or nothing) is the car having none; anything else is an error, "?" among them.
+  void requestUnanswered(const Unanswered& unanswered) {
+    const ScanToolCommandPtr& command = unanswered.command;
+    if (command && command->mode() == 1) _live.markUnanswered(command->pid(), unansweredState(unanswered.text), Clock::now());
+    if (!_json) return;
+    bool noData = unanswered.text.empty() || unanswered.text == "NO DATA";
+    nlohmann::ordered_json line = {{"event", noData ? "noData" : "error"}};
+    addRequest(line, command);
+    if (!noData) {
+      line["reply"] = unanswered.text;
+      line["reason"] = unanswered.text == "?" ? "the adapter did not understand the request" : "the adapter answered " + unanswered.text;
+    }
+    printJson(line);
+  }
+
+  // "7F 01 12": the car refused the request; the engine gave the refusal the request's PID.
+  void requestRefused(const ScanToolResponse& record, const NegativeResponse& refusal) {
+    if (refusal.service == 1) _live.markUnanswered(static_cast<int>(record.pid()), "refused", Clock::now());
+    if (!_json) return;
+    nlohmann::ordered_json line = {{"event", "error"}, {"service", refusal.service}};
+    if (refusal.service == 1) line["pid"] = hexPid(static_cast<int>(record.pid()));
+    line["code"] = refusal.code;
+    line["reason"] = negativeResponseReason(refusal.code);
+    line["raw"] = hexString(record.rawData().value_or(Bytes{}));
+    if (record.ecuAddress() != 0) line["ecu"] = ecuText(record.ecuAddress());
+    printJson(line);
+  }
+
   // "no data" when the car had none, "error" when the adapter did not understand, else its own words.
   static std::string unansweredState(const std::string& reply) {
     if (reply == "?") return "error";
@@ -175,10 +221,13 @@ class ScanPrinter : public ScanToolDelegate {
     return words;
   }
 
+  // The first reason is the one shown, on standard error after the run (finishRun).
   void fail(const std::string& reason, int status = cli::kExitFailed) {
-    if (exitStatus == 0) exitStatus = status;
+    if (exitStatus == 0) {
+      exitStatus = status;
+      _failure = reason;
+    }
     if (_json) printJson({{"event", "failed"}, {"reason", reason}});
-    else std::fprintf(stderr, "drivanta-cli: %s\n", reason.c_str());
     session->finish();
   }
 
@@ -190,6 +239,8 @@ class ScanPrinter : public ScanToolDelegate {
   std::string _voltage;
   long _replies = 0;
   std::map<int, ScanToolResponsePtr> _latest;
+  std::optional<Unanswered> _unanswered;
+  std::string _failure;
 
   cli::LiveView _live;
   cli::InitialisationWatch _watch;
@@ -229,7 +280,7 @@ int runScanCommand(const std::vector<std::string>& argv) {
       printer->refresh(screen, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     });
   }
-  printer->finishRun();
+  printer->finishRun(*tool, seconds);
   return printer->exitStatus;
 }
 

@@ -214,6 +214,7 @@ Reply Elm327Adapter::handleObd(const std::string& command) {
   if (!connectBus(reply)) return reply;
   Reply answer = serviceReply(request);
   reply.lines = answer.lines.empty() ? std::vector<std::string>{"NO DATA"} : answer.lines;
+  reply.pendingLines = answer.pendingLines;
   reply.units = answer.units;
   reply.busDelayMs = busDelayMs(answer.units, expectedUnits);
   return reply;
@@ -253,7 +254,12 @@ Reply Elm327Adapter::serviceReply(const ByteList& request) {
           }
         }
         if (message.size() == 1) continue;
-        if (_options.pendingPids.count(pids[0])) appendMessage(reply, ecu.address, {0x7F, service, 0x78});
+        if (_options.pendingPids.count(pids[0])) {
+          Reply pending;
+          appendMessage(pending, ecu.address, {0x7F, service, 0x78});
+          auto& into = _options.pendingPrompt ? reply.pendingLines : reply.lines;
+          into.insert(into.end(), pending.lines.begin(), pending.lines.end());
+        }
         appendMessage(reply, ecu.address, message);
       }
       break;

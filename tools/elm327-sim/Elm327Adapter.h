@@ -16,6 +16,7 @@ namespace elmsim {
 struct Reply {
   std::vector<std::string> searchLines;  // printed at once, before the search delay
   std::vector<std::string> lines;        // the answer proper
+  std::vector<std::string> pendingLines; // "7F 01 78" ahead of it, with --pending-prompt
   bool isObdRequest = false;             // may take time and be interrupted ("STOPPED")
   bool isReset = false;
   int units = 0;                         // control-unit messages in the answer

@@ -106,6 +106,7 @@ SimOptions parseOptions(const std::vector<std::string>& arguments) {
     else if (name == "--suffix-refused") o.suffixRefused = true;
     else if (name == "--error-on") o.errorOnPids.insert(pidFrom(name, value()));
     else if (name == "--pending-on") o.pendingPids.insert(pidFrom(name, value()));
+    else if (name == "--pending-prompt") o.pendingPrompt = true;
     else if (name == "--answer") addAnswer(o, value());
     else if (name == "--version-text") o.versionText = value();
     else if (name == "--dpn-digit") o.protocolNumberStyle = ProtocolNumberStyle::DigitOnly;
@@ -115,6 +116,7 @@ SimOptions parseOptions(const std::vector<std::string>& arguments) {
   if (!isLoopback(o.bindAddress) && !o.allowNonLoopback)
     throw UsageError("refusing to listen on " + o.bindAddress + ": not a loopback address (add --allow-non-loopback)");
   if (o.baudMismatch != 0 && !o.pty) throw UsageError("--baud-mismatch needs --pty");
+  if (o.pendingPrompt && o.pendingPids.empty()) throw UsageError("--pending-prompt needs --pending-on PID");
   if (o.versionText.size() > 64) throw UsageError("--version-text is limited to 64 characters");
   return o;
 }
@@ -159,6 +161,8 @@ Adapter variations and faults:
                          without a prompt until the client sends something or leaves
   --error-on PID         answer "?" to service 01 PID (hex, repeatable)
   --pending-on PID       answer service 01 PID with "7F 01 78" (still working) first
+  --pending-prompt       with --pending-on: "7F 01 78" ends with a prompt of its own and
+                         the answer follows 100 ms later with another
   --answer CMD=TEXT      answer CMD (blanks and case ignored) with TEXT; "|" separates
                          lines, e.g. --answer "ATRV=?" or --answer "0100=BUS BUSY"
   --no-car               nothing behind the socket: "UNABLE TO CONNECT", "CAN ERROR" ...

@@ -48,6 +48,7 @@ struct SimOptions {
   bool suffixRefused = false;
   std::set<std::uint8_t> errorOnPids;
   std::set<std::uint8_t> pendingPids;
+  bool pendingPrompt = false;  // the "7F 01 78" lines end with a prompt; the answer follows later
   std::map<std::string, std::vector<std::string>> answers;  // normalised command -> reply lines
   std::string versionText = "ELM327 v1.5";
   ProtocolNumberStyle protocolNumberStyle = ProtocolNumberStyle::Standard;

@@ -23,7 +23,7 @@
 namespace elmsim {
 namespace {
 
-constexpr int kPollSliceMs = 100;  // how often the relay looks at the stop flag
+constexpr int kRelayPollSliceMs = 100;  // how often the relay looks at the stop flag
 constexpr std::size_t kChunk = 512;
 
 struct Descriptor {
@@ -103,7 +103,7 @@ void PtyServer::run() {
   char buffer[kChunk];
   while (!stopRequested()) {
     pollfd ends[2] = {{terminal.master.fd, POLLIN, 0}, {relayEnd.fd, POLLIN, 0}};
-    int ready = ::poll(ends, 2, kPollSliceMs);
+    int ready = ::poll(ends, 2, kRelayPollSliceMs);
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
     int rate = lineRate(terminal.master.fd);

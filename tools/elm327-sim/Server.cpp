@@ -26,6 +26,7 @@ void onStopSignal(int) { g_stop = 1; }
 
 constexpr int kPollSliceMs = 100;           // how often waits look at the stop flag
 constexpr int kSplitGapMs = 5;
+constexpr int kPendingAnswerGapMs = 100;  // --pending-prompt: the answer after "still working"
 constexpr int kEndlessGapMs = 10;
 constexpr int kEndlessRepeatsPerBurst = 8;
 constexpr auto kEndlessLimit = std::chrono::minutes(2);  // then the reply is given up
@@ -170,6 +171,13 @@ class Session {
       return streamEndless(reply.lines);
     }
     if (normaliseCommand(command.text) == "ATDPN") _protocolReported = true;
+    if (!reply.pendingLines.empty()) {
+      // A clone that ends the reply after "still working" and prints the answer when it comes.
+      std::string pending = framed(reply.pendingLines);
+      pending += prompt();
+      if (!send(pending)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPendingAnswerGapMs));
+    }
     std::string text = framed(reply.lines);
     text += prompt();  // after the lines: the line ends alternate with --mixed-line-ends
     return send(text);

@@ -1,16 +1,18 @@
-#include "tools/drivanta-cli/NegativeResponse.h"
+#include "scantool/NegativeResponse.h"
 
+#include <algorithm>
 #include <cstdio>
 
-namespace cli {
+#include "scantool/ScanToolServices.h"
+
 namespace {
 
-struct NamedCode {
+struct NamedResponseCode {
   std::uint8_t code;
   const char* reason;
 };
 
-constexpr NamedCode kNamedCodes[] = {
+constexpr NamedResponseCode kNamedResponseCodes[] = {
     {0x10, "general reject"},
     {0x11, "service not supported"},
     {0x12, "sub-function not supported"},
@@ -38,12 +40,16 @@ constexpr NamedCode kNamedCodes[] = {
 }  // namespace
 
 std::optional<NegativeResponse> negativeResponseIn(const Bytes& bytes) {
-  if (bytes.size() < 3 || bytes[0] != 0x7F) return std::nullopt;
+  if (bytes.size() < 3 || bytes[0] != kNegativeResponseServiceByte) return std::nullopt;
   return NegativeResponse{bytes[1], bytes[2]};
 }
 
+std::optional<NegativeResponse> negativeResponseOf(const ScanToolResponse& record) {
+  return negativeResponseIn(record.rawData().value_or(Bytes{}));
+}
+
 std::string negativeResponseReason(std::uint8_t code) {
-  for (const auto& named : kNamedCodes)
+  for (const auto& named : kNamedResponseCodes)
     if (named.code == code) return named.reason;
   char text[24];
   std::snprintf(text, sizeof text, "response code %02X", code);
@@ -56,4 +62,20 @@ std::string negativeResponseText(const NegativeResponse& response) {
   return "the car refused the request: " + negativeResponseReason(response.code) + " (" + bytes + ")";
 }
 
-}  // namespace cli
+bool settleNegativeResponses(ScanToolResponseList& records, const ScanToolCommandPtr& request) {
+  if (records.empty()) return false;
+  auto pending = [](const ScanToolResponsePtr& record) {
+    auto refusal = record ? negativeResponseOf(*record) : std::nullopt;
+    return refusal && refusal->code == kNegativeResponseCodePending;
+  };
+  records.erase(std::remove_if(records.begin(), records.end(), pending), records.end());
+  if (records.empty()) return true;
+  for (const auto& record : records) {
+    auto refusal = record ? negativeResponseOf(*record) : std::nullopt;
+    if (refusal && request && refusal->service == kScanToolModeRequestCurrentPowertrainDiagnosticData &&
+        request->mode() == refusal->service) {
+      record->setPid(request->pid());
+    }
+  }
+  return false;
+}
