@@ -15,7 +15,6 @@
 // drops the lock when the process dies, however it dies.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -26,7 +25,6 @@
 class ReplyJournal : public std::enable_shared_from_this<ReplyJournal> {
  public:
   static constexpr const char* kFileName = "ScanToolResponseJournal.log";
-  static constexpr std::chrono::seconds kSyncInterval = PacedSync::kInterval;
 
   // Opens (or makes) the journal in the car folder and takes its lock, waiting while
   // another program recovers it. Replies that an earlier program left in it are first
@@ -36,7 +34,7 @@ class ReplyJournal : public std::enable_shared_from_this<ReplyJournal> {
   ReplyJournal(const ReplyJournal&) = delete;
   ReplyJournal& operator=(const ReplyJournal&) = delete;
 
-  // Appends one reply; on disk within kSyncInterval (a main run loop timer syncs the
+  // Appends one reply; on disk within PacedSync::kInterval (a main run loop timer syncs the
   // last ones when no further reply comes). False when the write failed.
   bool append(const nlohmann::ordered_json& reply);
   // Empties the journal once its replies are kept elsewhere (an upload file, the archive).

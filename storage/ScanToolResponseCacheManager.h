@@ -1,6 +1,8 @@
 // Replies held for the server, per car: in memory, in the car's
 // "ScanToolResponseArchive.ar", and flushed in batches into JSON upload files in
-// the car folder; until a flush, each cached reply is also in the car's journal.
+// the car folder; until a flush, each cached reply is also in the car's journal. Every
+// reply and every upload file also goes to the reply history (storage/ReplyHistory.h),
+// which keeps them for export after the upload files have gone to the server.
 // Main thread only; the upload workers use storage/CarFolder.h.
 #pragma once
 
@@ -23,7 +25,9 @@ class ScanToolResponseCacheManager {
 
   static ScanToolResponseCacheManager& defaultCacheManager();
 
-  // Appends the reply to the car's list (loading its archive first) and flushes at 100.
+  // Appends the reply to the car's list (loading its archive first), its journal and the
+  // reply history, and flushes at 100. The window's screens and drivanta-cli record both
+  // record through it.
   void addScanToolResponseForCar(const ScanToolResponsePtr& response, const OptionalText& carID);
   // Makes the car's list from its archive (an empty list when there is none).
   void loadArchive(const OptionalText& carID);
