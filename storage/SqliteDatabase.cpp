@@ -1,5 +1,8 @@
 #include "storage/SqliteDatabase.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace sqlite {
 
 void Statement::bind(int index, double value) { sqlite3_bind_double(_statement.get(), index, value); }
@@ -39,6 +42,9 @@ Bytes Statement::columnBlob(int index) const {
 }
 
 Database::Database(const std::filesystem::path& path) {
+  // Made private first: SQLite gives its -wal and -shm files the same mode.
+  int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (made >= 0) ::close(made);
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {

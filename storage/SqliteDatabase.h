@@ -47,7 +47,8 @@ class Statement {
 
 class Database {
  public:
-  // Opens (or makes) the file; none is open afterwards when it fails (errorMessage says why).
+  // Opens (or makes, mode 0600) the file; none is open afterwards when it fails
+  // (errorMessage says why).
   explicit Database(const std::filesystem::path& path);
   bool isOpen() const { return _db != nullptr; }
   // Runs SQL text of the program's own (never built from data); true when it succeeded.

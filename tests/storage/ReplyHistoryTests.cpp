@@ -54,6 +54,9 @@ class ReplyHistoryTest : public StorageTest {
 TEST_F(ReplyHistoryTest, CachedRepliesReachTheFileOnTheJournalsScheduleAndAKillLosesNone) {
   addReplies(3);
   EXPECT_EQ(rowsInFile(), 1);  // the first after a quiet second at once, like its journal line
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(documents() / ReplyHistory::kFileName).permissions() & perms::all,
+            perms::owner_read | perms::owner_write);
   pumpFor(PacedSync::kInterval + std::chrono::milliseconds(300));
   EXPECT_EQ(rowsInFile(), 3);  // the rest within the second
 
