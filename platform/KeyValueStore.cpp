@@ -60,6 +60,9 @@ FileKeyValueStore::FileKeyValueStore(std::filesystem::path path) : _path(std::mo
   }
   // Kept aside so that the next write does not destroy what the user had set.
   auto aside = moveAside(_path);
+  _damageNotice = "the settings file " + _path.string() +
+                  (aside ? " is damaged, kept as " + aside->filename().string() : std::string(" is damaged and could not be set aside")) +
+                  "; starting from the defaults";
   LOG_ERROR("Settings file %s is damaged, kept as %s; starting from the defaults", _path.c_str(),
             aside ? aside->filename().c_str() : "(could not be renamed)");
 }

@@ -21,6 +21,10 @@ class KeyValueStore {
   long long integerValue(const std::string& key) const;  // 0 when absent
   std::optional<std::string> stringValue(const std::string& key) const;
 
+  // What a damaged file on opening made the store do ("... is damaged, kept as ..."),
+  // for programs that tell the user; none when it opened cleanly.
+  virtual std::optional<std::string> damageNotice() const { return std::nullopt; }
+
   // The application's store: settings.json in the private config folder.
   static std::shared_ptr<KeyValueStore> standard();
   static void setStandard(std::shared_ptr<KeyValueStore> store);
@@ -33,9 +37,11 @@ class FileKeyValueStore : public KeyValueStore {
   std::optional<nlohmann::json> value(const std::string& key) const override;
   void setValue(const std::string& key, const nlohmann::json& value) override;
   void removeValue(const std::string& key) override;
+  std::optional<std::string> damageNotice() const override { return _damageNotice; }
 
  private:
   void persist(const nlohmann::json& values);
+  std::optional<std::string> _damageNotice;
 
   std::filesystem::path _path;
   mutable std::mutex _lock;

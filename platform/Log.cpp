@@ -15,6 +15,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/VisibleText.h"
+
 namespace diagnosticlog {
 namespace {
 
@@ -63,7 +65,9 @@ std::string platformPrefix() {
   return prefix;
 }
 
-void emit(const std::string& line) {
+// Lines carry what adapters, servers and files said: shown with their control characters escaped.
+void emit(const std::string& rawLine) {
+  const std::string line = visibleText(rawLine);
   std::string whole = platformPrefix() + line + "\n";
   std::lock_guard<std::mutex> hold(g_writeLock);
   if (g_echo.load()) {

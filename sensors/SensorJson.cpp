@@ -102,6 +102,13 @@ ordered_json measurementsJson(const ScanToolResponse& reply, bool metric) {
   return measurements;
 }
 
+ordered_json measurementsJsonForPid(std::uint32_t pid, bool metric) {
+  ScanToolResponse empty;
+  empty.setMode(0x41);
+  empty.setPid(pid);
+  return measurementsJson(empty, metric);
+}
+
 void addMonitorStatusJson(ordered_json& object, const ScanToolResponse& reply) {
   if (reply.pid() != 0x01) return;
   std::unique_ptr<Sensor> sensor = sensorHolding(reply);

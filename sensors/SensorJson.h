@@ -9,6 +9,8 @@
 // "short", "value" (number, text or null), "text", "unit", "min", "max", "minLabel" and
 // "maxLabel"; absent units, bounds and labels are null. Empty for a reply without sensor.
 nlohmann::ordered_json measurementsJson(const ScanToolResponse& reply, bool metric);
+// The same for a service 01 PID without a reply: names, units and ranges, no values.
+nlohmann::ordered_json measurementsJsonForPid(std::uint32_t pid, bool metric);
 
 // Adds "mil" and "troubleCodes" for a service 01, PID 0x01 reply; leaves other replies alone.
 void addMonitorStatusJson(nlohmann::ordered_json& object, const ScanToolResponse& reply);

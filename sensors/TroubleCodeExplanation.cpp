@@ -2,11 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/VisibleText.h"
+
 std::string formatTroubleCodeExplanation(const std::string& code, const std::vector<TroubleCodeEntry>& entries,
                                          ExplanationFormat format) {
   if (format == ExplanationFormat::Text) {
     std::string text = code + "\n";
-    for (const auto& entry : entries) text += "  " + entry.manufacturer + ": " + entry.summary + "\n";
+    // The database is a file in the user's folder: its texts are shown, never obeyed by the terminal.
+    for (const auto& entry : entries) text += "  " + visibleText(entry.manufacturer) + ": " + visibleText(entry.summary) + "\n";
     return text;
   }
   auto list = nlohmann::ordered_json::array();

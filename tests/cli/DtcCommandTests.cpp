@@ -8,18 +8,20 @@
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Elm327Simulator.h"
+#include "tests/support/TerminalProgram.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
+// The codes of dtc --json's one object, {"kind":"stored","codes":[{"code":...,"entries":[...]}]}.
 std::vector<std::string> codesIn(const std::string& output) {
   std::vector<std::string> codes;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) {
-    auto object = nlohmann::json::parse(line);
-    EXPECT_FALSE(object["entries"].empty());
-    EXPECT_NE(object["entries"][0]["manufacturer"], "Unknown") << line;
-    codes.push_back(object["code"]);
+  auto object = nlohmann::json::parse(output);
+  EXPECT_TRUE(object["kind"] == "stored" || object["kind"] == "pending") << output;
+  for (const auto& code : object["codes"]) {
+    EXPECT_FALSE(code["entries"].empty());
+    EXPECT_NE(code["entries"][0]["manufacturer"], "Unknown") << code;
+    codes.push_back(code["code"]);
   }
   return codes;
 }
@@ -62,18 +64,32 @@ TEST(DtcCommand, StoredAndPendingCodesExplained) {
   EXPECT_NE(plain.out.find("P0300\n  Generic: "), std::string::npos) << plain.out;
 }
 
-TEST(DtcCommand, ClearingNeedsAYesAndTheCarConfirms) {
+TEST(DtcCommand, ClearingNeedsAYesOnTheTerminalAndTheCarConfirms) {
   DtcRun run;
-  auto refused = run.dtc({"--clear"}, "no\n");
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("Clearing your check engine light is a potentially dangerous action"), std::string::npos);
+  std::vector<std::string> clear = {"dtc", "--host", "127.0.0.1", "--port", std::to_string(run.simulator.port()), "--clear"};
+  // A pipe's answer is not the user's: without a terminal, clearing needs --yes.
+  for (const char* piped : {"no\n", "yes\n"}) {
+    auto refused = run.dtc({"--clear"}, piped);
+    EXPECT_EQ(refused.status, 2) << piped;
+    EXPECT_NE(refused.err.find("Clearing your check engine light is a potentially dangerous action"), std::string::npos);
+    EXPECT_NE(refused.err.find("pass --yes to clear the trouble codes"), std::string::npos) << refused.err;
+  }
+  TerminalSession declining;
+  declining.typed = "no\n";
+  EXPECT_EQ(runInTerminal(cli(), clear, declining).status, 1);
   EXPECT_EQ(codesIn(run.dtc({"--json"}).out).size(), 3u) << "nothing was sent";
 
-  auto cleared = run.dtc({"--clear"}, "yes\n");
-  EXPECT_EQ(cleared.status, 0) << cleared.err;
-  EXPECT_EQ(cleared.out, "Trouble Codes cleared successfully!\n");
+  TerminalSession confirming;
+  confirming.typed = "yes\n";
+  auto cleared = runInTerminal(cli(), clear, confirming);
+  EXPECT_EQ(cleared.status, 0) << cleared.output;
+  EXPECT_NE(cleared.output.find("Type yes to clear: "), std::string::npos) << cleared.output;
+  EXPECT_NE(cleared.output.find("Trouble Codes cleared successfully!"), std::string::npos) << cleared.output;
   auto after = run.dtc({});
   EXPECT_EQ(after.out, "No stored trouble codes.\n");
+  auto none = run.dtc({"--json"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "{\"kind\":\"stored\",\"codes\":[]}\n");
 
   auto again = run.dtc({"--clear", "--yes", "--json"});
   EXPECT_EQ(again.out, "{\"event\":\"cleared\",\"confirmed\":true}\n");

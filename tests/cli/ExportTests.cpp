@@ -141,3 +141,24 @@ TEST_F(ExportTest, RowsComeInTimeOrderWhateverTheUploadFilesAreCalled) {
   EXPECT_EQ(rows[rows.size() - 2][0], "2025-12-20T10:00:01.000Z");  // rounded up, not back to :00.000
   EXPECT_EQ(rows.back()[0], "2025-12-20T10:00:01.000Z");
 }
+
+TEST_F(ExportTest, OutputDashIsStandardOutputAndForceReplacesAFile) {
+  auto plain = run({"export", "--car", car, "--csv"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  auto dash = run({"export", "--car", car, "--csv", "--output", "-"});
+  EXPECT_EQ(dash.status, 0) << dash.err;
+  EXPECT_EQ(dash.out, plain.out);
+  EXPECT_FALSE(std::filesystem::exists(home.root() / "-"));
+
+  auto path = home.root() / "old.csv";
+  std::ofstream(path) << "kept\n";
+  auto refused = run({"export", "--car", car, "--output", path.string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("(--force replaces it)"), std::string::npos) << refused.err;
+  auto forced = run({"export", "--car", car, "--output", path.string(), "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  EXPECT_EQ(text.str(), plain.out);
+  EXPECT_EQ(run({"export", "--car", car, "--force"}).status, 2);  // --force goes with --output FILE
+}

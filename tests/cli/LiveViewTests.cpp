@@ -1,67 +1,28 @@
 // drivanta-cli scan's live view, in a pseudo-terminal as a user's terminal would show it.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <regex>
 
+#include "tests/cli/CliTestSupport.h"
 #include "tests/support/Elm327Simulator.h"
+#include "tests/support/TerminalProgram.h"
 #include "tests/support/TestSupport.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// Runs drivanta-cli in a terminal of the given size, sends Ctrl-C after a while, and
-// returns everything it wrote to the terminal.
-struct TerminalRun {
-  std::string output;
-  int status = -1;
-};
-
+// Runs drivanta-cli scan in a terminal of the given size and sends Ctrl-C after a while,
+// or as soon as it has shown `awaited`.
 TerminalRun runInTerminal(const std::vector<std::string>& args, unsigned short columns, unsigned short lines,
-                          std::chrono::milliseconds before) {
-  winsize size{};
-  size.ws_col = columns;
-  size.ws_row = lines;
-  int terminal = -1;
-  pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
-  if (child == 0) {
-    std::vector<char*> argv;
-    std::string program = (toolsFolder() / "drivanta-cli" / "drivanta-cli").string();
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (auto& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    setenv("TERM", "xterm", 1);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  TerminalRun run;
-  auto readFor = [&](std::chrono::milliseconds duration) {
-    auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end) {
-      pollfd ready{terminal, POLLIN, 0};
-      if (poll(&ready, 1, 50) <= 0) continue;
-      char buffer[4096];
-      ssize_t n = read(terminal, buffer, sizeof buffer);
-      if (n <= 0) return;
-      run.output.append(buffer, static_cast<std::size_t>(n));
-    }
-  };
-  readFor(before);
-  kill(child, SIGINT);
-  readFor(1500ms);
-  int status = 0;
-  for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  close(terminal);
-  return run;
+                          std::chrono::milliseconds before, const std::string& awaited = {}) {
+  TerminalSession session;
+  session.columns = columns;
+  session.lines = lines;
+  session.interruptAfter = before;
+  session.interruptOnceShown = awaited;
+  return runInTerminal(cli(), args, session);
 }
 
 // The text of the last frame drawn: after the last cursor-home, escape sequences removed.
@@ -98,7 +59,7 @@ TEST(LiveView, RedrawsInPlaceAndFitsTheTerminal) {
     Elm327Simulator simulator({"--error-on", "0D"});  // the adapter answers "?" for road speed
     std::string port = std::to_string(simulator.port());
     auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", port}, c.columns, c.lines, 7s);
-    EXPECT_EQ(run.status, 0) << c.columns;
+    EXPECT_EQ(run.status, 130) << c.columns;  // ended by Ctrl-C
     EXPECT_EQ(run.output.find("\033[?1049h"), 0u) << "the alternate screen first";
     EXPECT_NE(run.output.rfind("\033[?1049l"), std::string::npos) << "and the normal screen back at the end";
     EXPECT_EQ(run.output.find("\033[2J"), std::string::npos) << "never a full clear";
@@ -122,12 +83,40 @@ TEST(LiveView, RedrawsInPlaceAndFitsTheTerminal) {
 
 TEST(LiveView, ShowsInitialisationUntilTheFirstValues) {
   TemporaryHome home;
-  Elm327Simulator simulator({"--search-ms", "3000"});
-  auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port())}, 80, 24, 2s);
+  Elm327Simulator simulator({"--search-ms", "20000"});
+  auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port())}, 80, 24, 15s,
+                           "protocol search");
   auto frame = lastFrame(run.output);
   ASSERT_GE(frame.size(), 2u);
   EXPECT_NE(frame[0].find("(initialising)"), std::string::npos) << frame[0];
   EXPECT_NE(frame[1].find("protocol search"), std::string::npos) << frame[1];
+}
+
+// Values are never cut, at any width: the names give way, and a value wider than its
+// row gets a line of its own.
+TEST(LiveView, ValuesAreNeverCut) {
+  struct Case {
+    unsigned short columns, lines;
+  };
+  for (const Case c : {Case{120, 40}, Case{40, 60}, Case{20, 90}}) {
+    SCOPED_TRACE(c.columns);
+    TemporaryHome home;
+    Elm327Simulator simulator;
+    auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port())}, c.columns,
+                             c.lines, 7s);
+    auto frame = lastFrame(run.output);
+    for (const auto& line : frame) EXPECT_LE(columnsOf(line), c.columns) << line;
+    auto shows = [&](const std::string& pattern) {
+      return std::any_of(frame.begin(), frame.end(),
+                         [&](const std::string& line) { return std::regex_search(line, std::regex(pattern)); });
+    };
+    EXPECT_TRUE(shows("(^13  Oxygen Sensors.* |^    )O2S11, O2S12 *$")) << run.output;
+    EXPECT_TRUE(shows("(^1C  .* |^    )EOBD *$"));
+    EXPECT_TRUE(shows("(^0C  Engine R.* |^    )[0-9]+ RPM *$"));
+    if (c.columns == 120) {
+      EXPECT_TRUE(shows("^1C  OBD standards to which this vehicle conforms +EOBD"));
+    }
+  }
 }
 
 // The alternate screen is wiped when it is left: why a scan failed is written after it.

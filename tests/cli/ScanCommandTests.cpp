@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -60,7 +61,7 @@ TEST(ScanCommand, CtrlCEndsTheScanCleanly) {
                     home.root());
   ASSERT_TRUE(pumpUntil([&] { return scan.standardOutput().find("\"reply\"") != std::string::npos; }, 20s));
   scan.signal(SIGINT);
-  ASSERT_EQ(scan.wait(5s), 0);
+  ASSERT_EQ(scan.wait(5s), 130);  // ended by Ctrl-C
   auto lines = jsonLines(scan.standardOutput());
   EXPECT_EQ(lines.back(), nlohmann::json({{"event", "cancelled"}}));
 }
@@ -149,6 +150,29 @@ TEST(ScanCommand, NoCarBehindTheAdapterIsSaidPlainly) {
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("no car answered (UNABLE TO CONNECT): is the ignition on?"), std::string::npos)
       << result.err;
+}
+
+// Without a terminal (a pipe, a file) the scan prints a line for each value that changed,
+// never the whole table again.
+TEST(ScanCommand, WithoutATerminalEachChangedValueIsOneLine) {
+  TemporaryHome home;
+  Elm327Simulator simulator;
+  auto result = runProgram(cli(), {"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port()), "--seconds", "9"},
+                           home.root());
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::istringstream lines(result.out);
+  std::map<std::string, std::string> last;  // "0C  Engine RPM" -> its last value
+  int rpm = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(line, found, std::regex("[0-9]{2}:[0-9]{2}  ((?:[0-9A-F]{2}  )?[^:]+): (.+)"))) << line;
+    EXPECT_NE(last[found[1]], found[2].str()) << "told twice: " << line;
+    last[found[1]] = found[2];
+    rpm += std::regex_match(line, std::regex(".*  0C  Engine RPM: [0-9]+ RPM")) ? 1 : 0;
+  }
+  EXPECT_GT(rpm, 1);
+  EXPECT_EQ(last["protocol"], "CAN 11-Bit 500Kbps");
+  EXPECT_EQ(last["13  Oxygen Sensors Present"], "O2S11, O2S12");
 }
 
 // What the car or the adapter says instead of data is an error event naming the request;

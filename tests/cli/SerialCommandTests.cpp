@@ -77,7 +77,7 @@ TEST(SerialCommand, ProblemsWithTheLineOrTheOptionsAreSaidPlainly) {
       {{"scan", "--serial", missing, "--baud", "19200"}, "--baud takes 9600, 38400, 57600, 115200, 230400, 500000, or auto"},
       {{"scan", "--host", "127.0.0.1", "--port", "1", "--baud", "auto"}, "--baud goes with --serial"},
       {{"scan", "--serial", missing, "--device", "kestrix"}, "--serial works with the elm327 device only"},
-      {{"record"}, "record needs --car ID [--host H --port P | --serial DEVICE [--baud N|auto]]"},
+      {{"record"}, "record needs --car CAR [--host H --port P | --serial DEVICE [--baud N|auto]]"},
   };
   for (const auto& c : cases) {
     auto result = runProgram(cli(), c.args, home.root());

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "app/BuiltInServer.h"
 #include "platform/Files.h"
 #include "storage/CarFolder.h"
@@ -237,8 +239,35 @@ TEST_F(CliTest, DownloadCarsAndAccountCreation) {
   EXPECT_NE(plain.err.find("https"), std::string::npos);
 }
 
+// A car name from the server that would retitle the terminal, clear it and forge a line
+// is shown with visible escapes; the JSON output escapes it as JSON does.
+TEST_F(CliTest, DownloadCarsShowsTheServersTextWithoutObeyingIt) {
+  ASSERT_EQ(cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\n").status, 0);
+  const std::string reply =
+      R"({"cars":{"car":[{"name":"\u001b]0;owned\u0007\u001b[2JGolf\nforged line","year":"2009","make":"VW","model":"Golf"}]}})";
+  server.enqueue(ScriptedReply::json(200, reply));
+  auto text = cli({"download-cars", "--server", serverOption()});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, "\\x1B]0;owned\\x07\\x1B[2JGolf\\nforged line\t2009\tVW\tGolf\n");
+
+  server.enqueue(ScriptedReply::json(200, reply));
+  auto json = cli({"download-cars", "--json", "--server", serverOption()});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out.find('\x1B'), std::string::npos);
+  auto cars = nlohmann::json::parse(json.out);
+  ASSERT_EQ(cars.size(), 1u);
+  EXPECT_EQ(cars[0]["name"], "\x1B]0;owned\a\x1B[2JGolf\nforged line");
+  EXPECT_EQ(cars[0]["model"], "Golf");
+
+  server.enqueue(ScriptedReply::json(200, R"({"error":"Account suspended"})"));
+  auto refused = cli({"download-cars", "--json", "--server", serverOption()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(nlohmann::json::parse(refused.out), nlohmann::json({{"event", "failed"}, {"reason", "Account suspended"}}));
+}
+
 // A stop signal while the server hangs: each command ends soon (long before the
-// server would answer) with status 1 and "interrupted", and no file has changed.
+// server would answer) with status 128 + the signal (130 for Ctrl-C) and "interrupted",
+// and no file has changed.
 TEST_F(CliTest, StopSignalsEndServerCommandsWithInterrupted) {
   auto known = addCar("Golf", true);
   auto fresh = addCar("Polo", false);
@@ -270,7 +299,7 @@ TEST_F(CliTest, StopSignalsEndServerCommandsWithInterrupted) {
     child->signal(c.signal);
     auto status = child->wait(std::chrono::seconds(20));  // the server would hang for 60 s
     ASSERT_TRUE(status) << "still running after the stop signal";
-    EXPECT_EQ(*status, 1) << child->standardError();
+    EXPECT_EQ(*status, 128 + c.signal) << child->standardError();
     EXPECT_NE(child->standardError().find("interrupted"), std::string::npos) << child->standardError();
     if (requests < 3) {
       EXPECT_EQ(fileText(first), uploadText(1));  // accepted (and deleted) in the second case

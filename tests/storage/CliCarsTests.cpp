@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -7,6 +8,7 @@
 
 #include "platform/Uuid.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TerminalProgram.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -71,15 +73,23 @@ TEST_F(CliCarsTest, RemovingACarWithWaitingRepliesAsksFirst) {
   std::string id = added.out.substr(0, 36);
   std::ofstream(documents() / id / "SerializedScanToolResponses-2010-06-01 12:34:56 +0000.json") << "[{},{}]";
 
-  auto unanswered = cli({"cars", "remove", id});  // no terminal, nothing typed
-  EXPECT_EQ(unanswered.status, 1);
-  EXPECT_NE(unanswered.err.find("Van has 2 recorded replies not yet uploaded"), std::string::npos) << unanswered.err;
-  auto declined = cli({"cars", "remove", id}, "no\n");
-  EXPECT_EQ(declined.status, 1);
-  EXPECT_TRUE(std::filesystem::exists(documents() / id));
+  // Without a terminal nobody can confirm: a pipe's "yes" is not taken for the user's.
+  for (const char* piped : {"", "no\n", "yes\n"}) {
+    auto unconfirmed = cli({"cars", "remove", id}, piped);
+    EXPECT_EQ(unconfirmed.status, 2) << piped;
+    EXPECT_NE(unconfirmed.err.find("Van has 2 recorded replies not yet uploaded"), std::string::npos) << unconfirmed.err;
+    EXPECT_NE(unconfirmed.err.find("pass --yes to remove the car"), std::string::npos) << unconfirmed.err;
+    EXPECT_TRUE(std::filesystem::exists(documents() / id));
+  }
+  TerminalSession declining;
+  declining.typed = "no\n";
+  EXPECT_EQ(runInTerminal(DRIVANTA_CLI_PROGRAM, {"cars", "remove", id}, declining).status, 1);
   EXPECT_EQ(listed().size(), 1u);
-
-  EXPECT_EQ(cli({"cars", "remove", id}, "yes\n").status, 0);
+  TerminalSession confirming;
+  confirming.typed = "yes\n";
+  auto removed = runInTerminal(DRIVANTA_CLI_PROGRAM, {"cars", "remove", id}, confirming);
+  EXPECT_EQ(removed.status, 0) << removed.output;
+  EXPECT_NE(removed.output.find("Type yes to remove: "), std::string::npos) << removed.output;
   EXPECT_FALSE(std::filesystem::exists(documents() / id));
 
   auto again = cli({"cars", "add", "--name", "Van"});
@@ -87,6 +97,48 @@ TEST_F(CliCarsTest, RemovingACarWithWaitingRepliesAsksFirst) {
   std::ofstream(documents() / other / "SerializedScanToolResponses-2010-06-01 12:34:56 +0000.json") << "[{}]";
   EXPECT_EQ(cli({"cars", "remove", other, "--yes"}).status, 0);
   EXPECT_EQ(listed(), nlohmann::json::array());
+}
+
+// A car is named by its identifier, a unique start of it (any case) or its exact name.
+TEST_F(CliCarsTest, ACarIsNamedByAPrefixOfItsIdOrItsName) {
+  std::vector<std::string> ids;
+  for (const char* name : {"Van", "Blue Van", "Vanessa's car with a name far too long for a table column"}) {
+    auto added = cli({"cars", "add", "--name", name});
+    ASSERT_EQ(added.status, 0) << added.err;
+    ids.push_back(added.out.substr(0, 36));
+  }
+  // Not a terminal: names are never cut. In a narrow terminal they give way; a wide one shows them whole.
+  EXPECT_NE(cli({"cars"}).out.find("  Vanessa's car with a name far too long for a table column  "), std::string::npos);
+  TerminalSession narrow;
+  narrow.columns = 80;
+  auto cut = runInTerminal(DRIVANTA_CLI_PROGRAM, {"cars"}, narrow);
+  EXPECT_NE(cut.output.find("Vanessa's ca\xE2\x80\xA6"), std::string::npos) << cut.output;
+  std::istringstream lines(cut.output);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(cliDisplayWidth(line), 81u) << line;  // with its \r
+  TerminalSession wide;
+  wide.columns = 160;
+  EXPECT_NE(runInTerminal(DRIVANTA_CLI_PROGRAM, {"cars"}, wide).output.find("far too long for a table column"),
+            std::string::npos);
+
+  // By exact name (not "Van" inside "Blue Van"), by a start of the id in lower case.
+  std::string prefix = ids[1].substr(0, 8);
+  for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool distinct = ids[0].substr(0, 8) != ids[1].substr(0, 8) && ids[2].substr(0, 8) != ids[1].substr(0, 8);
+  ASSERT_TRUE(distinct) << "random identifiers that share 8 digits";
+  EXPECT_EQ(cli({"cars", "remove", "Van"}).status, 0);
+  EXPECT_EQ(cli({"cars", "remove", prefix}).status, 0);
+  auto left = listed();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]["car_id"], ids[2]);
+  auto none = cli({"cars", "remove", "Blue Van"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("not a car identifier, the start of one or a car's name: Blue Van"), std::string::npos);
+  ASSERT_EQ(cli({"cars", "add", "--name", "Twin"}).status, 0);
+  ASSERT_EQ(cli({"cars", "add", "--name", "Twin"}).status, 0);
+  auto twins = cli({"cars", "remove", "Twin"});
+  EXPECT_EQ(twins.status, 2);
+  EXPECT_NE(twins.err.find("Twin names 2 cars"), std::string::npos) << twins.err;
+  EXPECT_EQ(listed().size(), 3u);
 }
 
 TEST_F(CliCarsTest, RefusedInputChangesNothing) {

@@ -76,7 +76,7 @@ TEST_P(RecordTest, StopSignalLeavesEveryDeliveredReplyOnDisk) {
   recorder.signal(GetParam());
   auto status = recorder.wait(std::chrono::seconds(20));
   ASSERT_TRUE(status) << "still running after the stop signal";
-  EXPECT_EQ(*status, 0) << recorder.standardError().substr(0, 4000);
+  EXPECT_EQ(*status, 128 + GetParam()) << recorder.standardError().substr(0, 4000);  // 130 for Ctrl-C
 
   std::smatch found;
   const std::string out = recorder.standardOutput();

@@ -66,7 +66,10 @@ TEST_F(ExplainCommand, RefusesMissingCodesAndUnknownOptions) {
     auto result = explain(args);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err.rfind("drivanta-cli: ", 0), 0u) << result.err;
-    EXPECT_TRUE(result.out.empty());
+    // Asked for JSON, the failure comes as JSON too; otherwise nothing is printed.
+    std::string reason = result.err.substr(14, result.err.size() - 15);
+    bool json = args.size() == 1 && args[0] == "--json";
+    EXPECT_EQ(result.out, json ? "{\"event\":\"failed\",\"reason\":\"" + reason + "\"}\n" : "") << result.out;
   }
 }
 

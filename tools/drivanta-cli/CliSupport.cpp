@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <iostream>
 
+#include <unistd.h>
+
+#include "platform/VisibleText.h"
+
 namespace cli {
 
 std::map<std::string, Command>& commands() {
@@ -57,7 +61,11 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<std
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
-    if (arg.rfind("--", 0) != 0 || arg == "--") {
+    if (arg == "--") {
+      _positional.insert(_positional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      return;
+    }
+    if (arg.rfind("--", 0) != 0) {
       _positional.push_back(arg);
       continue;
     }
@@ -115,25 +123,50 @@ std::optional<long> Arguments::integer(const std::string& name, long low, long h
   return std::nullopt;
 }
 
+namespace {
+bool g_jsonOutput = false;
+}  // namespace
+
+void setJsonOutput(bool json) { g_jsonOutput = json; }
+
+nlohmann::ordered_json jsonFailure(const std::string& reason) { return {{"event", "failed"}, {"reason", reason}}; }
+
+std::string jsonText(const nlohmann::ordered_json& object) {
+  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 int fail(const std::string& text, int status) {
-  std::fprintf(stderr, "drivanta-cli: %s\n", text.c_str());
+  if (g_jsonOutput) {
+    std::printf("%s\n", jsonText(jsonFailure(text)).c_str());
+    std::fflush(stdout);
+  }
+  std::fprintf(stderr, "drivanta-cli: %s\n", visibleText(text).c_str());
   return status;
 }
 
-bool userConfirms(const std::string& warning, const std::string& question) {
-  std::fprintf(stderr, "%s\n%s", warning.c_str(), question.c_str());
+Confirmation userConfirms(const std::string& warning, const std::string& question) {
+  std::fprintf(stderr, "%s\n", visibleText(warning).c_str());
+  if (::isatty(STDIN_FILENO) != 1) return Confirmation::NotATerminal;
+  std::fprintf(stderr, "%s", question.c_str());
   std::fflush(stderr);
   std::string answer;
-  if (!std::getline(std::cin, answer)) return false;
-  return answer == "yes";
+  if (!std::getline(std::cin, answer)) return Confirmation::No;
+  if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+  return answer == "yes" ? Confirmation::Yes : Confirmation::No;
+}
+
+int refuseUnconfirmed(const std::string& action) {
+  return fail("standard input is not a terminal, so nobody can confirm; pass --yes to " + action + " without asking");
 }
 
 namespace {
-std::atomic<bool> g_stop{false};
-void onSignal(int) { g_stop.store(true); }
+std::atomic<int> g_stopSignal{0};
+void onSignal(int number) { g_stopSignal.store(number); }
 }  // namespace
 
-bool stopRequested() { return g_stop.load(); }
+bool stopRequested() { return g_stopSignal.load() != 0; }
+
+int interruptedStatus() { return 128 + (g_stopSignal.load() != 0 ? g_stopSignal.load() : SIGINT); }
 
 void installStopHandlers() {
   struct sigaction action {};

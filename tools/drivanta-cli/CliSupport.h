@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace cli {
 
 // A subcommand gets its arguments (after its name) and returns the exit status.
@@ -34,6 +36,7 @@ std::optional<std::string> closestMatch(const std::string& text, const std::vect
 std::optional<long> wholeNumber(const std::string& text, long low, long high);
 
 // "--name value", "--name=value" and "--flag" arguments, plus positional ones, in order.
+// "--" ends the options: every argument after it is positional.
 class Arguments {
  public:
   // valueOptions take a value; flagOptions do not. Anything else starting with "--" is an error.
@@ -54,16 +57,31 @@ class Arguments {
   std::string _error;
 };
 
-// One line on standard error, "drivanta-cli: <text>"; returns the exit status (bad usage by default).
+// One line on standard error, "drivanta-cli: <text>" with control characters shown as
+// escapes; returns the exit status (bad usage by default). With JSON output asked for,
+// standard output gets the same failure as a JSON object (jsonFailure).
 int fail(const std::string& text, int status = kExitUsage);
 
-// Shows the warning and the question on standard error and reads one line from standard
-// input (the terminal, or what a script pipes in): true only for "yes".
-bool userConfirms(const std::string& warning, const std::string& question);
+// Whether this run was asked for JSON output (--json): failures then come as JSON too.
+void setJsonOutput(bool json);
+// The one shape of a failure in JSON output: {"event":"failed","reason":"..."}.
+nlohmann::ordered_json jsonFailure(const std::string& reason);
+// The object as one line of JSON; text that is not UTF-8 comes out as U+FFFD.
+std::string jsonText(const nlohmann::ordered_json& object);
+
+// The answer to a question that needs the user: a script cannot give it.
+enum class Confirmation { Yes, No, NotATerminal };
+// Shows the warning and the question on standard error and reads one line from the
+// terminal: Yes only for "yes". Standard input that is not a terminal is not read.
+Confirmation userConfirms(const std::string& warning, const std::string& question);
+// The exit status and message for a confirmation that a pipe or file cannot give.
+int refuseUnconfirmed(const std::string& action);
 
 // Set by SIGINT/SIGTERM; long-running commands end cleanly when it becomes true.
 bool stopRequested();
 void installStopHandlers();
+// 128 + the signal that asked to stop (130 for Ctrl-C).
+int interruptedStatus();
 
 }  // namespace cli
 

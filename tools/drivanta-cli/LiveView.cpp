@@ -1,7 +1,9 @@
 #include "tools/drivanta-cli/LiveView.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "platform/VisibleText.h"
 #include "sensors/SensorJson.h"
 #include "tools/drivanta-cli/TerminalText.h"
 
@@ -9,12 +11,12 @@ namespace cli {
 namespace {
 
 constexpr std::chrono::seconds kRateWindow{5};
-constexpr std::size_t kValueWidth = 10;
-constexpr std::size_t kUnitWidth = 8;
+constexpr std::size_t kShortestName = 8;  // a name cut shorter than this says nothing
+constexpr std::size_t kIdWidth = 2 + 2;   // "0C  "
 constexpr const char* kDim = "\033[2m";
 constexpr const char* kPlain = "\033[0m";
 
-std::string textOf(const nlohmann::ordered_json& value) { return value.is_string() ? value.get<std::string>() : ""; }
+std::string liveText(const nlohmann::ordered_json& value) { return value.is_string() ? value.get<std::string>() : ""; }
 
 std::string clockText(std::chrono::seconds elapsed) {
   long total = static_cast<long>(elapsed.count());
@@ -24,10 +26,19 @@ std::string clockText(std::chrono::seconds elapsed) {
   return text;
 }
 
+std::string pidText(int pid) {
+  char id[4];
+  std::snprintf(id, sizeof id, "%02X", pid & 0xFF);
+  return id;
+}
+
 }  // namespace
 
 LiveView::LiveView(std::string adapter, bool metric, Clock::time_point started)
-    : _adapter(std::move(adapter)), _metric(metric), _started(started), _phase("connecting to " + _adapter) {}
+    : _adapter(visibleText(adapter)), _metric(metric), _started(started), _phase("connecting to " + _adapter) {}
+
+void LiveView::setProtocol(const std::string& protocol) { _protocol = visibleText(protocol); }
+void LiveView::setVoltage(const std::string& voltage) { _voltage = visibleText(voltage); }
 
 void LiveView::addReply(const ScanToolResponse& reply, Clock::time_point now) {
   _recentReplies.push_back(now);
@@ -36,26 +47,24 @@ void LiveView::addReply(const ScanToolResponse& reply, Clock::time_point now) {
   int index = 0;
   for (const auto& measurement : measurementsJson(reply, _metric)) {
     _rows[{static_cast<int>(reply.pid()), index++}] =
-        Row{textOf(measurement["name"]), textOf(measurement["text"]), textOf(measurement["unit"]), "", now};
+        Row{liveText(measurement["name"]), liveText(measurement["text"]), liveText(measurement["unit"]), "", now};
   }
 }
 
 void LiveView::markUnanswered(int pid, const std::string& state, Clock::time_point now) {
+  std::string shown = visibleText(state);
   bool known = false;
   for (auto& [key, row] : _rows) {
     if (key.first != pid) continue;
-    row.state = state;
+    row.state = shown;
     row.updated = now;
     known = true;
   }
   if (known) return;
   // A PID that never answered still gets its row, named from the table.
-  ScanToolResponse empty;
-  empty.setMode(0x41);
-  empty.setPid(static_cast<std::uint32_t>(pid));
   int index = 0;
-  for (const auto& measurement : measurementsJson(empty, _metric)) {
-    _rows[{pid, index++}] = Row{textOf(measurement["name"]), "", textOf(measurement["unit"]), state, now};
+  for (const auto& measurement : measurementsJsonForPid(static_cast<std::uint32_t>(pid), _metric)) {
+    _rows[{pid, index++}] = Row{liveText(measurement["name"]), "", liveText(measurement["unit"]), shown, now};
   }
 }
 
@@ -80,18 +89,27 @@ std::string LiveView::statusLine(std::size_t width, Clock::time_point now) const
   return fitted(before + fitted(protocol, room) + after, width);
 }
 
-std::string LiveView::rowLine(int pid, const Row& row, std::size_t width, Clock::time_point now, bool styled) const {
-  char id[4];
-  std::snprintf(id, sizeof id, "%02X", pid & 0xFF);
-  std::size_t fixed = 2 + 2 + 2 + kValueWidth + 1 + kUnitWidth;
-  std::size_t nameWidth = width > fixed + 8 ? width - fixed : 8;
-  bool showValue = row.state.empty();
-  std::string line = std::string(id) + "  " + padded(row.name, nameWidth) + "  " +
-                     padded(showValue ? row.value : row.state, kValueWidth, true) + " " +
-                     padded(showValue ? row.unit : "", kUnitWidth);
-  line = fitted(line, width);
-  bool stale = now - row.updated > kStaleAfter;
-  return stale && styled ? kDim + line + kPlain : line;
+// The value and its unit while current, else why there is none ("no data", "error").
+std::string LiveView::shownValue(const Row& row) { return row.state.empty() ? row.value : row.state; }
+
+// The row in the columns (name, value right-aligned, unit) when its value fits them; else
+// with the name cut to what the value leaves; else the name, then the value on lines of its own.
+std::vector<std::string> LiveView::rowLines(int pid, const Row& row, std::size_t width, std::size_t valueWidth,
+                                            std::size_t unitWidth) const {
+  std::string id = pidText(pid) + "  ";
+  std::string value = shownValue(row);
+  std::string unit = row.state.empty() ? row.unit : "";
+  std::size_t columns = kIdWidth + 2 + valueWidth + 1 + unitWidth;
+  if (width >= columns + kShortestName) {
+    return {id + padded(row.name, width - columns) + "  " + padded(value, valueWidth, true) + " " + padded(unit, unitWidth)};
+  }
+  std::string tail = unit.empty() ? value : value + " " + unit;
+  std::size_t own = kIdWidth + 2 + displayWidth(tail);
+  if (width >= own + kShortestName) return {id + padded(row.name, width - own) + "  " + tail};
+  std::size_t room = width > kIdWidth + 1 ? width - kIdWidth : 1;
+  std::vector<std::string> lines{fitted(id + row.name, width)};
+  for (const auto& piece : wrapped(tail, room)) lines.push_back(std::string(kIdWidth, ' ') + piece);
+  return lines;
 }
 
 std::vector<std::string> LiveView::frame(std::size_t width, std::size_t height, Clock::time_point now,
@@ -102,13 +120,47 @@ std::vector<std::string> LiveView::frame(std::size_t width, std::size_t height, 
     lines.push_back(fitted(_phase, width));
     return lines;
   }
-  std::size_t room = height - 1;
-  std::size_t shown = _rows.size() <= room ? _rows.size() : room - 1;
+  // The value and unit columns are as wide as their widest entry: values are never cut.
+  std::size_t valueWidth = 0, unitWidth = 0;
   for (const auto& [key, row] : _rows) {
-    if (lines.size() > shown) break;
-    lines.push_back(rowLine(key.first, row, width, now, styled));
+    valueWidth = std::max(valueWidth, displayWidth(shownValue(row)));
+    if (row.state.empty()) unitWidth = std::max(unitWidth, displayWidth(row.unit));
   }
-  if (shown < _rows.size()) lines.push_back(fitted("+" + std::to_string(_rows.size() - shown) + " more", width));
+  std::vector<std::vector<std::string>> groups;
+  std::size_t needed = 0;
+  for (const auto& [key, row] : _rows) {
+    groups.push_back(rowLines(key.first, row, width, valueWidth, unitWidth));
+    if (styled && now - row.updated > kStaleAfter) {
+      for (auto& line : groups.back()) line = kDim + line + kPlain;
+    }
+    needed += groups.back().size();
+  }
+  std::size_t room = height - 1;
+  std::size_t shown = 0;
+  for (const auto& group : groups) {
+    std::size_t left = needed <= room ? room : room - 1;  // one line for "+N more" when not all fit
+    if (lines.size() - 1 + group.size() > left) break;
+    lines.insert(lines.end(), group.begin(), group.end());
+    ++shown;
+  }
+  if (shown < groups.size()) lines.push_back(fitted("+" + std::to_string(groups.size() - shown) + " more", width));
+  return lines;
+}
+
+std::vector<std::string> LiveView::changedLines(Clock::time_point now) {
+  std::string clock = clockText(std::chrono::duration_cast<std::chrono::seconds>(now - _started)) + "  ";
+  std::vector<std::string> lines;
+  if (!_protocol.empty() && _protocol != _toldProtocol) lines.push_back(clock + "protocol: " + (_toldProtocol = _protocol));
+  if (!_voltage.empty() && _voltage != _toldVoltage) lines.push_back(clock + "voltage: " + (_toldVoltage = _voltage));
+  for (const auto& [key, row] : _rows) {
+    std::string value = shownValue(row);
+    if (value.empty()) value = "-";
+    else if (row.state.empty() && !row.unit.empty()) value += " " + row.unit;
+    auto& told = _told[key];
+    if (told == value) continue;
+    told = value;
+    lines.push_back(clock + pidText(key.first) + "  " + row.name + ": " + value);
+  }
   return lines;
 }
 

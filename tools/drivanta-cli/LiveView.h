@@ -23,17 +23,22 @@ class LiveView {
 
   // What initialisation is doing ("connecting to 127.0.0.1:35000", "protocol search", ...).
   void setPhase(std::string phase) { _phase = std::move(phase); }
-  void setProtocol(std::string protocol) { _protocol = std::move(protocol); }
-  void setVoltage(std::string voltage) { _voltage = std::move(voltage); }
+  void setProtocol(const std::string& protocol);
+  void setVoltage(const std::string& voltage);  // the adapter's own text
   // A service 01 reply: its measurements' rows take the new values.
   void addReply(const ScanToolResponse& reply, Clock::time_point now);
   // A request that brought no data: its rows say why ("no data", "error").
   void markUnanswered(int pid, const std::string& state, Clock::time_point now);
 
   // The screen's lines: the status line, then rows (or the phase), fitted to width
-  // columns and height lines. Stale values are wrapped in the dim attribute when styled.
+  // columns and height lines. Values are never cut: the names give way, and a value
+  // wider than its row gets lines of its own. Stale values are dimmed when styled.
   std::vector<std::string> frame(std::size_t width, std::size_t height, Clock::time_point now, bool styled) const;
   double repliesPerSecond(Clock::time_point now) const;
+
+  // For output that is not a terminal: one line for each value, protocol and voltage that
+  // changed since the last call ("00:03  0C  Engine RPM: 812 RPM").
+  std::vector<std::string> changedLines(Clock::time_point now);
 
  private:
   struct Row {
@@ -42,13 +47,18 @@ class LiveView {
     Clock::time_point updated;
   };
   std::string statusLine(std::size_t width, Clock::time_point now) const;
-  std::string rowLine(int pid, const Row& row, std::size_t width, Clock::time_point now, bool styled) const;
+  std::vector<std::string> rowLines(int pid, const Row& row, std::size_t width, std::size_t valueWidth,
+                                    std::size_t unitWidth) const;
+  static std::string shownValue(const Row& row);
 
   std::string _adapter;
   bool _metric;
   Clock::time_point _started;
   std::string _phase, _protocol, _voltage;
   std::map<std::pair<int, int>, Row> _rows;  // (PID, measurement) in PID order
+  // What changedLines last told: each row's shown value, the protocol and the voltage.
+  std::map<std::pair<int, int>, std::string> _told;
+  std::string _toldProtocol, _toldVoltage;
   std::deque<Clock::time_point> _recentReplies;
 };
 

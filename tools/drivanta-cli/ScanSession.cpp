@@ -7,6 +7,7 @@
 #include "scantool/ScanToolConnection.h"
 #include "tools/golink-sim/GoLinkSimulator.h"
 #include "tools/drivanta-cli/CliSupport.h"
+#include "tools/drivanta-cli/ConfigKeys.h"
 
 namespace cli {
 
@@ -34,32 +35,43 @@ ScanTargetResult readSerialTarget(Arguments& args, ScanTarget target) {
   return {target, {}};
 }
 
-// The adapter the options name, or else the one the settings name.
+// The adapter the options name, or else the one the settings name. A stored setting
+// that the run needs and that is not valid is named, with its value.
 ScanTargetResult chooseScanTarget(Arguments& args) {
   ScanTarget target;
-  SettingsManager& settings = SettingsManager::defaultManager();
+  std::string problem;
+  auto setting = [&problem](const char* name) { return validSetting(name, problem); };
   target.device = args.value("--device").value_or("elm327");
-  target.fast = args.flag("--fast") || settings.fastPolling();
+  target.fast = args.flag("--fast") || setting("scanner.fast") == "on";
+  if (!problem.empty()) return {std::nullopt, problem};
   if (target.device != "elm327" && target.device != "kestrix" && target.device != "golink") {
     return {std::nullopt, "--device takes elm327, kestrix or golink"};
   }
   if (args.value("--serial")) return readSerialTarget(args, target);
   bool addressGiven = args.value("--host") || args.value("--port");
-  if (!addressGiven && target.device == "elm327" && settings.scanToolConnection() == kScanToolConnectionSerial) {
-    // The settings name a USB or Bluetooth adapter.
-    target.serialDevice = settings.scanToolSerialDevice().value_or("");
-    if (target.serialDevice.empty()) {
-      return {std::nullopt, "no adapter device: pass --serial, or set one with drivanta-cli config set scanner.device PATH"};
+  if (!addressGiven && target.device == "elm327") {
+    auto connection = setting("scanner.connection");
+    if (!problem.empty()) return {std::nullopt, problem};
+    if (connection == kScanToolConnectionSerial) {
+      // The settings name a USB or Bluetooth adapter.
+      target.serialDevice = setting("scanner.device").value_or("");
+      if (!problem.empty()) return {std::nullopt, problem};
+      if (target.serialDevice.empty()) {
+        return {std::nullopt, "no adapter device: pass --serial, or set one with drivanta-cli config set scanner.device PATH"};
+      }
+      if (args.value("--baud")) return readSerialTarget(args, target);
+      auto baud = setting("scanner.baud");
+      if (!problem.empty()) return {std::nullopt, problem};
+      target.baudRate = parseSerialBaudRate(baud.value_or("")).value_or(kDefaultSerialBaudRate);
+      target.fromSettings = true;
+      return {target, {}};
     }
-    if (args.value("--baud")) return readSerialTarget(args, target);
-    target.baudRate = settings.scanToolBaudRate();
-    target.fromSettings = true;
-    return {target, {}};
   }
   if (args.value("--baud")) return {std::nullopt, "--baud goes with --serial"};
   if (target.device == "golink") return {target, {}};
   auto host = args.value("--host");
-  if (!host) host = settings.scanToolIPAddress();
+  if (!host) host = setting("scanner.address");
+  if (!problem.empty()) return {std::nullopt, problem};
   if (!host || host->empty()) {
     return {std::nullopt, "no adapter address: pass --host, or set one with drivanta-cli config set scanner.address ADDRESS"};
   }
@@ -69,10 +81,10 @@ ScanTargetResult chooseScanTarget(Arguments& args) {
     if (!given) return {std::nullopt, args.error()};
     port = *given;
   } else {
-    port = static_cast<long>(settings.scanToolPortNumber());
-    if (port < 1 || port > 65535) {
-      return {std::nullopt, "no adapter port: pass --port, or set one with drivanta-cli config set scanner.port PORT"};
-    }
+    auto stored = setting("scanner.port");
+    if (!problem.empty()) return {std::nullopt, problem};
+    if (!stored) return {std::nullopt, "no adapter port: pass --port, or set one with drivanta-cli config set scanner.port PORT"};
+    port = std::stol(*stored);  // valid: 1-65535
   }
   target.fromSettings = !args.value("--host") || !args.value("--port");
   target.host = *host;

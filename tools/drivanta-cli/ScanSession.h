@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/SerialStreams.h"
+#include "platform/VisibleText.h"
 #include "scantool/ScanTool.h"
 
 namespace cli {
@@ -50,7 +51,7 @@ class InitialisationWatch {
  public:
   InitialisationWatch() : _started(std::chrono::steady_clock::now()) {}
   void connected() { _connected = true; }
-  void adapterSaid(const std::string& reply) { _lastReply = reply; }
+  void adapterSaid(const std::string& reply) { _lastReply = visibleText(reply); }
   // "no car answered (UNABLE TO CONNECT): is the ignition on?", "the adapter did not answer",
   // "the adapter did not finish initialising (at the protocol search, after 31 s)"
   std::string failure(const ScanTool& tool) const;

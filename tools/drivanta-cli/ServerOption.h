@@ -27,7 +27,7 @@ inline std::optional<std::string> beginServerCommand(const std::optional<std::st
 }
 
 // What a server command prints and returns when SIGINT or SIGTERM stopped it.
-inline int interrupted() { return fail("interrupted", 1); }
+inline int interrupted() { return fail("interrupted", interruptedStatus()); }
 
 // Runs the main loop until done() holds; a stop request calls stop() once and
 // keeps running until done() holds (a cancelled exchange ends within a second).

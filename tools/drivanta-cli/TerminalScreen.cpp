@@ -33,6 +33,8 @@ void restoreTerminal() {
 
 }  // namespace
 
+std::size_t terminalWidth() { return terminalSize().ws_col; }
+
 TerminalScreen::TerminalScreen(bool wanted) {
   const char* term = std::getenv("TERM");
   _active = wanted && ::isatty(STDOUT_FILENO) && !(term && std::string(term) == "dumb");
@@ -49,7 +51,7 @@ TerminalScreen::~TerminalScreen() {
 }
 
 // The size is asked on every frame, so a resized window (SIGWINCH) is followed at the next refresh.
-std::size_t TerminalScreen::width() const { return terminalSize().ws_col; }
+std::size_t TerminalScreen::width() const { return terminalWidth(); }
 std::size_t TerminalScreen::height() const { return terminalSize().ws_row; }
 
 void TerminalScreen::draw(const std::vector<std::string>& lines) {

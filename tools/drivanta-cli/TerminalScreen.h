@@ -8,6 +8,9 @@
 
 namespace cli {
 
+// Standard output's terminal's columns now; 80 when it does not say (or is no terminal).
+std::size_t terminalWidth();
+
 class TerminalScreen {
  public:
   // Takes over standard output when wanted and it is a terminal; otherwise does nothing.

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -12,5 +13,7 @@ std::size_t displayWidth(const std::string& text);
 std::string fitted(const std::string& text, std::size_t width);
 // The text fitted and padded with spaces to exactly width columns (left-aligned, or right-aligned).
 std::string padded(const std::string& text, std::size_t width, bool alignRight = false);
+// The text in pieces of at most width columns (at least one column each), nothing left out.
+std::vector<std::string> wrapped(const std::string& text, std::size_t width);
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/SettingsManager.h"
+#include "platform/VisibleText.h"
 #include "server/QMServerTransaction.h"
 #include "server/ServerFailure.h"
 #include "tools/drivanta-cli/CliSupport.h"
@@ -67,7 +68,7 @@ int setAccount(const cli::Arguments& options) {
   if (settings.username() != user || settings.password() != password) {
     return cli::fail("the account could not be stored", 1);
   }
-  std::printf("account %s stored\n", user->c_str());
+  std::printf("account %s stored\n", visibleText(*user).c_str());
   return 0;
 }
 
@@ -110,7 +111,7 @@ int createAccount(const cli::Arguments& options) {
                     });
   if (stopped) return cli::interrupted();
   if (!watcher->failure) {
-    std::printf("account %s created\n", user->c_str());
+    std::printf("account %s created\n", visibleText(*user).c_str());
     return 0;
   }
   if (watcher->failure->statusCode == 409) return cli::fail("user name already in use", 1);

@@ -6,6 +6,7 @@
 
 #include "app/SettingsManager.h"
 #include "platform/SerialDevices.h"
+#include "platform/VisibleText.h"
 #include "platform/SerialStreams.h"
 #include "tools/drivanta-cli/CliSupport.h"
 
@@ -40,7 +41,7 @@ void printJson(const std::vector<SerialDevice>& devices, const std::optional<std
                                   {"device", chosenJson},
                                   {"deviceListed", chosenListed},
                                   {"baudRate", serialBaudRateText(settings.scanToolBaudRate())}}}};
-  std::printf("%s\n", out.dump().c_str());
+  std::printf("%s\n", cli::jsonText(out).c_str());
 }
 
 void printTable(const std::vector<SerialDevice>& devices, const std::optional<std::string>& chosen, bool chosenListed) {
@@ -52,12 +53,13 @@ void printTable(const std::vector<SerialDevice>& devices, const std::optional<st
   }
   for (const auto& device : devices) {
     bool selected = chosen && sameSerialDevice(device.path, *chosen);
-    std::printf("%c %-16s %-12s %-10s %s\n", selected ? '*' : ' ', device.path.c_str(), device.driver.c_str(),
-                usbId(device).c_str(), nameOf(device).c_str());
-    for (const auto& name : device.byIdNames) std::printf("    %s\n", name.c_str());
+    // Names come from the devices themselves: shown, never obeyed by the terminal.
+    std::printf("%c %-16s %-12s %-10s %s\n", selected ? '*' : ' ', visibleText(device.path).c_str(),
+                visibleText(device.driver).c_str(), visibleText(usbId(device)).c_str(), visibleText(nameOf(device)).c_str());
+    for (const auto& name : device.byIdNames) std::printf("    %s\n", visibleText(name).c_str());
   }
   std::printf("Settings: connection %s, serial device %s%s, %s baud\n", settings.scanToolConnection().c_str(),
-              chosen ? chosen->c_str() : "(none)", chosen && !chosenListed ? " (not listed above)" : "",
+              chosen ? visibleText(*chosen).c_str() : "(none)", chosen && !chosenListed ? " (not listed above)" : "",
               serialBaudRateText(settings.scanToolBaudRate()).c_str());
 }
 

@@ -1,14 +1,19 @@
 // drivanta-cli cars: the stored car list, as the car list screen keeps it.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 
-#include "platform/Uuid.h"
+#include "platform/VisibleText.h"
 #include "storage/CarEntry.h"
 #include "storage/CarFolder.h"
 #include "storage/CarObjectCacheManager.h"
 #include "storage/ScanToolResponseCacheManager.h"
+#include "tools/drivanta-cli/CarChoice.h"
 #include "tools/drivanta-cli/CliSupport.h"
+#include "tools/drivanta-cli/TerminalScreen.h"
 #include "tools/drivanta-cli/TerminalText.h"
 
 namespace {
@@ -58,19 +63,29 @@ int listCars(bool json) {
   if (json) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const auto& car : cars) array.push_back(carAsJson(*car));
-    std::printf("%s\n", array.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    std::printf("%s\n", cli::jsonText(array).c_str());
     return 0;
   }
   if (cars.empty()) {
     std::printf("no cars\n");
     return 0;
   }
-  // 80 columns: the identifier whole (commands take it), the rest fitted.
-  std::printf("%-36s  %s  %-4s  %5s  %s\n", "IDENTIFIER", cli::padded("NAME", 13).c_str(), "YEAR", "MPG", "WAITING");
+  // The identifier whole (commands take it). On a terminal the name takes what its width
+  // leaves; elsewhere (pipes, files) nothing is cut.
+  bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  std::size_t nameWidth = 4;
+  for (const auto& car : cars) nameWidth = std::max(nameWidth, cli::displayWidth(visibleText(car->name().value_or("-"))));
+  if (terminal) {
+    constexpr std::size_t kOtherColumns = 36 + 2 + 2 + 4 + 2 + 5 + 2 + 15;  // identifier, year, mpg, waiting
+    std::size_t width = cli::terminalWidth();
+    nameWidth = std::min(nameWidth, width > kOtherColumns + 13 ? width - kOtherColumns : std::size_t{13});
+  }
+  std::printf("%-36s  %s  %-4s  %5s  %s\n", "IDENTIFIER", cli::padded("NAME", nameWidth).c_str(), "YEAR", "MPG", "WAITING");
   for (const auto& car : cars) {
     std::printf("%-36s  %s  %s  %5.1f  %s\n", car->carID().value_or("-").c_str(),
-                cli::padded(car->name().value_or("-"), 13).c_str(), cli::padded(car->year().value_or("-"), 4).c_str(),
-                car->averageMPG(), waitingText(carfolder::uploadFilesForCarID(car->carID()).size()).c_str());
+                cli::padded(visibleText(car->name().value_or("-")), nameWidth).c_str(),
+                cli::padded(visibleText(car->year().value_or("-")), 4).c_str(), car->averageMPG(),
+                waitingText(carfolder::uploadFilesForCarID(car->carID()).size()).c_str());
   }
   return 0;
 }
@@ -94,22 +109,23 @@ int removeCar(const std::vector<std::string>& args) {
   cli::Arguments options(args, {}, {"--yes"});
   if (!options.ok()) return cli::fail(options.error());
   if (options.positional().size() != 1) return cli::fail("cars remove takes one car identifier");
-  const std::string& id = options.positional()[0];
-  if (!isCanonicalUUID(id)) return cli::fail("not a car identifier (upper-case UUID): " + id);
-  auto& store = CarObjectCacheManager::defaultCacheManager();
-  auto car = store.carForID(id);
-  if (!car) return cli::fail("no car " + id, cli::kExitFailed);
+  auto chosen = cli::chooseCar(options.positional()[0]);
+  if (!chosen.car) return cli::fail(chosen.error, chosen.status);
+  auto car = chosen.car;
+  const std::string id = car->carID().value_or("");
   std::size_t waiting = waitingReplies(*car);
   if (waiting > 0 && !options.flag("--yes")) {
     std::string warning = car->name().value_or(id) + " has " + std::to_string(waiting) +
                           (waiting == 1 ? " recorded reply" : " recorded replies") +
                           " not yet uploaded; removing the car deletes them.";
-    if (!cli::userConfirms(warning, "Type yes to remove: ")) {
+    auto answer = cli::userConfirms(warning, "Type yes to remove: ");
+    if (answer == cli::Confirmation::NotATerminal) return cli::refuseUnconfirmed("remove the car");
+    if (answer == cli::Confirmation::No) {
       std::fprintf(stderr, "Not removed.\n");
       return cli::kExitFailed;
     }
   }
-  store.removeCar(car);
+  CarObjectCacheManager::defaultCacheManager().removeCar(car);
   std::printf("removed %s\n", id.c_str());
   return 0;
 }
@@ -126,4 +142,4 @@ int cars(const std::vector<std::string>& args) {
 }  // namespace
 
 DRIVANTA_CLI_COMMAND(g_cars, "cars",
-                     "cars [--json] | cars add --name N [--year Y --make M --model X] | cars remove ID [--yes]", cars);
+                     "cars [--json] | cars add --name N [--year Y --make M --model X] | cars remove CAR [--yes]", cars);

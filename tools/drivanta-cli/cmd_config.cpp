@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/VisibleText.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ConfigKeys.h"
 
@@ -26,29 +27,77 @@ const cli::ConfigKey* findKey(const std::string& name, int& status) {
   return nullptr;
 }
 
-int config(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    for (const auto& key : cli::configKeys()) std::printf("%s %s\n", key.name.c_str(), key.show().c_str());
-    return cli::kExitSuccess;
+bool settingInvalid(const cli::StoredSetting& stored) { return stored.state == cli::StoredSetting::State::Invalid; }
+
+nlohmann::ordered_json settingJson(const cli::ConfigKey& key, const cli::StoredSetting& stored) {
+  nlohmann::ordered_json object = {{"key", key.name}};
+  object["value"] = stored.state == cli::StoredSetting::State::NotSet && stored.text == "not set"
+                        ? nlohmann::ordered_json()
+                        : nlohmann::ordered_json(stored.text);
+  object["valid"] = !settingInvalid(stored);
+  if (settingInvalid(stored)) object["problem"] = stored.problem;
+  object["values"] = key.values;
+  return object;
+}
+
+// "scanner.port 35001"; a stored value that is not valid is shown with what is wrong.
+std::string settingLine(const cli::ConfigKey& key, const cli::StoredSetting& stored) {
+  std::string line = key.name + " " + visibleText(stored.text);
+  return settingInvalid(stored) ? line + " (not valid: " + key.values + ")" : line;
+}
+
+int listSettings(bool json) {
+  nlohmann::ordered_json all = nlohmann::ordered_json::array();
+  for (const auto& key : cli::configKeys()) {
+    auto stored = key.read();
+    if (json) all.push_back(settingJson(key, stored));
+    else std::printf("%s\n", settingLine(key, stored).c_str());
   }
-  const std::string& action = args[0];
+  if (json) std::printf("%s\n", cli::jsonText(all).c_str());
+  return cli::kExitSuccess;
+}
+
+int getSetting(const cli::ConfigKey& key, bool json) {
+  auto stored = key.read();
+  if (json) std::printf("%s\n", cli::jsonText(settingJson(key, stored)).c_str());
+  else std::printf("%s\n", visibleText(stored.text).c_str());
+  if (!settingInvalid(stored)) return cli::kExitSuccess;
+  std::fprintf(stderr, "drivanta-cli: the setting %s\n", stored.problem.c_str());
+  return cli::kExitFailed;
+}
+
+int config(const std::vector<std::string>& argv) {
+  cli::Arguments args(argv, {}, {"--json"});
+  if (!args.ok()) return cli::fail(args.error());
+  const auto& words = args.positional();
+  bool json = args.flag("--json");
+  if (words.empty()) return listSettings(json);
+  const std::string& action = words[0];
   int status = cli::kExitUsage;
-  if (action == "set" && args.size() == 3) {
-    const cli::ConfigKey* key = findKey(args[1], status);
+  if (action == "get" && words.size() == 2) {
+    const cli::ConfigKey* key = findKey(words[1], status);
+    return key ? getSetting(*key, json) : status;
+  }
+  if (action == "set" && words.size() == 3) {
+    const cli::ConfigKey* key = findKey(words[1], status);
     if (!key) return status;
     if (!key->set) return cli::fail(key->name + " cannot be set here; " + key->values);
-    if (auto error = key->set(args[2])) return cli::fail(key->name + ": " + *error);
+    if (auto error = key->set(words[2])) return cli::fail(key->name + ": " + error->first, error->second);
     return cli::kExitSuccess;
   }
-  if (action == "unset" && args.size() == 2) {
-    const cli::ConfigKey* key = findKey(args[1], status);
+  if (action == "unset" && words.size() == 2) {
+    const cli::ConfigKey* key = findKey(words[1], status);
     if (!key) return status;
-    key->unset();
+    try {
+      key->unset();
+    } catch (const std::exception& error) {
+      return cli::fail(key->name + ": could not store the setting: " + error.what(), cli::kExitFailed);
+    }
     return cli::kExitSuccess;
   }
-  return cli::fail("usage: drivanta-cli config [set KEY VALUE | unset KEY]; settings: " + keyList());
+  return cli::fail("usage: drivanta-cli config [get KEY | set KEY VALUE | unset KEY] [--json]; settings: " + keyList());
 }
 
 }  // namespace
 
-DRIVANTA_CLI_COMMAND(g_config, "config", "config [set KEY VALUE | unset KEY]  (list or change the settings)", config);
+DRIVANTA_CLI_COMMAND(g_config, "config", "config [get KEY | set KEY VALUE | unset KEY] [--json]  (list, show or change the settings)", config);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/SettingsManager.h"
+#include "platform/VisibleText.h"
 #include "server/QMServerTransaction.h"
 #include "server/ServerFailure.h"
 #include "tools/drivanta-cli/CliSupport.h"
@@ -31,31 +32,41 @@ std::string textMember(const nlohmann::json& car, const char* name) {
   return found != car.end() && found->is_string() ? found->get<std::string>() : "";
 }
 
-int printCars(const std::shared_ptr<QMServerResponse>& response, const std::optional<ServerFailure>& failure) {
+int printCars(const std::shared_ptr<QMServerResponse>& response, const std::optional<ServerFailure>& failure, bool json) {
   const nlohmann::json* reply = response && response->jsonObject() ? &*response->jsonObject() : nullptr;
   if (reply && reply->is_object() && reply->contains("error")) {
     const auto& error = (*reply)["error"];
-    return cli::fail(error.is_string() ? error.get<std::string>() : error.dump(), 1);
+    return cli::fail(error.is_string() ? error.get<std::string>() : error.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 1);
   }
   if (failure) return cli::fail(failure->message("the car list"), 1);
-  std::size_t shown = 0;
+  nlohmann::ordered_json shown = nlohmann::ordered_json::array();
   if (reply && reply->is_object() && reply->contains("cars") && (*reply)["cars"].is_object()) {
     const auto& list = (*reply)["cars"];
     if (list.contains("car") && list["car"].is_array()) {
       for (const auto& car : list["car"]) {
         if (!car.is_object()) continue;
-        std::printf("%s\t%s\t%s\t%s\n", textMember(car, "name").c_str(), textMember(car, "year").c_str(),
-                    textMember(car, "make").c_str(), textMember(car, "model").c_str());
-        ++shown;
+        shown.push_back({{"name", textMember(car, "name")},
+                         {"year", textMember(car, "year")},
+                         {"make", textMember(car, "make")},
+                         {"model", textMember(car, "model")}});
       }
     }
   }
-  if (shown == 0) return cli::fail("Error while retrieving cars for your account", 1);
+  if (shown.empty()) return cli::fail("Error while retrieving cars for your account", 1);
+  if (json) {
+    std::printf("%s\n", cli::jsonText(shown).c_str());
+    return 0;
+  }
+  // The server's texts are shown, never obeyed by the terminal: one car, one line.
+  for (const auto& car : shown) {
+    auto field = [&car](const char* name) { return visibleText(car[name].get<std::string>()); };
+    std::printf("%s\t%s\t%s\t%s\n", field("name").c_str(), field("year").c_str(), field("make").c_str(), field("model").c_str());
+  }
   return 0;
 }
 
 int downloadCars(const std::vector<std::string>& args) {
-  cli::Arguments options(args, {"--server"}, {});
+  cli::Arguments options(args, {"--server"}, {"--json"});
   if (!options.ok()) return cli::fail(options.error());
   if (!options.positional().empty()) return cli::fail("download-cars takes no argument " + options.positional()[0]);
   if (auto error = cli::beginServerCommand(options.value("--server"))) return cli::fail(*error);
@@ -72,10 +83,10 @@ int downloadCars(const std::vector<std::string>& args) {
                       stopped = watcher->done = true;
                     });
   if (stopped) return cli::interrupted();
-  return printCars(watcher->response, watcher->failure);
+  return printCars(watcher->response, watcher->failure, options.flag("--json"));
 }
 
 }  // namespace
 
 DRIVANTA_CLI_COMMAND(g_downloadCarsCommand, "download-cars",
-                     "download-cars [--server URL]  (the account's car list on the server)", downloadCars);
+                     "download-cars [--json] [--server URL]  (the account's car list on the server)", downloadCars);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
+#include "platform/VisibleText.h"
 #include "scantool/NegativeResponse.h"
 #include "scantool/ScanTool.h"
 #include "sensors/TroubleCodeDatabase.h"
@@ -137,26 +138,30 @@ class TroubleCodeReader : public ScanToolDelegate {
     return text;
   }
 
+  // Text: a count line and each code explained. JSON: one object, also without codes:
+  // {"kind":"stored","codes":[{"code":"P0133",...,"reportedBy":"7E8"}]}.
   void printCodes() {
     const char* kind = _request == Request::Stored ? "stored" : "pending";
-    if (!_json) {
-      if (_codes.empty()) std::printf("No %s trouble codes.\n", kind);
-      else std::printf("%zu %s trouble code%s:\n", _codes.size(), kind, _codes.size() == 1 ? "" : "s");
-    }
     const auto database = TroubleCodeDatabase::loadTroubleCodeDatabase();
-    auto format = _json ? ExplanationFormat::Json : ExplanationFormat::Text;
-    for (const auto& code : _codes) {
-      std::string explanation = explainTroubleCode(database, code, format);
-      std::string units = unitsText(code);
-      if (units.empty()) {
-        std::fputs(explanation.c_str(), stdout);
-      } else if (_json) {
-        auto object = nlohmann::ordered_json::parse(explanation);
-        object["reportedBy"] = units;
-        std::printf("%s\n", object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
-      } else {
-        std::printf("%s  reported by %s\n", explanation.c_str(), units.c_str());
+    if (_json) {
+      nlohmann::ordered_json codes = nlohmann::ordered_json::array();
+      for (const auto& code : _codes) {
+        auto object = nlohmann::ordered_json::parse(explainTroubleCode(database, code, ExplanationFormat::Json));
+        std::string units = unitsText(code);
+        if (!units.empty()) object["reportedBy"] = units;
+        codes.push_back(object);
       }
+      std::printf("%s\n", cli::jsonText({{"kind", kind}, {"codes", codes}}).c_str());
+      std::fflush(stdout);
+      return;
+    }
+    if (_codes.empty()) std::printf("No %s trouble codes.\n", kind);
+    else std::printf("%zu %s trouble code%s:\n", _codes.size(), kind, _codes.size() == 1 ? "" : "s");
+    for (const auto& code : _codes) {
+      std::string explanation = explainTroubleCode(database, code, ExplanationFormat::Text);
+      std::string units = unitsText(code);
+      if (units.empty()) std::fputs(explanation.c_str(), stdout);
+      else std::printf("%s  reported by %s\n", explanation.c_str(), units.c_str());
     }
     std::fflush(stdout);
   }
@@ -179,8 +184,8 @@ class TroubleCodeReader : public ScanToolDelegate {
 
   void stop(const std::string& reason, int status) {
     if (exitStatus == 0) exitStatus = status;
-    if (_json) std::printf("%s\n", nlohmann::ordered_json({{"event", "failed"}, {"reason", reason}}).dump().c_str());
-    std::fprintf(stderr, "drivanta-cli: %s\n", reason.c_str());
+    if (_json) std::printf("%s\n", cli::jsonText(cli::jsonFailure(reason)).c_str());
+    std::fprintf(stderr, "drivanta-cli: %s\n", visibleText(reason).c_str());
     session->finish();
   }
 
@@ -201,9 +206,13 @@ int runDtcCommand(const std::vector<std::string>& argv) {
   if (!args.positional().empty()) return cli::fail("unexpected argument " + args.positional().front());
   if (args.flag("--pending") && args.flag("--clear")) return cli::fail("--pending and --clear do not go together");
   Request request = args.flag("--clear") ? Request::Clear : args.flag("--pending") ? Request::Pending : Request::Stored;
-  if (request == Request::Clear && !args.flag("--yes") && !cli::userConfirms(kClearWarning, "Type yes to clear: ")) {
-    std::fprintf(stderr, "Not cleared.\n");
-    return 1;
+  if (request == Request::Clear && !args.flag("--yes")) {
+    auto answer = cli::userConfirms(kClearWarning, "Type yes to clear: ");
+    if (answer == cli::Confirmation::NotATerminal) return cli::refuseUnconfirmed("clear the trouble codes");
+    if (answer == cli::Confirmation::No) {
+      std::fprintf(stderr, "Not cleared.\n");
+      return cli::kExitFailed;
+    }
   }
 
   auto tool = cli::makeScanTool(*target.target);

@@ -36,7 +36,7 @@ int explain(const std::vector<std::string>& args) {
     codes.push_back(*code);
   }
   for (const auto& code : codes) std::fputs(explainTroubleCode(database, code, format).c_str(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return cli::kExitSuccess;
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Uuid.h"
+#include "platform/VisibleText.h"
 #include "sensors/SensorJson.h"
-#include "storage/CarObjectCacheManager.h"
 #include "storage/ReplyHistory.h"
+#include "tools/drivanta-cli/CarChoice.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ConfigKeys.h"
 
@@ -155,13 +155,15 @@ class MeasurementWriter {
 };
 
 int exportCar(const std::vector<std::string>& argv) {
-  cli::Arguments args(argv, {"--car", "--since", "--until", "--output"}, {"--csv", "--json", "--metric", "--imperial"});
+  cli::Arguments args(argv, {"--car", "--since", "--until", "--output"}, {"--csv", "--json", "--metric", "--imperial", "--force"});
   if (!args.ok()) return cli::fail(args.error());
   if (!args.positional().empty()) return cli::fail("unexpected argument " + args.positional().front());
   if (args.flag("--csv") && args.flag("--json")) return cli::fail("--csv and --json do not go together");
-  auto id = args.value("--car");
-  if (!id) return cli::fail("--car is required (see drivanta-cli cars)");
-  if (!isCanonicalUUID(*id)) return cli::fail("not a car identifier (upper-case UUID): " + *id);
+  auto carText = args.value("--car");
+  if (!carText) return cli::fail("--car is required (see drivanta-cli cars)");
+  auto chosen = cli::chooseCar(*carText);
+  if (!chosen.car) return cli::fail(chosen.error, chosen.status);
+  auto id = chosen.car->carID();
   std::optional<double> since, until;
   for (auto [name, bound] : {std::pair{"--since", &since}, std::pair{"--until", &until}}) {
     auto text = args.value(name);
@@ -169,20 +171,25 @@ int exportCar(const std::vector<std::string>& argv) {
     *bound = parseDate(*text);
     if (!*bound) return cli::fail(std::string(name) + " takes a UTC date such as 2026-12-18 or 2026-12-18T18:30:00Z");
   }
-  if (!CarObjectCacheManager::defaultCacheManager().carForID(*id)) return cli::fail("no car " + *id, cli::kExitFailed);
 
   std::FILE* out = stdout;
   auto output = args.value("--output");
+  if (output == "-") output.reset();  // "-" is standard output
+  if (args.flag("--force") && !output) return cli::fail("--force goes with --output FILE");
   if (output) {
-    out = std::fopen(output->c_str(), "wx");  // never overwrites what is there
-    if (out == nullptr) return cli::fail("cannot create " + *output + ": " + std::strerror(errno), cli::kExitFailed);
+    // Never over what is there, unless told to.
+    out = std::fopen(output->c_str(), args.flag("--force") ? "w" : "wx");
+    if (out == nullptr) {
+      std::string hint = errno == EEXIST ? " (--force replaces it)" : "";
+      return cli::fail("cannot create " + *output + ": " + std::strerror(errno) + hint, cli::kExitFailed);
+    }
   }
   MeasurementWriter writer(out, args.flag("--json"), cli::metricUnits(args.flag("--metric"), args.flag("--imperial")));
   int status = cli::kExitSuccess;
   // Upload files of earlier versions (or put there by hand) join the history first.
   auto& history = ReplyHistory::defaultHistory();
   for (const auto& name : history.takeInUploadFiles(*id)) {
-    std::fprintf(stderr, "drivanta-cli: skipped %s: not a list of recorded replies\n", name.c_str());
+    std::fprintf(stderr, "drivanta-cli: skipped %s: not a list of recorded replies\n", visibleText(name).c_str());
     status = cli::kExitFailed;
   }
   // One row at a time, in time order, straight from the history: memory stays flat.
@@ -198,6 +205,6 @@ int exportCar(const std::vector<std::string>& argv) {
 }  // namespace
 
 DRIVANTA_CLI_COMMAND(g_export, "export",
-                     "export --car ID [--csv|--json] [--since DATE] [--until DATE] [--output FILE] [--metric|--imperial]  "
+                     "export --car CAR [--csv|--json] [--since DATE] [--until DATE] [--output FILE|- [--force]] [--metric|--imperial]  "
                      "(a car's recorded measurements)",
                      exportCar);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sensors/SensorDescriptor.h"
+#include "sensors/SensorJson.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ConfigKeys.h"
 #include "tools/drivanta-cli/ScanSession.h"
@@ -11,27 +12,32 @@
 
 namespace {
 
-std::string rangeText(std::int32_t low, std::int32_t high) {
-  if (low == kSensorNoRange || high == kSensorNoRange) return "-";
-  return std::to_string(low) + " to " + std::to_string(high);
+std::string pidsText(const nlohmann::ordered_json& value) { return value.is_string() ? value.get<std::string>() : "-"; }
+
+// "0 to 255"; "-" for a measurement without a range (a text value).
+std::string pidsRange(const nlohmann::ordered_json& measurement) {
+  if (!measurement["min"].is_number() || !measurement["max"].is_number()) return "-";
+  return measurement["min"].dump() + " to " + measurement["max"].dump();
 }
 
-void printMeasurement(unsigned pid, const sensor_descriptor_t& m, bool metric) {
-  if (m.description == nullptr) return;
-  const char* unit = metric ? m.metricUnit : m.imperialUnit;
-  std::string range = metric ? rangeText(m.minMetricValue, m.maxMetricValue)
-                             : rangeText(m.minImperialValue, m.maxImperialValue);
-  std::printf("%02X  %s  %s  %s\n", pid, cli::padded(m.description, 44).c_str(), cli::padded(unit ? unit : "-", 8).c_str(),
-              range.c_str());
-}
-
-void printTable(const std::set<int>& only, bool metric) {
-  std::printf("%-2s  %-44s  %-8s  %s\n", "ID", "NAME", "UNIT", "RANGE");
+// One row per measurement, from the same table (and the same unit rules) the dashboard uses.
+void printTable(const std::set<int>& only, bool metric, bool json) {
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  if (!json) std::printf("%-2s  %-44s  %-8s  %s\n", "ID", "NAME", "UNIT", "RANGE");
   for (const auto& row : g_sensorDescriptorTable) {
     if (!only.empty() && only.count(static_cast<int>(row.pid)) == 0) continue;
-    printMeasurement(row.pid, row.measurement1, metric);
-    printMeasurement(row.pid, row.measurement2, metric);
+    char pid[4];
+    std::snprintf(pid, sizeof pid, "%02X", row.pid & 0xFF);
+    for (const auto& m : measurementsJsonForPid(row.pid, metric)) {
+      if (json) {
+        rows.push_back({{"pid", pid}, {"name", m["name"]}, {"unit", m["unit"]}, {"min", m["min"]}, {"max", m["max"]}});
+        continue;
+      }
+      std::printf("%s  %s  %s  %s\n", pid, cli::padded(pidsText(m["name"]), 44).c_str(), cli::padded(pidsText(m["unit"]), 8).c_str(),
+                  pidsRange(m).c_str());
+    }
   }
+  if (json) std::printf("%s\n", cli::jsonText(rows).c_str());
 }
 
 // Initialises the adapter and keeps the supported list; ends at once after.
@@ -64,13 +70,15 @@ class SupportedReader : public ScanToolDelegate {
 };
 
 int pids(const std::vector<std::string>& argv) {
-  cli::Arguments args(argv, {"--device", "--host", "--port"}, {"--supported", "--metric", "--imperial"});
+  cli::Arguments args(argv, cli::withScanTargetOptions({}), {"--supported", "--metric", "--imperial", "--json", "--fast"});
   if (!args.ok()) return cli::fail(args.error());
   if (!args.positional().empty()) return cli::fail("unexpected argument " + args.positional().front());
   bool metric = cli::metricUnits(args.flag("--metric"), args.flag("--imperial"));
-  bool askCar = args.flag("--supported") || args.value("--host") || args.value("--port") || args.value("--device");
+  bool json = args.flag("--json");
+  bool askCar = args.flag("--supported") || args.value("--host") || args.value("--port") || args.value("--device") ||
+                args.value("--serial");
   if (!askCar) {
-    printTable({}, metric);
+    printTable({}, metric, json);
     return cli::kExitSuccess;
   }
   auto target = cli::readScanTarget(args);
@@ -87,14 +95,14 @@ int pids(const std::vector<std::string>& argv) {
   }
   std::set<int> supported(reader->supported->begin(), reader->supported->end());
   supported.erase(0);  // the bitmap requests themselves are not parameters
-  std::printf("%zu parameters supported\n", supported.size());
-  printTable(supported, metric);
+  if (!json) std::printf("%zu parameters supported\n", supported.size());
+  printTable(supported, metric, json);
   return cli::kExitSuccess;
 }
 
 }  // namespace
 
 DRIVANTA_CLI_COMMAND(g_pids, "pids",
-                     "pids [--supported [--host H --port P] [--device elm327|kestrix|golink]] [--metric|--imperial]  "
+                     std::string("pids [--supported ") + cli::kScanTargetUsage + " [--device elm327|kestrix|golink]] [--json] [--metric|--imperial]  "
                      "(the parameters known, or those the car supports)",
                      pids);

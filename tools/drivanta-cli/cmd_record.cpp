@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "app/DrivantaAppDelegate.h"
-#include "platform/Uuid.h"
 #include "storage/CarFolder.h"
 #include "storage/CarObjectCacheManager.h"
 #include "storage/ScanToolResponseCacheManager.h"
+#include "tools/drivanta-cli/CarChoice.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ScanSession.h"
 
@@ -67,13 +67,15 @@ int record(const std::vector<std::string>& args) {
   cli::Arguments options(args, cli::withScanTargetOptions({"--car", "--seconds"}), {"--fast"});
   auto seconds = options.integer("--seconds", 1, 7 * 24 * 3600);
   if (!options.ok()) return cli::fail(options.error());
-  auto carID = options.value("--car");
-  if (!carID) return cli::fail(std::string("record needs --car ID ") + cli::kScanTargetUsage);
+  if (!options.positional().empty()) return cli::fail("unexpected argument " + options.positional().front());
+  auto carText = options.value("--car");
+  if (!carText) return cli::fail(std::string("record needs --car CAR ") + cli::kScanTargetUsage);
   auto target = cli::readScanTarget(options);
   if (!target.target) return cli::fail(target.error);
-  if (!isCanonicalUUID(*carID)) return cli::fail("not a car identifier (upper-case UUID): " + *carID);
-  auto car = CarObjectCacheManager::defaultCacheManager().carForID(*carID);
-  if (!car) return cli::fail("no car " + *carID + " (see drivanta-cli cars)", 1);
+  auto chosen = cli::chooseCar(*carText);
+  if (!chosen.car) return cli::fail(chosen.error, chosen.status);
+  auto car = chosen.car;
+  auto carID = car->carID();
 
   auto tool = cli::makeScanTool(*target.target);
   if (!tool) return cli::fail("no driver for --device " + target.target->device, 1);
@@ -104,5 +106,5 @@ int record(const std::vector<std::string>& args) {
 
 }  // namespace
 
-DRIVANTA_CLI_COMMAND(g_record, "record", std::string("record --car ID ") + cli::kScanTargetUsage + " [--device elm327|kestrix|golink] [--seconds N] [--fast]",
+DRIVANTA_CLI_COMMAND(g_record, "record", std::string("record --car CAR ") + cli::kScanTargetUsage + " [--device elm327|kestrix|golink] [--seconds N] [--fast]",
                      record);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <map>
 #include <set>
 #include <utility>
 
@@ -12,6 +11,7 @@
 
 #include "platform/Bytes.h"
 #include "platform/Log.h"
+#include "platform/VisibleText.h"
 #include "scantool/NegativeResponse.h"
 #include "scantool/ScanTool.h"
 #include "sensors/SensorJson.h"
@@ -38,7 +38,7 @@ std::string hexPid(int pid) {
 }
 
 void printJson(const nlohmann::ordered_json& object) {
-  std::printf("%s\n", object.dump().c_str());
+  std::printf("%s\n", cli::jsonText(object).c_str());
   std::fflush(stdout);
 }
 
@@ -105,10 +105,7 @@ class ScanPrinter : public ScanToolDelegate {
         continue;
       }
       ++_replies;
-      if (record->mode() == 1) {
-        _latest[static_cast<int>(record->pid())] = record;
-        _live.addReply(*record, Clock::now());
-      }
+      if (record->mode() == 1) _live.addReply(*record, Clock::now());
       if (!_json) continue;
       nlohmann::ordered_json line = {{"event", "reply"}, {"service", record->mode()}};
       if (record->mode() == 1) line["pid"] = hexPid(static_cast<int>(record->pid()));
@@ -121,7 +118,6 @@ class ScanPrinter : public ScanToolDelegate {
     }
   }
   void scanToolDidReceiveVoltage(ScanTool&, const std::string& text) override {
-    _voltage = text;
     _live.setVoltage(text);
     if (_json) printJson({{"event", "voltage"}, {"text", text}});
   }
@@ -137,25 +133,14 @@ class ScanPrinter : public ScanToolDelegate {
     session->scanEnded();
   }
 
-  // Every half second: the live view on a terminal, a plain table elsewhere (pipes, files).
-  void refresh(cli::TerminalScreen& screen, double secondsRunning) {
+  // Every half second: the live view on a terminal; elsewhere (pipes, files) a line per changed value.
+  void refresh(cli::TerminalScreen& screen) {
     if (_json) return;
     if (screen.active()) {
       screen.draw(_live.frame(screen.width(), screen.height(), Clock::now(), true));
       return;
     }
-    std::printf("Protocol: %s   Voltage: %s   Replies/s: %.1f\n", _protocol.empty() ? "(initialising)" : _protocol.c_str(),
-                _voltage.empty() ? "-" : _voltage.c_str(), secondsRunning > 0 ? static_cast<double>(_replies) / secondsRunning : 0.0);
-    for (const auto& [pid, record] : _latest) {
-      for (const auto& measurement : measurementsJson(*record, _metric)) {
-        auto text = [&](const char* member) {
-          return measurement[member].is_string() ? measurement[member].get<std::string>() : std::string();
-        };
-        std::printf("  %s  %-40s %12s %s\n", hexPid(pid).c_str(), text("name").c_str(), text("text").c_str(),
-                    text("unit").c_str());
-      }
-    }
-    std::printf("\n");
+    for (const auto& line : _live.changedLines(Clock::now())) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
 
@@ -168,7 +153,7 @@ class ScanPrinter : public ScanToolDelegate {
                                                    : "the adapter did not finish initialising";
       fail(reason);
     }
-    if (!_json && !_failure.empty()) std::fprintf(stderr, "drivanta-cli: %s\n", _failure.c_str());
+    if (!_json && !_failure.empty()) std::fprintf(stderr, "drivanta-cli: %s\n", visibleText(_failure).c_str());
   }
 
  private:
@@ -227,7 +212,7 @@ class ScanPrinter : public ScanToolDelegate {
       exitStatus = status;
       _failure = reason;
     }
-    if (_json) printJson({{"event", "failed"}, {"reason", reason}});
+    if (_json) printJson(cli::jsonFailure(reason));
     session->finish();
   }
 
@@ -236,9 +221,7 @@ class ScanPrinter : public ScanToolDelegate {
   bool _initialized = false;
   std::optional<std::vector<int>> _pids;
   std::string _protocol;
-  std::string _voltage;
   long _replies = 0;
-  std::map<int, ScanToolResponsePtr> _latest;
   std::optional<Unanswered> _unanswered;
   std::string _failure;
 
@@ -273,12 +256,9 @@ int runScanCommand(const std::vector<std::string>& argv) {
                                                pids, target.target->description());
   cli::ScanSession session(tool, printer);
   printer->session = &session;
-  auto started = std::chrono::steady_clock::now();
   {
     cli::TerminalScreen screen(!json);  // the normal screen is back before the closing words
-    session.run(seconds, [&] {
-      printer->refresh(screen, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    });
+    session.run(seconds, [&] { printer->refresh(screen); });
   }
   printer->finishRun(*tool, seconds);
   return printer->exitStatus;

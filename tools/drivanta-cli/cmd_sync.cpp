@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/VisibleText.h"
 #include "server/CarListSync.h"
 #include "storage/CarFolder.h"
 #include "storage/CarObjectCacheManager.h"
@@ -65,7 +66,7 @@ int syncCars(const std::vector<std::string>& args) {
   auto& store = CarObjectCacheManager::defaultCacheManager();
   auto run = CarListSync::initWithCars(store.cars());
   run->setFileObserver([](const CarObject& car, std::uint32_t tried, std::uint32_t total) {
-    std::fprintf(stderr, "Uploading %s %u/%u\n", car.name().value_or("").c_str(), tried, total);
+    std::fprintf(stderr, "Uploading %s %u/%u\n", visibleText(car.name().value_or("")).c_str(), tried, total);
   });
   if (!run->syncCars()) return cli::fail("You must configure a Quenmarsh account in order to upload your saved data.");
   bool stopped = false;
@@ -77,7 +78,7 @@ int syncCars(const std::vector<std::string>& args) {
   // Whatever the run got to (cars the server now knows) is kept, also when stopped.
   if (!store.persistArchive()) std::fprintf(stderr, "drivanta-cli: could not write the car archive\n");
   if (stopped) return cli::interrupted();
-  std::printf("%s\n", summary(*run).c_str());
+  std::printf("%s\n", visibleText(summary(*run)).c_str());
   return allSynchronised(*run) ? 0 : 1;
 }
 
