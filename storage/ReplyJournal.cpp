@@ -107,8 +107,9 @@ bool recoverLocked(int fd, const std::filesystem::path& carFolder) {
     rest.remove_prefix(end + 1);
   }
   const bool torn = !rest.empty();
+  std::optional<std::filesystem::path> written;
   if (!replies.empty()) {
-    auto written = writeUploadFile(carFolder, uploadJsonTextOfObjects(replies));
+    written = writeUploadFile(carFolder, uploadJsonTextOfObjects(replies));
     if (!written) {
       LOG_ERROR("Could not write an upload file from the reply journal in %s; its %zu replies stay there",
                 carFolder.c_str(), replies.size());
@@ -116,11 +117,15 @@ bool recoverLocked(int fd, const std::filesystem::path& carFolder) {
     }
     LOG_INFO("Recovered %zu replies from the reply journal in %s into %s%s", replies.size(), carFolder.c_str(),
              written->filename().c_str(), torn ? "; the torn last line was dropped" : "");
-    // What the history had not committed when the program ended comes in with them.
-    ReplyHistory::defaultHistory().addUploadFile(carFolder.filename().string(), written->filename().string(), replies);
   }
   if (damaged > 0) LOG_ERROR("Dropped %zu damaged lines of the reply journal in %s", damaged, carFolder.c_str());
-  return emptyAndSync(fd);
+  if (!emptyAndSync(fd)) return false;
+  // What the history had not committed when the program ended comes in with them; only
+  // now, so that a kill meanwhile cannot leave them in the journal as well as the file.
+  if (written) {
+    ReplyHistory::defaultHistory().addUploadFile(carFolder.filename().string(), written->filename().string(), replies);
+  }
+  return true;
 }
 
 // A recovery by another program holds the lock for milliseconds; a program recording

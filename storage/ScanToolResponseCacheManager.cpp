@@ -40,7 +40,6 @@ void ScanToolResponseCacheManager::addScanToolResponseForCar(const ScanToolRespo
   ReplyHistory::defaultHistory().addReply(*carID, reply);
   if (list->second.size() >= kFlushThreshold && flushResponsesToDisk(carID)) {
     list->second.clear();
-    repliesAreKeptElsewhere(*carID);
     // The archive's replies went into the upload file too; left there they would come back.
     if (_archiveHoldsReplies.contains(*carID)) persistArchiveForCar(carID);
   }
@@ -89,10 +88,7 @@ void ScanToolResponseCacheManager::persistArchiveForCar(const OptionalText& carI
 void ScanToolResponseCacheManager::persistArchive() {
   if (!_responseCache) return;
   for (auto& [carID, responses] : *_responseCache) {
-    if (flushResponsesToDisk(carID)) {
-      responses.clear();
-      repliesAreKeptElsewhere(carID);
-    }
+    if (flushResponsesToDisk(carID)) responses.clear();
     persistArchiveForCar(carID);
   }
   ReplyHistory::defaultHistory().writePending();  // a failed flush leaves replies that wait for it
@@ -114,6 +110,9 @@ bool ScanToolResponseCacheManager::flushResponsesToDisk(const OptionalText& carI
               list->second.size());
     return false;
   }
+  // The journal first: a kill while the history takes the file must not leave its
+  // replies in the journal as well.
+  repliesAreKeptElsewhere(*carID);
   ReplyHistory::defaultHistory().addUploadFile(*carID, written->filename().string(), replies);
   return true;
 }

@@ -35,8 +35,9 @@ class ScanToolResponseCacheManager {
   void persistArchiveForCar(const OptionalText& carID);
   // For every car in memory: flush (emptying the list on success), then archive.
   void persistArchive();
-  // Writes one new upload file from the car's list; true when written. Never
-  // replaces an existing file. The list itself is left alone.
+  // Writes one new upload file from the car's list; true when written (the car's journal
+  // is emptied then, and the reply history takes the file). Never replaces an existing
+  // file. The list itself is left alone.
   bool flushResponsesToDisk(const OptionalText& carID);
   // True when the car folder holds at least one upload file (carfolder::hasUploadFiles).
   static bool unSynchronizedFilesForCarID(const OptionalText& carID);
