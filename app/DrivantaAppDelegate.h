@@ -5,8 +5,15 @@
 
 class DrivantaAppDelegate {
  public:
+  DrivantaAppDelegate() = default;
+  ~DrivantaAppDelegate();
+  DrivantaAppDelegate(const DrivantaAppDelegate&) = delete;
+  DrivantaAppDelegate& operator=(const DrivantaAppDelegate&) = delete;
+
   // Settings defaults, the log file, the replies left in reply journals, the rating
   // prompt, the accessory controller, then the window (when the screens have set showWindow).
+  // From then on, until the delegate goes, recorded data that cannot be written (a full
+  // disk) is said in one alert for each run of failures.
   void applicationDidFinishLaunching();
   // Persists the car archive and the reply cache.
   void applicationWillTerminate();
@@ -16,4 +23,10 @@ class DrivantaAppDelegate {
 
   // Builds the window over "AppBackground.png" with the car list as root screen.
   std::function<void()> showWindow;
+  // Without the log file standard error is a terminal: it gets warnings and errors only,
+  // unless this asks for every line (--verbose).
+  bool verboseStandardError = false;
+
+ private:
+  int _failedWritesObserver = 0;
 };

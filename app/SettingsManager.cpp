@@ -1,5 +1,6 @@
 #include "app/SettingsManager.h"
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 
@@ -13,13 +14,16 @@ SettingsManager* g_defaultSettingsManager = nullptr;
 namespace {
 
 std::mutex g_creationLock;
+std::atomic<bool> g_lastWriteSucceeded{true};
 
 // Every setter writes inside a guarded block: a failing store keeps the old value.
 template <typename Write>
 void guardedWrite(const char* function, int line, Write write) {
   try {
     write(*KeyValueStore::standard());
+    g_lastWriteSucceeded.store(true);
   } catch (const std::exception& error) {
+    g_lastWriteSucceeded.store(false);
     diagnosticlog::writeException(function, line, error);
   }
 }
@@ -32,6 +36,8 @@ void writeText(const char* function, int line, const char* key, const std::optio
 }
 
 }  // namespace
+
+bool SettingsManager::lastWriteSucceeded() { return g_lastWriteSucceeded.load(); }
 
 SettingsManager& SettingsManager::defaultManager() {
   std::lock_guard<std::mutex> hold(g_creationLock);

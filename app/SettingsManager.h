@@ -13,6 +13,9 @@ class SettingsManager {
   SettingsManager(const SettingsManager&) = delete;
   SettingsManager& operator=(const SettingsManager&) = delete;
 
+  // False when the last change could not be stored (a full disk): the old value stays.
+  static bool lastWriteSucceeded();
+
   bool debugLoggingEnabled() const;
   void setDebugLoggingEnabled(bool enabled);
   long long scanToolPortNumber() const;

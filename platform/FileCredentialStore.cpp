@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/BoundedJson.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -16,8 +17,12 @@ namespace {
 std::optional<nlohmann::json> loadItems(const std::filesystem::path& path) {
   auto text = readTextFile(path);
   if (!text) return nlohmann::json::object();
-  auto items = nlohmann::json::parse(*text, nullptr, false);
-  if (!items.is_object()) return std::nullopt;
+  std::string refusal;
+  auto items = parseBoundedJson(*text, JsonBounds{1 << 20}, refusal);
+  if (!items || !items->is_object()) {
+    LOG_ERROR("Credential file %s is damaged (%s)", path.c_str(), items ? "not a JSON object" : refusal.c_str());
+    return std::nullopt;
+  }
   return items;
 }
 

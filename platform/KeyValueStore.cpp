@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/BoundedJson.h"
 #include "platform/Files.h"
 #include "platform/FreeName.h"
 #include "platform/Log.h"
@@ -11,6 +12,8 @@
 namespace {
 std::mutex g_standardStoreLock;
 std::shared_ptr<KeyValueStore> g_standardStore;
+// Settings are a few short values; anything far larger is not a settings file.
+constexpr JsonBounds kSettingsBounds{1 << 20};
 }  // namespace
 
 bool KeyValueStore::boolValue(const std::string& key) const {
@@ -53,18 +56,20 @@ FileKeyValueStore::FileKeyValueStore(std::filesystem::path path) : _path(std::mo
   std::error_code error;
   if (std::filesystem::symlink_status(_path, error).type() == std::filesystem::file_type::not_found) return;
   auto text = readTextFile(_path);
-  auto parsed = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-  if (parsed.is_object()) {
-    _values = std::move(parsed);
+  std::string refusal = "unreadable";
+  auto parsed = text ? parseBoundedJson(*text, kSettingsBounds, refusal) : std::nullopt;
+  if (parsed && parsed->is_object()) {
+    _values = std::move(*parsed);
     return;
   }
+  if (parsed) refusal = "not a JSON object";
   // Kept aside so that the next write does not destroy what the user had set.
   auto aside = moveAside(_path);
   _damageNotice = "the settings file " + _path.string() +
                   (aside ? " is damaged, kept as " + aside->filename().string() : std::string(" is damaged and could not be set aside")) +
                   "; starting from the defaults";
-  LOG_ERROR("Settings file %s is damaged, kept as %s; starting from the defaults", _path.c_str(),
-            aside ? aside->filename().c_str() : "(could not be renamed)");
+  LOG_ERROR("Settings file %s is damaged (%s), kept as %s; starting from the defaults", _path.c_str(),
+            refusal.c_str(), aside ? aside->filename().c_str() : "(could not be renamed)");
 }
 
 std::optional<nlohmann::json> FileKeyValueStore::value(const std::string& key) const {

@@ -24,6 +24,7 @@ std::mutex g_writeLock;  // one whole line at a time, observers included
 std::map<int, Observer> g_observers;
 int g_nextToken = 1;
 std::atomic<bool> g_echo{true};
+std::atomic<int> g_lowestEchoedLevel{static_cast<int>(LogLevel::Entry)};
 
 const char* tagFor(LogLevel level) {
   switch (level) {
@@ -66,11 +67,11 @@ std::string platformPrefix() {
 }
 
 // Lines carry what adapters, servers and files said: shown with their control characters escaped.
-void emit(const std::string& rawLine) {
+void emit(LogLevel level, const std::string& rawLine) {
   const std::string line = visibleText(rawLine);
   std::string whole = platformPrefix() + line + "\n";
   std::lock_guard<std::mutex> hold(g_writeLock);
-  if (g_echo.load()) {
+  if (g_echo.load() && static_cast<int>(level) >= g_lowestEchoedLevel.load()) {
     // One write call per line keeps lines whole even next to other writers of fd 2.
     std::fwrite(whole.data(), 1, whole.size(), stderr);
     std::fflush(stderr);
@@ -106,17 +107,17 @@ void write(LogLevel level, const char* function, int line, const char* format, .
     text += ": " + vformat(format, args);
     va_end(args);
   }
-  emit(text);
+  emit(level, text);
 }
 
 void writeException(const char* function, int line, const std::exception& error) {
-  emit("[EXCEPTION] " + std::string(function) + " (" + std::to_string(line) + "): " +
+  emit(LogLevel::Exception, "[EXCEPTION] " + std::string(function) + " (" + std::to_string(line) + "): " +
        demangled(typeid(error).name()) + " (" + error.what() + " || (null))");
 }
 
 void writeError(const char* function, int line, int code, const std::string& domain,
                 const std::string& description) {
-  emit("[NSError] " + std::string(function) + " (" + std::to_string(line) + "): (" + std::to_string(code) +
+  emit(LogLevel::NSError, "[NSError] " + std::string(function) + " (" + std::to_string(line) + "): (" + std::to_string(code) +
        ":" + domain + ") Reason: " + description);
 }
 
@@ -133,5 +134,7 @@ void removeObserver(int token) {
 }
 
 void setEchoToStandardError(bool echo) { g_echo.store(echo); }
+
+void setLowestLevelOnStandardError(LogLevel level) { g_lowestEchoedLevel.store(static_cast<int>(level)); }
 
 }  // namespace diagnosticlog

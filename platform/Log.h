@@ -32,6 +32,9 @@ void removeObserver(int token);
 
 // Lines still go to standard error; set false to silence it (benchmarks only).
 void setEchoToStandardError(bool echo);
+// Lines below `level` (in the order of LogLevel) leave standard error out; observers still
+// see every line. Default: every level.
+void setLowestLevelOnStandardError(LogLevel level);
 
 }  // namespace diagnosticlog
 

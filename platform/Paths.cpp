@@ -36,18 +36,29 @@ std::optional<std::filesystem::path> documentsFolder() { return privateFolder("X
 
 std::optional<std::filesystem::path> configFolder() { return privateFolder("XDG_CONFIG_HOME", ".config"); }
 
+std::optional<std::filesystem::path> installedDataFolder() {
+  // <prefix>/bin/X and <prefix>/share/drivanta; the build tree has no such folder.
+  std::error_code error;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  auto installed = self.parent_path().parent_path() / "share" / "drivanta";
+  if (!std::filesystem::is_directory(installed, error)) return std::nullopt;
+  return installed;
+}
+
 std::filesystem::path resourceFolder() {
   const char* value = std::getenv("DRIVANTA_RESOURCE_DIR");
   if (value != nullptr && value[0] != '\0') return value;
-  // An installed program finds them beside its prefix (<prefix>/bin/X and
-  // <prefix>/share/drivanta); the build tree has no such folder.
+  return installedDataFolder().value_or(DRIVANTA_BUILD_RESOURCE_DIR);
+}
+
+std::filesystem::path simulatorProfilesFolder() {
+  const char* tools = std::getenv("DRIVANTA_TOOLS_DIR");
+  if (tools != nullptr && tools[0] != '\0') return std::filesystem::path(tools) / "profiles";
+  if (auto installed = installedDataFolder()) return *installed / "profiles";
   std::error_code error;
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    auto installed = self.parent_path().parent_path() / "share" / "drivanta";
-    if (std::filesystem::is_directory(installed, error)) return installed;
-  }
-  return DRIVANTA_BUILD_RESOURCE_DIR;
+  return error ? std::filesystem::path("profiles") : self.parent_path().parent_path() / "profiles";
 }
 
 }  // namespace paths

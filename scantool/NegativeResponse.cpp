@@ -79,3 +79,18 @@ bool settleNegativeResponses(ScanToolResponseList& records, const ScanToolComman
   }
   return false;
 }
+
+std::optional<NegativeResponse> refusalOfService(const ScanToolResponseList& replies, std::uint8_t service) {
+  for (const ScanToolResponsePtr& reply : replies) {
+    auto refusal = reply ? negativeResponseOf(*reply) : std::nullopt;
+    if (refusal && refusal->service == service && refusal->code != kNegativeResponseCodePending) return refusal;
+  }
+  return std::nullopt;
+}
+
+ScanToolResponsePtr firstReplyWithData(const ScanToolResponseList& replies) {
+  for (const ScanToolResponsePtr& reply : replies) {
+    if (reply && !negativeResponseOf(*reply)) return reply;
+  }
+  return nullptr;
+}

@@ -32,3 +32,9 @@ std::string negativeResponseText(const NegativeResponse& response);
 // not repeat. True when the reply held nothing but response-pending records: the final
 // answer is still due, and the driver keeps waiting for it.
 bool settleNegativeResponses(ScanToolResponseList& records, const ScanToolCommandPtr& request);
+
+// A unit's final refusal of `service` among the replies to one request (a "still working"
+// is no answer yet): the first one received, none when no unit refused.
+std::optional<NegativeResponse> refusalOfService(const ScanToolResponseList& replies, std::uint8_t service);
+// The first reply that is no refusal, none when there is none.
+ScanToolResponsePtr firstReplyWithData(const ScanToolResponseList& replies);

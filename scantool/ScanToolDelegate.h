@@ -13,6 +13,8 @@ class ScanTool;
 
 // What scanToolDidReceiveNonDataReply gives for a reply too long for the driver to hold.
 inline constexpr const char* kScanToolReplyTooLongText = "(reply too long to read)";
+// ... and for a reply refused as malformed (a prompt inside its text).
+inline constexpr const char* kScanToolMalformedReplyText = "(malformed reply)";
 
 class ScanToolDelegate {
  public:

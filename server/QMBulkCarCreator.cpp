@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "server/QMServerTransaction.h"
+#include "server/SyncLock.h"
 
 using CreatorDelegate = QMBulkCarCreatorDelegate;
 
@@ -29,7 +30,8 @@ void QMBulkCarCreator::uploadThread() {
   }
   try {
     post([](CreatorDelegate& d, QMBulkCarCreator& c) { d.creationDidStart(c); });
-    if (isCancelled()) {
+    auto turn = waitForSyncTurn(*cancelledFlag());
+    if (!turn || isCancelled()) {
       post([](CreatorDelegate& d, QMBulkCarCreator& c) { d.creationDidCancel(c); });
       return;
     }

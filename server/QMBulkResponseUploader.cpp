@@ -5,6 +5,7 @@
 #include "platform/RunLoop.h"
 #include "server/QMServerRequest.h"
 #include "server/QMServerTransaction.h"
+#include "server/SyncLock.h"
 #include "storage/CarFolder.h"
 #include "storage/UploadFile.h"
 
@@ -89,6 +90,9 @@ void Uploader::uploadThread() {
   }
   try {
     post([](UploaderDelegate& d, Uploader& u) { d.responseUploadDidStart(u); });
+    // The files are listed only once this run has the turn: another run's are gone by then.
+    // Without it (cancelled while waiting) the loop below sends nothing.
+    auto turn = waitForSyncTurn(*cancelledFlag());
     for (const auto& car : cars()) {
       if (!car->existsOnServer()) {
         LOG_ERROR("Car does not exist on server, but should");

@@ -2,8 +2,10 @@
 
 #include <thread>
 
+#include "platform/BoundedJson.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "server/HttpsClient.h"
 #include "server/ThreadPriority.h"
 
 namespace {
@@ -53,15 +55,17 @@ std::string QMServerResponse::localizedStringForStatusCode(int statusCode) {
 bool QMServerResponse::hasJsonBody() const { return _httpResponse && _httpResponse->MIMEType() == "application/json"; }
 
 void QMServerResponse::parseJson(const Bytes& body) {
-  // The reader checks UTF-8 and fails without throwing on anything that is not JSON.
-  auto value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-  if (value.is_discarded()) {
+  std::string refusal;
+  auto value = parseBoundedJson(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()),
+                                JsonBounds{kMaxReplyBodyBytes}, refusal);
+  if (!value) {
+    LOG_ERROR("The server's reply is refused: %s", refusal.c_str());
     _jsonObject.reset();
     _plural = false;
     return;
   }
-  _plural = value.is_array();
-  _jsonObject = std::move(value);
+  _plural = value->is_array();
+  _jsonObject = std::move(*value);
 }
 
 void QMServerResponse::logReplyHead(const char* function, int line) const {

@@ -6,13 +6,20 @@
 #include "platform/Log.h"
 #include "platform/FreeName.h"
 
+namespace {
+// A reply archive holds at most the replies memory keeps for a car; far more is not one of ours.
+constexpr std::uintmax_t kLargestArchiveBytes = 256u << 20;
+}  // namespace
+
 std::optional<std::vector<KeyedArchive>> readArchiveList(const std::filesystem::path& file, const std::string& listKey,
                                                          const char* insteadText) {
   std::error_code error;
   if (std::filesystem::symlink_status(file, error).type() == std::filesystem::file_type::not_found) {
     return std::vector<KeyedArchive>{};
   }
-  auto bytes = readFile(file);
+  // The container's reader bounds the nesting; the size is bounded before anything is read.
+  const auto size = std::filesystem::file_size(file, error);
+  auto bytes = !error && size <= kLargestArchiveBytes ? readFile(file) : std::nullopt;
   std::optional<KeyedArchive> archive = bytes ? KeyedArchive::parse(*bytes) : std::nullopt;
   if (archive && archive->containsValueForKey(listKey)) return archive->decodeList(listKey);
 

@@ -27,20 +27,24 @@ void CarObject::encodeWithCoder(KeyedArchive& coder) const {
 
 CarObjectPtr CarObject::initWithCoder(const KeyedArchive& coder) {
   auto car = std::make_shared<CarObject>();
-  car->_carID = coder.decodeText("CarID");
-  car->_name = coder.decodeText("Name");
-  car->_owner = coder.decodeText("Owner");
-  car->_VIN = coder.decodeText("VIN");
-  car->_year = coder.decodeText("Year");
-  car->_make = coder.decodeText("Make");
-  car->_model = coder.decodeText("Model");
-  car->_pictureURL = coder.decodeText("PictureURL");
-  car->_averageMPG = coder.decodeDouble("AverageMPG");
-  // A car never uploaded was written as 0 and so reads back as 1970-01-01.
-  car->_lastUpload = coder.decodeDouble("LastUpload");
-  car->_existsOnServer = coder.decodeBool("ExistsOnServer");
-  car->_synchronized = coder.decodeBool("Synchronized");
+  car->takeArchivedFields(coder);
   return car;
+}
+
+void CarObject::takeArchivedFields(const KeyedArchive& coder) {
+  _carID = coder.decodeText("CarID");
+  _name = coder.decodeText("Name");
+  _owner = coder.decodeText("Owner");
+  _VIN = coder.decodeText("VIN");
+  _year = coder.decodeText("Year");
+  _make = coder.decodeText("Make");
+  _model = coder.decodeText("Model");
+  _pictureURL = coder.decodeText("PictureURL");
+  _averageMPG = coder.decodeDouble("AverageMPG");
+  // A car never uploaded was written as 0 and so reads back as 1970-01-01.
+  _lastUpload = coder.decodeDouble("LastUpload");
+  _existsOnServer = coder.decodeBool("ExistsOnServer");
+  _synchronized = coder.decodeBool("Synchronized");
 }
 
 nlohmann::ordered_json CarObject::proxyForJson() const {

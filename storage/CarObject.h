@@ -67,6 +67,8 @@ class CarObject {
 
   void encodeWithCoder(KeyedArchive& coder) const;
   static CarObjectPtr initWithCoder(const KeyedArchive& coder);
+  // Takes what another program archived for this car; the run-time marks stay.
+  void takeArchivedFields(const KeyedArchive& coder);
 
   // The car in server requests: "car_id", "name", "year", "make", "model", in that
   // order, ending before the first absent one.

@@ -4,11 +4,11 @@
 #include <limits>
 
 #include "platform/Base64.h"
-#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "storage/CarFolder.h"
 #include "storage/SqliteDatabase.h"
+#include "storage/UploadFile.h"
 
 namespace replyhistory {
 namespace {
@@ -90,7 +90,7 @@ bool hasKind(const nlohmann::ordered_json& value, Kind kind) {
 
 // Binds one reply object's members; false (nothing bound) for a record that is no reply.
 bool bindReply(sqlite::Statement& statement, const nlohmann::ordered_json& reply) {
-  if (!reply.is_object()) return false;
+  if (!reply.is_object() || !uploadedReplyOfObject(reply)) return false;  // the upload file's own checks
   for (const Member& member : kMembers) {
     auto found = reply.find(member.name);
     if (member.required && (found == reply.end() || !hasKind(*found, member.kind))) return false;
@@ -264,8 +264,8 @@ bool ReplyHistory::knowsFile(const std::string& carID, const std::string& fileNa
   return found;
 }
 
-std::vector<std::string> ReplyHistory::takeInUploadFiles(const std::string& carID) {
-  std::vector<std::string> refused;
+std::vector<std::pair<std::string, std::string>> ReplyHistory::takeInUploadFiles(const std::string& carID) {
+  std::vector<std::pair<std::string, std::string>> refused;
   if (!isOpen()) return refused;
   std::vector<std::filesystem::path> unknown;
   for (const auto& file : carfolder::uploadFilesForCarID(carID))
@@ -274,12 +274,13 @@ std::vector<std::string> ReplyHistory::takeInUploadFiles(const std::string& carI
   // One transaction for them all: one sync, however many files an earlier version left.
   write("the replies of waiting upload files", Commit::Unsynced, [&] {
     for (const auto& file : unknown) {
-      auto replies = nlohmann::ordered_json::parse(readTextFile(file).value_or(""), nullptr, false);
-      if (!replies.is_array()) {
-        refused.push_back(file.filename().string());
+      std::string refusal;
+      auto replies = readUploadFileReplies(file, refusal);
+      if (!replies) {
+        refused.emplace_back(file.filename().string(), refusal);
         continue;
       }
-      if (!insertFile(carID, replies, std::nullopt) || !noteFile(carID, file.filename().string())) return false;
+      if (!insertFile(carID, *replies, std::nullopt) || !noteFile(carID, file.filename().string())) return false;
     }
     return true;
   });
@@ -287,14 +288,14 @@ std::vector<std::string> ReplyHistory::takeInUploadFiles(const std::string& carI
 }
 
 void ReplyHistory::uploadFileWasAccepted(const std::string& carID, const std::filesystem::path& file) {
-  auto text = readTextFile(file);
-  auto replies = nlohmann::ordered_json::parse(text.value_or(""), nullptr, false);
-  if (!replies.is_array()) return;  // the uploader sends only lists of replies
+  std::string refusal;
+  auto replies = readUploadFileReplies(file, refusal);
+  if (!replies) return;  // the uploader sends only lists of replies
   write("an uploaded file's replies", Commit::Synced, [&] {
     auto& forget = _connection->forgetFile;
     forget.bind(1, carID);
     forget.bind(2, file.filename().string());
-    return insertFile(carID, replies, replyhistory::secondsNow()) && forget.run();
+    return insertFile(carID, *replies, replyhistory::secondsNow()) && forget.run();
   });
   if (isOpen()) expire();
 }

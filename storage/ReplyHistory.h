@@ -59,8 +59,8 @@ class ReplyHistory {
   // them and knows the file. False when the history could not take them.
   bool addUploadFile(const std::string& carID, const std::string& fileName, const nlohmann::ordered_json& replies);
   // Reads in the car's waiting upload files that the history does not know yet. The
-  // names of those that are not lists of replies (left where they are).
-  std::vector<std::string> takeInUploadFiles(const std::string& carID);
+  // names of those that are not lists of replies (left where they are), each with why.
+  std::vector<std::pair<std::string, std::string>> takeInUploadFiles(const std::string& carID);
   // The server took this upload file of the car (it is deleted next): its replies count
   // as uploaded from now, and the days kept after upload start.
   void uploadFileWasAccepted(const std::string& carID, const std::filesystem::path& file);

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -11,10 +12,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 
+#include "platform/BoundedJson.h"
 #include "platform/Log.h"
-#include "platform/RunLoop.h"
+#include "platform/Uuid.h"
 #include "storage/CarFolder.h"
 #include "storage/ReplyHistory.h"
 #include "storage/UploadFile.h"
@@ -22,6 +23,10 @@
 namespace {
 
 constexpr std::size_t kChecksumDigits = 8;
+constexpr const char* kJournalPrefix = "ScanToolResponseJournal";
+constexpr const char* kJournalSuffix = ".log";
+// A reply's JSON object is a few hundred bytes; a line far longer is not one.
+constexpr JsonBounds kJournalLineBounds{64 * 1024, 4};
 
 // CRC-32 (IEEE 802.3, as zlib computes it): catches a line that a power cut left half
 // written or filled with stale blocks, which could otherwise still read as JSON.
@@ -48,22 +53,19 @@ std::string checksumText(std::string_view text) {
   return digits;
 }
 
-std::string journalLine(const nlohmann::ordered_json& reply) {
-  std::string json = reply.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  return checksumText(json) + " " + json + "\n";
-}
 
-// The reply of one whole line, or none for a damaged one.
+// The reply of one whole line, or none for a damaged or foreign one.
 std::optional<nlohmann::ordered_json> replyOfLine(std::string_view line) {
   if (line.size() <= kChecksumDigits + 1 || line[kChecksumDigits] != ' ') return std::nullopt;
   std::string_view json = line.substr(kChecksumDigits + 1);
   if (line.substr(0, kChecksumDigits) != checksumText(json)) return std::nullopt;
-  auto reply = nlohmann::ordered_json::parse(json, nullptr, false);
-  if (!reply.is_object()) return std::nullopt;
+  std::string refusal;
+  auto reply = parseBoundedOrderedJson(json, kJournalLineBounds, refusal);
+  if (!reply || !isUploadReplyObject(*reply)) return std::nullopt;
   return reply;
 }
 
-bool writeAll(int fd, std::string_view text) {
+bool writeWhole(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
@@ -88,16 +90,24 @@ std::optional<std::string> readAll(int fd) {
 
 bool emptyAndSync(int fd) { return ::ftruncate(fd, 0) == 0 && ::fdatasync(fd) == 0; }
 
-// Turns the replies of a locked journal into one upload file, then empties it. A torn
+void syncFolderOf(const std::filesystem::path& file) {
+  int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+}
+
+// Turns the replies of a locked journal into one upload file, then removes it. A torn
 // last line (no line feed) and damaged lines are dropped. False when the replies are
 // still only in the journal.
-bool recoverLocked(int fd, const std::filesystem::path& carFolder) {
+bool recoverLocked(int fd, const std::filesystem::path& journal) {
+  const auto carFolder = journal.parent_path();
   auto text = readAll(fd);
   if (!text) {
-    LOG_ERROR("Could not read the reply journal in %s", carFolder.c_str());
+    LOG_ERROR("Could not read the reply journal %s", journal.c_str());
     return false;
   }
-  if (text->empty()) return true;
   nlohmann::ordered_json replies = nlohmann::ordered_json::array();
   std::size_t damaged = 0;
   std::string_view rest = *text;
@@ -111,15 +121,18 @@ bool recoverLocked(int fd, const std::filesystem::path& carFolder) {
   if (!replies.empty()) {
     written = writeUploadFile(carFolder, uploadJsonTextOfObjects(replies));
     if (!written) {
-      LOG_ERROR("Could not write an upload file from the reply journal in %s; its %zu replies stay there",
-                carFolder.c_str(), replies.size());
+      LOG_ERROR("Could not write an upload file from the reply journal %s; its %zu replies stay there",
+                journal.c_str(), replies.size());
       return false;
     }
-    LOG_INFO("Recovered %zu replies from the reply journal in %s into %s%s", replies.size(), carFolder.c_str(),
+    LOG_INFO("Recovered %zu replies from the reply journal %s into %s%s", replies.size(), journal.c_str(),
              written->filename().c_str(), torn ? "; the torn last line was dropped" : "");
   }
-  if (damaged > 0) LOG_ERROR("Dropped %zu damaged lines of the reply journal in %s", damaged, carFolder.c_str());
+  if (damaged > 0) LOG_ERROR("Dropped %zu damaged lines of the reply journal %s", damaged, journal.c_str());
+  // Emptied before it goes: a program that opened it meanwhile finds nothing to recover twice.
   if (!emptyAndSync(fd)) return false;
+  ::unlink(journal.c_str());
+  syncFolderOf(journal);
   // What the history had not committed when the program ended comes in with them; only
   // now, so that a kill meanwhile cannot leave them in the journal as well as the file.
   if (written) {
@@ -128,88 +141,141 @@ bool recoverLocked(int fd, const std::filesystem::path& carFolder) {
   return true;
 }
 
-// A recovery by another program holds the lock for milliseconds; a program recording
-// the same car holds it for as long as it runs.
-constexpr std::chrono::seconds kLockWait{2};
-
-bool lockWithin(int fd, std::chrono::milliseconds wait) {
-  const auto until = std::chrono::steady_clock::now() + wait;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
-// The journal, made if needed; the folder is synced too, so that a new journal's name
-// survives a power cut as well as its lines.
-int openJournalFile(const std::filesystem::path& carFolder) {
-  const int flags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
-  int fd = ::open((carFolder / ReplyJournal::kFileName).c_str(), flags, 0600);
-  int folder = ::open(carFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
+// The journal opened and locked when no other holder has it (a program writing it, or
+// recovering it at this moment); -1 otherwise.
+int lockedJournal(const std::filesystem::path& journal) {
+  int fd = ::open(journal.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
   }
   return fd;
 }
 
+void recoverJournalFile(const std::filesystem::path& journal) {
+  int fd = lockedJournal(journal);
+  if (fd < 0) return;
+  recoverLocked(fd, journal);
+  ::close(fd);
+}
+
+// A new journal under a name of its own, locked before the name appears, so that no
+// recovery ever takes it for one left behind.
+std::optional<std::pair<int, std::filesystem::path>> makeOwnJournal(const std::filesystem::path& carFolder) {
+  const std::string name = std::string(kJournalPrefix) + "-" + std::to_string(::getpid()) + "-" +
+                           makeUUIDString().substr(0, 8) + kJournalSuffix;
+  const auto path = carFolder / name;
+  const auto making = carFolder / ("." + name + ".new");
+  int fd = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return std::nullopt;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(making.c_str(), path.c_str()) != 0) {
+    ::unlink(making.c_str());
+    ::close(fd);
+    return std::nullopt;
+  }
+  // The folder is synced too, so that the journal's name survives a power cut as well as its lines.
+  syncFolderOf(path);
+  return std::pair{fd, path};
+}
+
 }  // namespace
 
+std::string replyJournalLineOfText(std::string_view json) {
+  return checksumText(json) + " " + std::string(json) + "\n";
+}
+
+bool isReplyJournalFileName(const std::string& name) {
+  const std::string bare = std::string(kJournalPrefix) + kJournalSuffix;
+  const std::string suffix = kJournalSuffix;
+  return name == bare || (name.rfind(std::string(kJournalPrefix) + "-", 0) == 0 && name.size() > bare.size() + 1 &&
+                          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                          name.find('/') == std::string::npos);
+}
+
+std::vector<std::filesystem::path> replyJournalsIn(const std::filesystem::path& carFolder) {
+  std::vector<std::filesystem::path> journals;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(carFolder, error), end; !error && it != end; it.increment(error)) {
+    if (isReplyJournalFileName(it->path().filename().string()) && it->is_regular_file(error)) {
+      journals.push_back(it->path());
+    }
+  }
+  std::sort(journals.begin(), journals.end());
+  return journals;
+}
+
+bool folderHasReplyJournal(const std::filesystem::path& carFolder) {
+  for (const auto& journal : replyJournalsIn(carFolder)) {
+    std::error_code error;
+    if (std::filesystem::file_size(journal, error) > 0 && !error) return true;
+  }
+  return false;
+}
+
+bool replyJournalIsHeld(const std::filesystem::path& carFolder, const std::filesystem::path& ownJournal) {
+  for (const auto& journal : replyJournalsIn(carFolder)) {
+    if (journal == ownJournal) continue;
+    int fd = lockedJournal(journal);
+    if (fd < 0 && std::filesystem::exists(journal)) return true;
+    if (fd >= 0) ::close(fd);
+  }
+  return false;
+}
+
+void recoverReplyJournalsInFolder(const std::filesystem::path& carFolder) {
+  for (const auto& journal : replyJournalsIn(carFolder)) recoverJournalFile(journal);
+}
+
+void recoverReplyJournals() {
+  for (const auto& carID : carfolder::carIDsWithFolders()) {
+    if (auto folder = carfolder::pathForCarID(carID)) recoverReplyJournalsInFolder(*folder);
+  }
+}
+
 std::shared_ptr<ReplyJournal> ReplyJournal::open(const std::filesystem::path& carFolder) {
-  int fd = openJournalFile(carFolder);
-  if (fd < 0) {
-    LOG_ERROR("Could not open the reply journal in %s: %s", carFolder.c_str(), std::strerror(errno));
+  recoverReplyJournalsInFolder(carFolder);
+  auto made = makeOwnJournal(carFolder);
+  if (!made) {
+    LOG_ERROR("Could not make a reply journal in %s: %s", carFolder.c_str(), std::strerror(errno));
     return nullptr;
   }
-  if (!lockWithin(fd, kLockWait)) {
-    LOG_ERROR("The reply journal in %s is held by another program; this one keeps its replies without it",
-              carFolder.c_str());
-    ::close(fd);
-    return nullptr;
-  }
-  if (!recoverLocked(fd, carFolder)) {
-    // What could not be recovered stays; a torn last line must not swallow the first new one.
-    auto text = readAll(fd);
-    if (text && !text->empty() && text->back() != '\n') writeAll(fd, "\n");
-  }
-  return std::shared_ptr<ReplyJournal>(new ReplyJournal(fd, carFolder));
+  return std::shared_ptr<ReplyJournal>(new ReplyJournal(made->first, made->second));
 }
 
 ReplyJournal::~ReplyJournal() {
-  if (_sync.hasUnsyncedWrites()) ::fdatasync(_fd);
+  if (!_holdsReplies) {
+    ::unlink(_path.c_str());  // while still locked: nobody is recovering it
+  } else if (_sync.hasUnsyncedWrites()) {
+    ::fdatasync(_fd);
+  }
   ::close(_fd);  // also drops the lock
 }
 
 bool ReplyJournal::append(const nlohmann::ordered_json& reply) {
-  if (!writeAll(_fd, journalLine(reply))) {
-    LOG_ERROR("Could not append to the reply journal in %s: %s", _carFolder.c_str(), std::strerror(errno));
+  const std::string line =
+      replyJournalLineOfText(reply.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  const off_t before = ::lseek(_fd, 0, SEEK_END);
+  if (!writeWhole(_fd, line)) {
+    // Half a line would spoil the next one: the journal goes back to its last whole line.
+    const int error = errno;
+    if (before >= 0 && ::ftruncate(_fd, before) != 0) LOG_ERROR("Could not cut the reply journal %s back", _path.c_str());
+    errno = error;
     return false;
   }
+  _holdsReplies = true;
   _sync.wrote(weak_from_this(), [this] { sync(); });
   return true;
 }
 
 void ReplyJournal::clear() {
-  if (!emptyAndSync(_fd)) LOG_ERROR("Could not empty the reply journal in %s", _carFolder.c_str());
+  if (!emptyAndSync(_fd)) {
+    LOG_ERROR("Could not empty the reply journal %s", _path.c_str());
+    return;
+  }
+  _holdsReplies = false;
   _sync.synced();
 }
 
 void ReplyJournal::sync() {
-  if (::fdatasync(_fd) != 0) LOG_ERROR("Could not sync the reply journal in %s", _carFolder.c_str());
-}
-
-void recoverReplyJournals() {
-  for (const auto& carID : carfolder::carIDsWithFolders()) {
-    auto folder = carfolder::pathForCarID(carID);
-    if (!folder) continue;
-    const auto path = *folder / ReplyJournal::kFileName;
-    std::error_code error;
-    if (std::filesystem::file_size(path, error) == 0 || error) continue;
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) continue;
-    // A journal that a running program holds is that program's to flush.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) recoverLocked(fd, *folder);
-    ::close(fd);
-  }
+  if (::fdatasync(_fd) != 0) LOG_ERROR("Could not sync the reply journal %s", _path.c_str());
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/BoundedJson.h"
 #include "platform/Bytes.h"
 
 #include "scantool/ScanToolResponse.h"
@@ -27,7 +28,27 @@ std::string uploadJsonTextOfObjects(const nlohmann::ordered_json& replies);
 // replacing a waiting one; synced to disk. The path, or none when it failed.
 std::optional<std::filesystem::path> writeUploadFile(const std::filesystem::path& carFolder, const std::string& json);
 
-// True when text is what uploadJsonText writes: one JSON array of objects, each
-// with exactly the members of a reply object and of the same JSON kinds. Anything
-// else (cut short, damaged, foreign) is not sent to the server.
+// An upload file holds a batch of replies, at most the thousands a full disk kept waiting.
+inline constexpr JsonBounds kUploadFileBounds{64u << 20};
+
+// True when value has exactly the members of a reply object, of the same JSON kinds.
+bool isUploadReplyObject(const nlohmann::ordered_json& value);
+// The replies of text when it is what uploadJsonText writes: one JSON array of reply
+// objects. Anything else (cut short, damaged, foreign, too large or deep) gives none,
+// with refusal saying why, and is not sent to the server.
+std::optional<nlohmann::ordered_json> uploadFileReplies(std::string_view text, std::string& refusal);
+std::optional<nlohmann::ordered_json> readUploadFileReplies(const std::filesystem::path& file, std::string& refusal);
 bool isUploadJsonText(const Bytes& text);
+
+// One reply object read back, its numbers checked against their ranges before they are
+// converted: none for a service or pid beyond 32 bits or a time stamp outside the years
+// 1970 to 9999; a position outside the globe reads as unknown (-1).
+struct UploadedReply {
+  std::uint32_t service = 0;
+  std::uint32_t pid = 0;
+  OptionalBytes data;
+  double timestamp = 0;
+  double latitude = -1.0;
+  double longitude = -1.0;
+};
+std::optional<UploadedReply> uploadedReplyOfObject(const nlohmann::ordered_json& object);

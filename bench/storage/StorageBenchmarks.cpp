@@ -93,7 +93,7 @@ void BM_JournalOneReply(benchmark::State& state) {
   auto journal = ReplyJournal::open(*carfolder::pathForCarID(kCar));
   const auto reply = typicalReply(7)->proxyForJson();
   for (auto _ : state) journal->append(reply);
-  const auto written = std::filesystem::file_size(*carfolder::pathForCarID(kCar) / ReplyJournal::kFileName);
+  const auto written = std::filesystem::file_size(journal->path());
   state.counters["line_bytes"] = static_cast<double>(written) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_JournalOneReply)->Unit(benchmark::kMicrosecond)->MinTime(3.0);

@@ -38,3 +38,4 @@ void removeTranslations() {
 
 QString localized(const char* key) { return QString::fromStdString(localizedString(key)); }
 QString localized(const QString& key) { return QString::fromStdString(localizedString(key.toStdString())); }
+QString localizedCount(const char* key, int count) { return QCoreApplication::translate(kContext, key, nullptr, count); }

@@ -18,3 +18,6 @@ void removeTranslations();
 // The screens' lookup: localizedString() as a QString.
 QString localized(const char* key);
 QString localized(const QString& key);
+// A key with "%n" in it, for `count`: the table gives the singular and plural forms
+// ("%n Trouble Code Found"); without an entry the key shows with the number in it.
+QString localizedCount(const char* key, int count);

@@ -3,6 +3,13 @@
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
     <name>Drivanta</name>
+    <message numerus="yes">
+        <source>%n Trouble Codes Found</source>
+        <translation>
+            <numerusform>%n Trouble Code Found</numerusform>
+            <numerusform>%n Trouble Codes Found</numerusform>
+        </translation>
+    </message>
     <message>
         <source>iPhone Error</source>
         <translation>System Error</translation>

@@ -148,7 +148,7 @@ void ELM327::readInitResponse() {
     Framing framing = readAndFrame(true);
     if (framing == Framing::Incomplete || framing == Framing::NothingRead) return;
     bool optionalStep = _initState == ELM327_INIT_STATE_ADAPTIVE_TIMING;
-    if (framing == Framing::Discarded || (isErrorReply() && !optionalStep)) {
+    if (framing == Framing::Discarded || framing == Framing::Malformed || (isErrorReply() && !optionalStep)) {
       startInitialisationAgain();
     } else {
       handleInitReply();
@@ -277,9 +277,9 @@ void ELM327::readDataResponse() {
     setState(STATE_PROCESSING_RESPONSE);
     std::optional<ScanToolResponseList> records;
     std::string nonDataText;
-    if (framing == Framing::Discarded) {
-      // Too long to hold: reported as a reply without data, and polling goes on.
-      nonDataText = kScanToolReplyTooLongText;
+    if (framing == Framing::Discarded || framing == Framing::Malformed) {
+      // Too long to hold, or malformed: reported as a reply without data, and polling goes on.
+      nonDataText = framing == Framing::Discarded ? kScanToolReplyTooLongText : kScanToolMalformedReplyText;
     } else if (isErrorReply()) {
       // The adapter did not understand this one request: report it as a reply
       // without data and go on polling, rather than falling silent.
@@ -336,8 +336,8 @@ void ELM327::readVoltageResponse() {
     }
     setState(STATE_PROCESSING_RESPONSE);
     replyArrived();
-    if (framing == Framing::Discarded) {
-      // Too long to be a voltage: nothing to deliver this pass.
+    if (framing == Framing::Discarded || framing == Framing::Malformed) {
+      // Too long to be a voltage, or malformed: nothing to deliver this pass.
     } else if (isErrorReply()) {
       // Some clones lack AT RV: no voltage this pass, polling goes on.
       LOG_ERROR("Error response from ELM327 (state=%d): %s", _initState, replyText().c_str());
@@ -369,8 +369,16 @@ ELM327::Framing ELM327::readAndFrame(bool logLength) {
 
   // The reply ends at the first prompt. The adapter sends nothing after its prompt
   // until it is asked again, so bytes behind it are no reply to anything still due
-  // (unless the reply was "still working", see readDataResponse).
-  auto* prompt = static_cast<std::uint8_t*>(std::memchr(_readBuf, '>', _readBufLength));
+  // (unless the reply was "still working", see readDataResponse). Its prompt follows a
+  // line end (or stands alone); a ">" inside the text ends nothing, and a reply holding
+  // one is malformed.
+  std::uint8_t* prompt = nullptr;
+  bool strayPrompt = false;
+  for (std::size_t i = 0; i < _readBufLength && !prompt; ++i) {
+    if (_readBuf[i] != '>') continue;
+    if (i == 0 || _readBuf[i - 1] == '\r' || _readBuf[i - 1] == '\n') prompt = _readBuf + i;
+    else strayPrompt = true;
+  }
   if (_discardingOverlongReply) {
     if (!prompt) {
       clearBuffer();
@@ -393,6 +401,11 @@ ELM327::Framing ELM327::readAndFrame(bool logLength) {
   _afterPrompt.assign(reinterpret_cast<const char*>(prompt + 1), _readBufLength - replyEnd - 1);
   // Dropped, unless the reply says the answer is still to come (keepBytesAfterPrompt).
   if (!_afterPrompt.empty()) LOG_ERROR("%d bytes after the prompt", static_cast<int>(_afterPrompt.size()));
+  if (strayPrompt) {
+    LOG_ERROR("Malformed reply refused: a \">\" inside its text (%d bytes)", static_cast<int>(replyEnd));
+    clearBuffer();
+    return Framing::Malformed;
+  }
 
   // Clean the reply in place: line feeds as carriage returns, no empty lines, no NUL
   // or junk bytes, and no echo of the command we sent.

@@ -55,8 +55,9 @@ class ELM327 : public WifiScanTool {
   friend class ScanTool;
 
  private:
-  // Discarded: a reply too long for the buffer has ended; none of it is kept.
-  enum class Framing { Incomplete, Complete, Discarded, NothingRead };
+  // Discarded: a reply too long for the buffer has ended; Malformed: one with a ">" inside
+  // its text has. None of either is kept.
+  enum class Framing { Incomplete, Complete, Discarded, Malformed, NothingRead };
   Framing readAndFrame(bool logLength);
   void clearBuffer();
   bool isErrorReply() const { return _readBufLength > 0 && _readBuf[0] == '?'; }

@@ -150,7 +150,10 @@ void UserCredentialsViewController::viewDidAppear(bool) {
   createNewAccount();
 }
 
-void UserCredentialsViewController::viewWillDisappear(bool) { storeFields(); }
+// Leaving creation mode by any way but a created account keeps the stored account.
+void UserCredentialsViewController::viewWillDisappear(bool) {
+  if (!_creatingAccount) storeFields();
+}
 
 void UserCredentialsViewController::storeFields() {
   auto& settings = SettingsManager::defaultManager();
@@ -260,6 +263,7 @@ void UserCredentialsViewController::transactionDidFinish(QMServerTransaction& tr
     showAlert(this, AlertSpec{localized("Account Created"), successMessage(), localized("Ok"), {}, {}, {}});
     return;
   }
+  storeFields();
   Alerts::showSuccessMessage(successMessage().toStdString());
   if (navigationController()) navigationController()->popScreen(true);
 }

@@ -23,6 +23,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
       line.version = true;
     } else if (!std::strcmp(argument, "--fullscreen")) {
       line.fullscreen = true;
+    } else if (!std::strcmp(argument, "--verbose")) {
+      line.verbose = true;
     } else if (!std::strcmp(argument, "--scale") || !std::strncmp(argument, "--scale=", 8)) {
       const char* value = argument[7] == '=' ? argument + 8 : (i + 1 < argc ? argv[++i] : nullptr);
       line.scale = value ? parseScale(value) : std::nullopt;
@@ -41,13 +43,16 @@ CommandLine parseCommandLine(int argc, char** argv) {
 
 std::string usageText(const char* program) {
   return std::string("Usage: ") + program +
-         " [--scale S] [--fullscreen] [--server URL] [Qt options]\n"
+         " [--scale S] [--fullscreen] [--server URL] [--verbose] [Qt options]\n"
          "Drivanta: live values and trouble codes from your car's OBD-II adapter.\n\n"
          "  --scale S      draw the 320x480-point window S times larger (default: 2 on\n"
          "                 displays at least 1000 pixels tall, else 1)\n"
          "  --fullscreen   fill the screen (touch panels)\n"
          "  --server URL   talk to this https server for this run only (the settings\n"
          "                 keep the built-in one)\n"
+         "  --verbose      every diagnostic line on standard error (without it: warnings\n"
+         "                 and errors only, unless \"Logging Enabled\" sends them all to\n"
+         "                 the log file)\n"
          "  --help         show this text\n"
          "  --version      show the version\n\n"
          "Qt's own options work too, for example -platform offscreen or -style fusion.\n";

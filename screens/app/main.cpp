@@ -88,9 +88,8 @@ void chooseScale(const CommandLine& line, int argc, char** argv) {
 }
 
 QPointer<AppWindow> g_window;
-}  // namespace
 
-int main(int argc, char** argv) {
+int runWindow(int argc, char** argv) {
   CommandLine line = parseCommandLine(argc, argv);
   if (!line.error.empty()) {
     std::fprintf(stderr, "drivanta: %s\n%s", line.error.c_str(), usageText(argv[0]).c_str());
@@ -138,6 +137,7 @@ int main(int argc, char** argv) {
   // In memory only: start-up writes the built-in URL to the settings at every launch.
   serveraddress::setOneOffServerURL(line.server);
   DrivantaAppDelegate delegate;
+  delegate.verboseStandardError = line.verbose;
   delegate.showWindow = [&line] {
     g_window = new AppWindow(makeRootScreen());
     Alerts::setPresenter(std::make_shared<WindowAlertPresenter>(g_window));
@@ -156,4 +156,19 @@ int main(int argc, char** argv) {
   RatingPrompt::setAsker({});
   delete g_window;
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No failure ends the program unexplained: it becomes one line and the exit status.
+  try {
+    return runWindow(argc, argv);
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+    std::fprintf(stderr, "drivanta: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "drivanta: the program ended with an unexpected error\n");
+  }
+  return 1;
 }

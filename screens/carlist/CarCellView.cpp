@@ -1,6 +1,8 @@
 #include "screens/carlist/CarCellView.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
+#include <algorithm>
 #include <QLocale>
 #include <QPainter>
 
@@ -69,27 +71,67 @@ QString CarCellView::yearMakeModelText() const {
   return text;
 }
 
-QString CarCellView::lastUploadText() const {
-  QDateTime when = _car && _car->lastUpload()
-                       ? QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*_car->lastUpload() * 1000.0))
-                       : QDateTime::currentDateTime();
+namespace {
+
+QDateTime carRowLastUpload(const CarObjectPtr& car) {
+  return car && car->lastUpload() ? QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*car->lastUpload() * 1000.0))
+                                  : QDateTime::currentDateTime();
+}
+
+// The C locale's short forms are long ("11 Dec 2026 14:40:00"); compact ones fit the row.
+QString carRowDate(const QDate& date) {
   QLocale locale;
-  // The C locale's short forms are long ("11 Dec 2026 14:40:00"); a compact one fits the row.
-  if (locale.language() == QLocale::C) return when.toString("dd/MM/yy HH:mm");
-  return locale.toString(when.date(), QLocale::ShortFormat) + " " + locale.toString(when.time(), QLocale::ShortFormat);
+  return locale.language() == QLocale::C ? date.toString("dd/MM/yy") : locale.toString(date, QLocale::ShortFormat);
+}
+
+QString carRowTime(const QTime& time) {
+  QLocale locale;
+  return locale.language() == QLocale::C ? time.toString("HH:mm") : locale.toString(time, QLocale::ShortFormat);
+}
+
+}  // namespace
+
+QString CarCellView::lastUploadText() const {
+  const QDateTime when = carRowLastUpload(_car);
+  return carRowDate(when.date()) + " " + carRowTime(when.time());
+}
+
+// Where the row is narrow (its Delete button shown) the day alone, rather than a cut text.
+QString CarCellView::shownLastUploadText() const {
+  const QString full = lastUploadText();
+  if (QFontMetricsF(systemFont(12)).horizontalAdvance(full) <= textLayout().lastUpload.width()) return full;
+  return carRowDate(carRowLastUpload(_car).date());
 }
 
 QString CarCellView::fuelEconomyText() const {
   return QString::asprintf("%.1f MPG", _car ? _car->averageMPG() : 0.0);
 }
 
+CarCellView::TextLayout CarCellView::textLayout() const {
+  constexpr qreal kLeft = 55;
+  constexpr qreal kRightMargin = 20;
+  constexpr qreal kGap = 6;
+  const bool wide = isWideOrientation(this);
+  const qreal room = std::max<qreal>(0, width() - kLeft - 5);
+  const qreal textWidth = std::min<qreal>(wide ? 390 : 230, room);
+  // The fuel economy keeps its place at the right edge; the date gives way to it.
+  const qreal economyWidth = std::min<qreal>(
+      100, QFontMetricsF(boldSystemFont(14)).horizontalAdvance(fuelEconomyText()) + 2);
+  // In a narrow row the fuel economy moves towards the edge so that at least the day shows.
+  const qreal dayWidth = QFontMetricsF(systemFont(12)).horizontalAdvance(carRowDate(carRowLastUpload(_car).date()));
+  const qreal shortfall = std::max<qreal>(0, kLeft + dayWidth + kGap + economyWidth + kRightMargin - width());
+  const qreal margin = std::max<qreal>(2, kRightMargin - shortfall);
+  const qreal economyLeft = std::max<qreal>(kLeft, width() - margin - economyWidth);
+  const qreal uploadWidth = std::clamp<qreal>(economyLeft - kGap - kLeft, 0, wide ? 260 : 100);
+  return TextLayout{QRectF(kLeft, 10, textWidth, 25), QRectF(kLeft, 35, textWidth, 15),
+                    QRectF(kLeft, 50, uploadWidth, 15), QRectF(economyLeft, 50, economyWidth, 25)};
+}
+
 void CarCellView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const bool wide = isWideOrientation(this);
-  const qreal textWidth = wide ? 390 : 230;
-  const qreal uploadWidth = wide ? 260 : 100;
+  const TextLayout layout = textLayout();
   const QColor white = Qt::white;
   auto colour = [&](const QColor& normal) { return _highlighted ? white : normal; };
 
@@ -98,10 +140,9 @@ void CarCellView::paintEvent(QPaintEvent*) {
   } else if (!_activityText.isEmpty()) {
     drawing::drawText(painter, kActivityTextRect, _activityText, boldSystemFont(9), colour(Qt::gray), Qt::AlignCenter);
   }
-  drawing::drawText(painter, QRectF(55, 10, textWidth, 25), nameText(), boldSystemFont(18), colour(Qt::black));
-  drawing::drawText(painter, QRectF(55, 35, textWidth, 15), yearMakeModelText(), systemFont(12),
-                    colour(Qt::lightGray));
-  drawing::drawText(painter, QRectF(55, 50, uploadWidth, 15), lastUploadText(), systemFont(12), colour(Qt::lightGray));
-  drawing::drawText(painter, QRectF(width() - 120, 50, 100, 25), fuelEconomyText(), boldSystemFont(14),
-                    colour(Qt::darkGray), Qt::AlignRight | Qt::AlignVCenter);
+  drawing::drawText(painter, layout.name, nameText(), boldSystemFont(18), colour(Qt::black));
+  drawing::drawText(painter, layout.yearMakeModel, yearMakeModelText(), systemFont(12), colour(Qt::lightGray));
+  drawing::drawText(painter, layout.lastUpload, shownLastUploadText(), systemFont(12), colour(Qt::lightGray));
+  drawing::drawText(painter, layout.fuelEconomy, fuelEconomyText(), boldSystemFont(14), colour(Qt::darkGray),
+                    Qt::AlignRight | Qt::AlignVCenter);
 }

@@ -32,7 +32,18 @@ class CarCellView : public QWidget {
   QString nameText() const;
   QString yearMakeModelText() const;
   QString lastUploadText() const;
+  QString shownLastUploadText() const;  // the day alone where the time does not fit
   QString fuelEconomyText() const;
+
+  // Where the texts go in the view as it is now: the Part's boxes, narrowed when the row
+  // is (a Delete button beside it) so that nothing overlaps or runs off the edge.
+  struct TextLayout {
+    QRectF name;
+    QRectF yearMakeModel;
+    QRectF lastUpload;
+    QRectF fuelEconomy;
+  };
+  TextLayout textLayout() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

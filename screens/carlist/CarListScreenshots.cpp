@@ -1,7 +1,11 @@
 // The car list in its main states, for the screenshot harness.
+#include <QAbstractButton>
+
 #include "screens/carlist/RootViewController.h"
 #include "screens/forms/ScreenshotSandbox.h"
 #include "screens/kit/AppWindow.h"
+#include "screens/kit/TableCell.h"
+#include "screens/kit/TableView.h"
 #include "screens/screenshots/ScreenshotRegistry.h"
 
 namespace {
@@ -40,6 +44,18 @@ DRIVANTA_SCREENSHOT("carlist-editing", [] {
   auto* root = rootWithTwoCars();
   auto window = screenshotWindow(root);
   root->setEditing(true, false);
+  return window;
+});
+
+// A row with its Delete button beside it.
+DRIVANTA_SCREENSHOT("carlist-row-delete", [] {
+  auto* root = rootWithTwoCars();
+  auto window = screenshotWindow(root);
+  root->viewWillAppear(false);  // the cars, as on display
+  root->setEditing(true, false);
+  if (TableCell* cell = root->tableView()->cellForRow({0, 0}); cell && cell->editingControl()) {
+    cell->editingControl()->click();
+  }
   return window;
 });
 

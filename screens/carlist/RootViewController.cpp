@@ -14,6 +14,7 @@
 #include "screens/account/UserCredentialsViewController.h"
 #include "screens/carlist/CarCell.h"
 #include "screens/carlist/DashboardLink.h"
+#include "screens/carlist/DownloadedCars.h"
 #include "screens/kit/AlertView.h"
 #include "screens/kit/Controls.h"
 #include "screens/kit/Drawing.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr int kCarRowHeight = 75;
 constexpr int kHeaderHeight = 40;
 constexpr int kSyncFooterHeight = 50;
-constexpr double kDownloadedCarMPG = 23.2;
 // A server's error text goes into an alert; a page of it helps nobody.
 constexpr qsizetype kMaxServerErrorLength = 300;
 
@@ -448,8 +448,8 @@ void RootViewController::askForDeleteConfirmation() {
                             localized("Deleting this car will also erase any data you have saved locally, do you "
                                       "wish to delete?"),
                             localized("Cancel"),
-                            {localized("Delete")},
                             {},
+                            localized("Delete"),
                             [this](int index) {
                               if (index == 1) deleteCarAwaitingConfirmation();
                             }});
@@ -458,8 +458,12 @@ void RootViewController::askForDeleteConfirmation() {
 void RootViewController::deleteCarAwaitingConfirmation() {
   if (!_carToDelete) return;
   auto found = std::find(_carList.begin(), _carList.end(), _carToDelete);
-  CarObjectCacheManager::defaultCacheManager().removeCar(_carToDelete);
+  auto refusal = CarObjectCacheManager::defaultCacheManager().removeCar(_carToDelete);
   _carToDelete.reset();
+  if (refusal) {
+    showErrorMessage(QString::fromStdString(*refusal));
+    return;
+  }
   if (found == _carList.end()) return;
   int row = static_cast<int>(found - _carList.begin());
   _carList.erase(found);
@@ -489,7 +493,7 @@ void RootViewController::hideActivityHUD() {
 
 void RootViewController::syncCars() {
   auto& settings = SettingsManager::defaultManager();
-  if (isMissing(settings.username()) || isMissing(settings.password()) || isMissing(settings.serverURL())) {
+  if (!hasAccount()) {
     showErrorMessage(localized("You must configure a Quenmarsh account in order to upload your saved data."));
     pushUserCredentialsView(false, false);
     return;
@@ -659,9 +663,20 @@ void RootViewController::responseUploadDidFail() {
 
 // ---- the car list download
 
+bool RootViewController::hasAccount() const {
+  auto& settings = SettingsManager::defaultManager();
+  return !isMissing(settings.username()) && !isMissing(settings.password()) && !isMissing(settings.serverURL());
+}
+
+// The user's cars stay in the list (and in the archive) while the download runs; the
+// loading row only stands in for them.
 void RootViewController::refreshCarList() {
+  if (!hasAccount()) {
+    showErrorMessage(localized("You must configure a Quenmarsh account in order to download your cars."));
+    pushUserCredentialsView(false, false);
+    return;
+  }
   _loadingCars = true;
-  _carList.clear();  // the archive keeps its cars
   ensureLoadingCell()->loadingLabel()->setText(localized("Loading..."));
   _loadingCell->activityIndicator()->startAnimating();
   tableView()->reloadData();
@@ -683,43 +698,39 @@ void RootViewController::transactionDidFinish(const std::shared_ptr<QMServerResp
   _currentResponse = response;
   const nlohmann::json* object =
       response && response->jsonObject() && response->jsonObject()->is_object() ? &*response->jsonObject() : nullptr;
+  std::optional<DownloadedCars> downloaded = object ? carsMissingFrom(_carList, *object) : std::nullopt;
   if (object && object->contains("error")) {
     QString text = QString::fromStdString(jsonText(*object, "error").value_or(""));
     showErrorMessage(text.left(kMaxServerErrorLength));
+  } else if (response && response->isError()) {
+    LOG_ERROR("The server refused the car list with status %d", response->statusCode());
+    showErrorMessage(localized("Could not download your cars: the server refused the request (status %1). Please try "
+                               "again later.")
+                         .arg(response->statusCode()));
+  } else if (!downloaded || downloaded->listed == 0) {
+    showErrorMessage(localized("Error while retrieving cars for your account"));
   } else {
-    const nlohmann::json* cars = nullptr;
-    if (object && object->contains("cars") && (*object)["cars"].is_object() && (*object)["cars"].contains("car")) {
-      cars = &(*object)["cars"]["car"];
-    }
-    if (cars && cars->is_array()) {
-      for (const auto& element : *cars) {
-        if (!element.is_object()) continue;
-        auto car = std::make_shared<CarObject>();
-        car->setName(jsonText(element, "name"));
-        car->setYear(jsonText(element, "year"));
-        car->setMake(jsonText(element, "make"));
-        car->setModel(jsonText(element, "model"));
-        car->setAverageMPG(kDownloadedCarMPG);
-        // They came from the server: a sync must not create them there again.
-        car->setExistsOnServer(true);
-        _carList.push_back(car);
-      }
-    }
-    if (!_carList.empty()) {
-      _syncCarsButton->setEnabled(true);
-      tableView()->reloadData();
-    } else {
-      _syncCarsButton->setEnabled(false);
-      showErrorMessage(localized("Error while retrieving cars for your account"));
-    }
+    addDownloadedCars(downloaded->added);
   }
   endCarListDownload();
 }
 
+// Each gets its folder and its place in the archive, written at once as a car the user
+// enters is: it records and syncs like any other.
+void RootViewController::addDownloadedCars(const std::vector<CarObjectPtr>& cars) {
+  auto& archive = CarObjectCacheManager::defaultCacheManager();
+  for (const auto& car : cars) {
+    archive.addCar(car);
+    _carList.push_back(car);
+  }
+  if (!cars.empty()) archive.persistArchive();
+  LOG_INFO("Downloaded car list: %zu new car(s)", cars.size());
+}
+
 void RootViewController::transactionDidFailWithError(const PlatformError& error) {
   LOG_NSERROR(error.code, error.domain, error.localizedDescription);
-  showNSErrorAlert(error);
-  showNoCarsFound();
+  showErrorMessage(localized("Could not download your cars: the server cannot be reached. Please check this "
+                             "computer's network connection and try again."));
   endCarListDownload();
 }
 
@@ -729,8 +740,11 @@ void RootViewController::showNoCarsFound() {
   _loadingCell->activityIndicator()->stopAnimating();
 }
 
+// The list as it now is: the user's cars and any that came with the download.
 void RootViewController::endCarListDownload() {
   _loadingCars = false;
   _transaction.reset();
+  _syncCarsButton->setEnabled(!_carList.empty());
+  if (_carList.empty()) showNoCarsFound();
   tableView()->reloadData();
 }

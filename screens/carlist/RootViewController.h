@@ -102,6 +102,8 @@ class RootViewController : public TableScreen, public AddCarViewControllerDelega
   void showActivityHUD(const QString& message);
   void hideActivityHUD();
   void endCarListDownload();
+  void addDownloadedCars(const std::vector<CarObjectPtr>& cars);
+  bool hasAccount() const;
   void showNoCarsFound();
   void deleteCarAwaitingConfirmation();
   LoadingCell* ensureLoadingCell();

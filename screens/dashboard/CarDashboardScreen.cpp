@@ -9,6 +9,7 @@
 #include "platform/qt/DisplayIdleTimer.h"
 #include "platform/qt/Translations.h"
 #include "scantool/WifiScanTool.h"
+#include "scantool/NegativeResponse.h"
 #include "screens/dashboard/SensorDisplayCell.h"
 #include "screens/gauge/RealTimeGaugeViewController.h"
 #include "screens/kit/Controls.h"
@@ -17,10 +18,11 @@
 #include "screens/troublecodes/TroubleCodeViewController.h"
 #include "screens/widgets/GlobalAppToolbar.h"
 #include "screens/widgets/LoadingCell.h"
-#include "screens/live/ScanToolDelegateHandle.h"
 #include "screens/live/RecordedReplies.h"
+#include "screens/live/ScanFailureAlert.h"
 #include "screens/live/ScannerDisconnectedAlert.h"
 #include "sensors/Sensor.h"
+#include "sensors/TroubleCodeReplies.h"
 #include "storage/CarObject.h"
 #include "storage/ScanToolResponseCacheManager.h"
 
@@ -28,13 +30,18 @@ namespace {
 
 std::shared_ptr<ScanTool> makeELM327() { return ScanTool::scanToolForDeviceType(kScanToolDeviceTypeELM327); }
 
-std::vector<std::string> codesOfEveryResponse(const ScanToolResponseList& responses) {
-  std::vector<std::string> codes;
+// What every unit's status (PID 0x01) counts together, for the row until the codes are read.
+unsigned troubleCodeCountOfUnits(const ScanToolResponseList& responses) {
+  unsigned count = 0;
   for (const ScanToolResponsePtr& response : responses) {
-    if (!response) continue;
-    if (auto list = Sensor::troubleCodesForResponse(*response)) codes.insert(codes.end(), list->begin(), list->end());
+    if (!response || response->mode() != kScanToolModeRequestCurrentPowertrainDiagnosticData || response->pid() != 0x01) {
+      continue;
+    }
+    std::unique_ptr<Sensor> status = Sensor::sensorForPID(0x01);
+    status->setCurrentResponse(response);
+    count += status->troubleCodeCount();
   }
-  return codes;
+  return count;
 }
 
 }  // namespace
@@ -43,7 +50,7 @@ CarDashboardViewController::CarDashboardViewController(std::shared_ptr<CarObject
     : TableScreen(TableStyle::Plain, parent),
       _car(std::move(car)),
       _scanToolMaker(makeELM327),
-      _delegateHandle(makeScanToolDelegateHandle(this)) {}
+      _delegateHandle(std::make_shared<ScanLinkWatch>(this, [this](ScanTool& tool) { scanToolDidDisconnect(tool); })) {}
 
 CarDashboardViewController::~CarDashboardViewController() {
   tableView()->setSource(nullptr);  // the table outlives this part of the screen
@@ -90,16 +97,43 @@ void CarDashboardViewController::viewWillAppear(bool) {
   DisplayIdleTimer::setDisabled(true);
 }
 
+void CarDashboardViewController::startScanning() {
+  setInitializing(true);
+  headerView()->setConnected(false);
+  loadingCell()->loadingLabel()->setText(localized("Initializing Scanner"));
+  loadingCell()->activityIndicator()->startAnimating();
+  _adapterConnected = false;
+  _scanFailureReported = false;
+  // The adapter as the scanner settings say now: its address, or its serial line.
+  _connection = scanToolConnectionFromSettings();
+  if (auto* wifi = dynamic_cast<WifiScanTool*>(_scanTool.get())) connectScanTool(*wifi, _connection);
+  _scanTool->setFastPolling(SettingsManager::defaultManager().fastPolling());
+  _scanTool->startScan();
+}
+
+void CarDashboardViewController::retryScan() {
+  if (!_scanTool) return;
+  _scanTool->cancelScan();
+  startScanning();
+  tableView()->reloadData();
+}
+
+// Once per attempt, whichever event tells first.
+void CarDashboardViewController::reportScanFailure(const QString& message) {
+  if (_scanFailureReported) return;
+  _scanFailureReported = true;
+  QPointer<CarDashboardViewController> self(this);
+  showScanFailureAlert(this, message, [self] {
+    if (self) self->retryScan();
+  });
+}
+
 void CarDashboardViewController::viewDidAppear(bool) {
   _scanTool->setDelegate(_delegateHandle);
   if (!_scanTool->scanning()) {
-    setInitializing(true);
-    headerView()->setConnected(false);
-    // The adapter as the scanner settings say now: its address, or its serial line.
-    if (auto* wifi = dynamic_cast<WifiScanTool*>(_scanTool.get())) connectScanTool(*wifi, scanToolConnectionFromSettings());
-    _scanTool->setFastPolling(SettingsManager::defaultManager().fastPolling());
-    _scanTool->startScan();
+    startScanning();
   } else if (_viewingTroubleCodes || _viewingGauge) {
+    _delegateHandle->arm(*_scanTool);
     _scanTool->setSensorScanTargets(_scanTool->supportedSensors());
   } else {
     setInitializing(true);
@@ -191,6 +225,7 @@ TableCell* CarDashboardViewController::cellForRow(TableView&, IndexPath path) {
     kept = cell;
   }
   cell->setSensor(row.sensor);
+  cell->setUnavailable(row.sensor && _unavailablePIDs.count(row.sensor->pid()) > 0);
   cell->setUseMeasurement2(row.isMeasurement2());
   cell->setUseMetric(SettingsManager::defaultManager().useMetric());
   return cell;
@@ -217,10 +252,10 @@ TableCell* CarDashboardViewController::overviewCell(const std::string& key, cons
     SensorValue decoded = sensor.valueForMeasurement1(false);
     if (const auto* text = std::get_if<std::string>(&decoded)) value = QString::fromStdString(*text);
   } else {
-    cell->setSelectionStyle(SelectionStyle::Gray);
+    cell->setSelectionStyle(sensor.pid() == 0x01 ? SelectionStyle::Gray : SelectionStyle::None);
     value = localized("Supported");
     if (sensor.pid() == 0x01 && sensor.currentResponse()) {
-      value = QString::asprintf("%d ", static_cast<int>(sensor.troubleCodeCount())) + localized("Trouble Codes Found");
+      value = localizedCount("%n Trouble Codes Found", static_cast<int>(troubleCodeCount()));
     }
   }
   cell->textLabel()->setText(value);
@@ -230,17 +265,27 @@ TableCell* CarDashboardViewController::overviewCell(const std::string& key, cons
   return cell;
 }
 
+// The codes as read from every unit; before they are read, what the units' status counts.
+unsigned CarDashboardViewController::troubleCodeCount() const {
+  if (const auto& codes = _lamp.currentTroubleCodes()) return static_cast<unsigned>(codes->size());
+  return _unitsTroubleCodeCount;
+}
+
 bool CarDashboardViewController::willSelectRow(TableView&, IndexPath path) {
   if (_initializingScanTool) return false;
   const SensorTableViewDescriptor* row = _rows.rowAt(static_cast<std::size_t>(path.row));
-  // A row without sensor has nothing to open.
-  return row != nullptr && row->sensor && !row->sensor->isAlphaValue();
+  // A row without sensor has nothing to open; a bitmap has no gauge. The lamp status row
+  // opens the codes it counts.
+  if (row == nullptr || !row->sensor || row->sensor->isAlphaValue()) return false;
+  return rowKindFor(*row) != DashboardRowKind::Supported || row->sensor->pid() == 0x01;
 }
 
 void CarDashboardViewController::didSelectRow(TableView& table, IndexPath path) {
   const SensorTableViewDescriptor* row = _rows.rowAt(static_cast<std::size_t>(path.row));
   table.deselectRow(path, true);
-  if (row != nullptr && row->sensor) pushRealTimeGaugeViewForSensor(row->sensor, row->isMeasurement2());
+  if (row == nullptr || !row->sensor) return;
+  if (rowKindFor(*row) == DashboardRowKind::Supported) showTroubleCodeDisplay();
+  else pushRealTimeGaugeViewForSensor(row->sensor, row->isMeasurement2());
 }
 
 void CarDashboardViewController::redrawRows(const std::vector<std::string>& keys) {
@@ -269,10 +314,12 @@ void CarDashboardViewController::scanToolWillSleep(ScanTool&) {
   if (NavigationController* navigation = navigationController()) navigation->popScreen(true);
 }
 
+// The adapter is reached; the car has not answered yet.
 void CarDashboardViewController::scanToolDidConnect(ScanTool& tool) {
   LoggingScanToolDelegate::scanToolDidConnect(tool);
+  _adapterConnected = true;
   headerView()->setConnected(true);
-  loadingCell()->loadingLabel()->setText(localized("Connected to ECU"));
+  loadingCell()->loadingLabel()->setText(localized("Waiting for Car"));
 }
 
 void CarDashboardViewController::scanToolDidDisconnect(ScanTool&) {
@@ -303,20 +350,36 @@ void CarDashboardViewController::scanToolDidFailToInitialize(ScanTool& tool) {
   clearRows();
   tableView()->reloadData();
   headerView()->showConnectionFailure();
+  reportScanFailure(_adapterConnected ? noCarMessage() : noAdapterMessage(_connection));
 }
 
 void CarDashboardViewController::scanToolDidReceiveVoltage(ScanTool&, const std::string& voltage) {
   headerView()->setBatteryLabelText(QString::fromStdString(voltage));
 }
 
+// The platform's words go to the log only; the user is told what it means.
 void CarDashboardViewController::scanToolDidReceiveError(ScanTool& tool, const std::optional<PlatformError>& error) {
   LoggingScanToolDelegate::scanToolDidReceiveError(tool, error);
-  if (error) {
-    loadingCell()->loadingLabel()->setText(QStringLiteral("[NSError] %1, %2, %3")
-                                               .arg(error->code)
-                                               .arg(QString::fromStdString(error->domain),
-                                                    QString::fromStdString(error->localizedDescription)));
+  if (_initializingScanTool && !_adapterConnected) {
+    loadingCell()->loadingLabel()->setText(localized("Initialization Failed"));
+    loadingCell()->activityIndicator()->stopAnimating();
+    reportScanFailure(noAdapterMessage(_connection));
   }
+}
+
+// "?": the adapter does not know the request. A parameter it cannot ask for has no value
+// coming; its row says so instead of loading for ever.
+void CarDashboardViewController::scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr& command,
+                                                                const std::string& reply) {
+  if (reply == "?" && command && command->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData) {
+    parameterUnavailable(command->pid());
+  }
+}
+
+void CarDashboardViewController::parameterUnavailable(std::uint32_t pid) {
+  if (!_unavailablePIDs.insert(pid).second) return;
+  LOG_INFO("PID %02X is not available", pid);
+  redrawRows({rowKeyForPID(pid, false), rowKeyForPID(pid, true)});
 }
 
 void CarDashboardViewController::scanToolDidReceiveResponse(ScanTool&,
@@ -325,22 +388,36 @@ void CarDashboardViewController::scanToolDidReceiveResponse(ScanTool&,
   if (!responses || responses->empty()) return;
   try {
     recordResponsesForCar(*responses, _car);
-    const ScanToolResponsePtr& response = responses->front();
+    // The car refused the parameter; the driver names the PID it asked for.
+    for (const ScanToolResponsePtr& reply : *responses) {
+      if (!reply) continue;
+      auto refusal = negativeResponseOf(*reply);
+      if (refusal && refusal->service == kScanToolModeRequestCurrentPowertrainDiagnosticData &&
+          refusal->code != kNegativeResponseCodePending) {
+        parameterUnavailable(reply->pid());
+      }
+    }
+    // A unit's "still working" (7F .. 78) may come before its real reply.
+    ScanToolResponsePtr response = firstReplyWithData(*responses);
     if (!response) return;
     LOG_DEBUG("Response mode: $%02x **pid: $%02x", response->mode(), response->pid());
     switch (response->mode()) {
       case kScanToolModeRequestCurrentPowertrainDiagnosticData:
+        if (response->pid() == 0x01) _unitsTroubleCodeCount = troubleCodeCountOfUnits(*responses);
         sensorReplyReceived(response);
         break;
       case kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes:
-        _lamp.storedCodesReceived(codesOfEveryResponse(*responses));
+        _lamp.storedCodesReceived(
+            troubleCodesOfReplies(*responses, kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes));
+        redrawRows({rowKeyForPID(0x01, false)});
         break;
       case kScanToolModeClearResetEmissionRelatedDiagnosticInfo:
         LOG_INFO("************* Trouble Codes Cleared ***************");
         break;
       case kScanToolModeRequestPendingDiagnosticTroubleCodes:
         LOG_INFO("RECV Pending Trouble Codes");
-        _lamp.pendingCodesReceived(codesOfEveryResponse(*responses));
+        _lamp.pendingCodesReceived(
+            troubleCodesOfReplies(*responses, kScanToolModeRequestPendingDiagnosticTroubleCodes));
         showLampState();
         break;
       default:
@@ -355,6 +432,7 @@ void CarDashboardViewController::sensorReplyReceived(const ScanToolResponsePtr& 
   const SensorTableViewDescriptor* row = _rows.find(rowKeyForPID(response->pid(), false));
   if (row == nullptr || !row->sensor) return;
   std::vector<std::string> keys{rowKeyForPID(response->pid(), false)};
+  _unavailablePIDs.erase(response->pid());
   try {
     Sensor& sensor = *row->sensor;
     sensor.setCurrentResponse(response);
@@ -379,6 +457,7 @@ void CarDashboardViewController::checkMILActive(const Sensor& sensor) {
 void CarDashboardViewController::showLampState() { headerView()->setCheckEngineActive(_lamp.active()); }
 
 void CarDashboardViewController::troubleCodesCleared() {
+  _unitsTroubleCodeCount = 0;
   _lamp.cleared();
   showLampState();
 }

@@ -6,17 +6,20 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "scantool/ScanTool.h"
+#include "scantool/ScanToolConnection.h"
 #include "screens/dashboard/CheckEngineLamp.h"
 #include "screens/dashboard/DashboardHeaderView.h"
 #include "screens/dashboard/DashboardRows.h"
 #include "screens/dashboard/FuelEconomy.h"
 #include "screens/kit/TableScreen.h"
 #include "screens/live/LoggingScanToolDelegate.h"
+#include "screens/live/ScanLinkWatch.h"
 
 class CarObject;
 class LoadingCell;
@@ -43,6 +46,8 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   DashboardHeaderView* headerView();
   LoadingCell* loadingCell();
   const CheckEngineLamp& checkEngineLamp() const { return _lamp; }
+  // The "N Trouble Codes Found" count: every unit's codes, each once.
+  unsigned troubleCodeCount() const;
   const FuelEconomy& fuelEconomy() const { return _fuelEconomy; }
 
   void pushRealTimeGaugeViewForSensor(const std::shared_ptr<Sensor>& sensor, bool useMeasurement2);
@@ -71,16 +76,22 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   void scanToolDidDisconnect(ScanTool& tool) override;
   void scanToolDidInitialize(ScanTool& tool) override;
   void scanToolDidFailToInitialize(ScanTool& tool) override;
+  void scanToolDidReceiveNonDataReply(ScanTool& tool, const ScanToolCommandPtr& command,
+                                      const std::string& reply) override;
   void scanToolDidReceiveResponse(ScanTool& tool, const std::optional<ScanToolResponseList>& responses) override;
   void scanToolDidReceiveVoltage(ScanTool& tool, const std::string& voltage) override;
   void scanToolDidReceiveError(ScanTool& tool, const std::optional<PlatformError>& error) override;
 
  private:
   void setInitializing(bool initializing);
+  void startScanning();
+  void retryScan();
+  void reportScanFailure(const QString& message);
   void clearRows();
   void observeTroubleCodesCleared(bool observe);
   void troubleCodesCleared();
   void sensorReplyReceived(const ScanToolResponsePtr& response);
+  void parameterUnavailable(std::uint32_t pid);
   void checkMILActive(const Sensor& sensor);
   void updateMPG(const Sensor& sensor);
   void showLampState();
@@ -90,7 +101,7 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   std::shared_ptr<CarObject> _car;
   ScanToolMaker _scanToolMaker;
   std::shared_ptr<ScanTool> _scanTool;
-  std::shared_ptr<ScanToolDelegate> _delegateHandle;
+  std::shared_ptr<ScanLinkWatch> _delegateHandle;
   bool _initializingScanTool = false;
   QPointer<DashboardHeaderView> _dashboardHeaderView;
   QPointer<LoadingCell> _loadingCell;
@@ -101,5 +112,10 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   bool _viewingTroubleCodes = false;
   bool _viewingGauge = false;
   bool _sleepMessageReceived = false;
+  unsigned _unitsTroubleCodeCount = 0;
+  ScanToolConnection _connection;     // the adapter this attempt reaches for
+  bool _adapterConnected = false;     // the adapter answered this attempt
+  bool _scanFailureReported = false;  // one alert per attempt
+  std::set<std::uint32_t> _unavailablePIDs;  // refused or unknown until a reply comes
   int _troubleCodesClearedObserver = 0;
 };

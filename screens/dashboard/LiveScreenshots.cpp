@@ -2,30 +2,30 @@
 // loopback: the dashboard initialising, live, with the lamp on; the gauge; the trouble codes.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <list>
 
+#include "app/Alerts.h"
 #include "app/SettingsManager.h"
 #include "screens/dashboard/CarDashboardScreen.h"
+#include "screens/kit/AlertView.h"
 #include "screens/kit/AppWindow.h"
+#include "screens/kit/WindowAlertPresenter.h"
 #include "screens/kit/NavigationController.h"
+#include "screens/kit/TableView.h"
 #include "screens/screenshots/ScreenshotRegistry.h"
+#include "screens/troublecodes/TroubleCodeViewController.h"
 #include "sensors/Sensor.h"
 #include "storage/CarObject.h"
 #include "tests/support/Elm327Simulator.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
 
 // A car without trouble codes; the simulator's default car keeps three stored and one pending.
 const char* kCleanCar = R"({"name": "clean", "protocol": "6", "ecus": [{"name": "engine", "address": "7E8",
   "pids": ["01", "04", "05", "0C", "0D", "0F", "10", "11", "14", "2F", "42"], "storedCodes": [], "pendingCodes": []}]})";
-
-TemporaryHome& screenshotHome() {
-  static TemporaryHome home;
-  return home;
-}
 
 // Simulators live until the harness ends.
 Elm327Simulator& startSimulator(std::vector<std::string> arguments) {
@@ -52,8 +52,8 @@ struct DashboardWindow {
   CarDashboardViewController* dashboard;
 };
 
+// In the private home the harness gives each state.
 DashboardWindow dashboardWindow(std::vector<std::string> simulatorArguments, bool waitForRows) {
-  screenshotHome();
   startSimulator(std::move(simulatorArguments));
   auto* root = new Screen;
   root->setTitle(QStringLiteral("My Cars"));
@@ -62,6 +62,7 @@ DashboardWindow dashboardWindow(std::vector<std::string> simulatorArguments, boo
   car->setName(std::string("Blue Hatchback"));
   shown.dashboard = new CarDashboardViewController(car);
   shown.window->resize(320, 480);
+  Alerts::setPresenter(std::make_shared<WindowAlertPresenter>(shown.window.get()));
   shown.window->show();
   shown.window->navigationController()->pushScreen(shown.dashboard, false);
   if (waitForRows) {
@@ -73,7 +74,7 @@ DashboardWindow dashboardWindow(std::vector<std::string> simulatorArguments, boo
 }
 
 std::vector<std::string> cleanCar() {
-  std::filesystem::path profile = screenshotHome().root() / "clean.json";
+  std::filesystem::path profile = std::filesystem::path(std::getenv("HOME")) / "clean.json";
   std::ofstream(profile) << kCleanCar;
   return {"--profile", profile.string()};
 }
@@ -104,10 +105,42 @@ DRIVANTA_SCREENSHOT("gauge", [] {
   return std::unique_ptr<QWidget>(std::move(shown.window));
 });
 
-DRIVANTA_SCREENSHOT("troublecodes", [] {
+// The car's three stored codes, as the screen reads them itself; nothing when it cannot.
+DRIVANTA_SCREENSHOT("troublecodes", []() -> std::unique_ptr<QWidget> {
   DashboardWindow shown = dashboardWindow({}, true);
   shown.dashboard->showTroubleCodeDisplay();
-  runEventsFor(2500);
+  auto* codes = qobject_cast<TroubleCodeViewController*>(shown.window->navigationController()->topScreen());
+  if (!codes || !runEventsUntil([&] { return codes->tableView()->numberOfSections() == 3; }, 10000)) return nullptr;
+  runEventsFor(500);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+// One stored code (the singular text), a value the adapter does not know and one the car
+// refuses.
+DRIVANTA_SCREENSHOT("dashboard-not-available", [] {
+  std::filesystem::path profile = std::filesystem::path(std::getenv("HOME")) / "one-code.json";
+  std::ofstream(profile) << R"({"name": "one code", "protocol": "6", "ecus": [{"name": "engine", "address": "7E8",
+    "pids": ["01", "0C", "0D", "05"], "storedCodes": ["P0301"], "pendingCodes": []}]})";
+  DashboardWindow shown = dashboardWindow(
+      {"--profile", profile.string(), "--error-on", "0C", "--answer", "010D=7F 01 31"}, true);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+// No car behind the adapter: the alert says what to check, with Retry.
+DRIVANTA_SCREENSHOT("dashboard-no-car", []() -> std::unique_ptr<QWidget> {
+  DashboardWindow shown = dashboardWindow({"--no-car"}, false);
+  if (!runEventsUntil([&] { return AlertView::frontmostIn(shown.window.get()) != nullptr; }, 20000)) return nullptr;
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+// A clear that one unit refuses: the alert says why, the codes stay.
+DRIVANTA_SCREENSHOT("troublecodes-clear-refused", []() -> std::unique_ptr<QWidget> {
+  DashboardWindow shown = dashboardWindow({"--answer", "04=7F 04 22"}, true);
+  shown.dashboard->showTroubleCodeDisplay();
+  auto* codes = qobject_cast<TroubleCodeViewController*>(shown.window->navigationController()->topScreen());
+  if (!codes || !runEventsUntil([&] { return codes->tableView()->numberOfSections() == 3; }, 10000)) return nullptr;
+  shown.dashboard->scanTool()->clearTroubleCodes();
+  if (!runEventsUntil([&] { return AlertView::frontmostIn(shown.window.get()) != nullptr; }, 10000)) return nullptr;
   return std::unique_ptr<QWidget>(std::move(shown.window));
 });
 

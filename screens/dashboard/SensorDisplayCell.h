@@ -21,6 +21,7 @@ class SensorDisplayCell : public TableCell {
   bool useMetric() const { return _view->useMetric(); }
   void setUseMeasurement2(bool use) { _view->setUseMeasurement2(use); }
   bool useMeasurement2() const { return _view->useMeasurement2(); }
+  void setUnavailable(bool unavailable) { _view->setUnavailable(unavailable); }
   SensorDisplayCellView* sensorView() const { return _view; }
 
   void setHighlighted(bool highlighted) override;

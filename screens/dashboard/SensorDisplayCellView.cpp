@@ -56,6 +56,12 @@ void SensorDisplayCellView::setHighlighted(bool highlighted) {
   update();
 }
 
+void SensorDisplayCellView::setUnavailable(bool unavailable) {
+  if (_unavailable == unavailable) return;
+  _unavailable = unavailable;
+  update();
+}
+
 void SensorDisplayCellView::setEditing(bool editing) {
   _editing = editing;
   update();
@@ -95,14 +101,38 @@ void SensorDisplayCellView::drawSensorTitle(QPainter& painter, const SensorMeasu
 // Value and unit sit on one baseline near the bottom of their 35-point boxes.
 static constexpr double kValueBaseline = 60 + 35 - 8;
 
+constexpr QRectF kSensorRowValueBox(20, 60, 165, 35);
+
+SensorDisplayCellView::ValueDrawing SensorDisplayCellView::valueDrawing(const SensorMeasurement& measurement) const {
+  constexpr int kValuePoints = 30;
+  constexpr int kStatusPoints = 22;  // a word about the value, not a value
+  constexpr int kSmallestStatusPoints = 12;
+  if (measurement.hasReply()) {
+    QFont font = boldSystemFont(kValuePoints);
+    QString text = qText(measurement.valueText());
+    return {QFontMetricsF(font).elidedText(text, Qt::ElideMiddle, kSensorRowValueBox.width()), font, Qt::black};
+  }
+  QString status = localized(_unavailable ? "Not available" : "Loading...");
+  QFont font = boldSystemFont(kStatusPoints);
+  for (int points = kStatusPoints;
+       points > kSmallestStatusPoints && QFontMetricsF(font).horizontalAdvance(status) > kSensorRowValueBox.width();
+       --points) {
+    font = boldSystemFont(points - 1);
+  }
+  return {QFontMetricsF(font).elidedText(status, Qt::ElideRight, kSensorRowValueBox.width()), font, Qt::gray};
+}
+
+QString SensorDisplayCellView::shownValueText() const {
+  if (!_sensor) return {};
+  return valueDrawing(SensorMeasurement(*_sensor, _useMeasurement2, _useMetric)).text;
+}
+
 void SensorDisplayCellView::drawSensorValueCurrent(QPainter& painter, const SensorMeasurement& measurement) {
-  QString text = measurement.hasReply() ? qText(measurement.valueText()) : localized("Loading...");
-  painter.setFont(boldSystemFont(30));
-  painter.setPen(Qt::black);
-  QRectF box(20, 60, 165, 35);
-  QFontMetricsF metrics(painter.font());
-  QString shown = metrics.elidedText(text, Qt::ElideMiddle, box.width());
-  painter.drawText(QPointF(box.right() - metrics.horizontalAdvance(shown), kValueBaseline), shown);
+  ValueDrawing value = valueDrawing(measurement);
+  painter.setFont(value.font);
+  painter.setPen(value.colour);
+  QFontMetricsF metrics(value.font);
+  painter.drawText(QPointF(kSensorRowValueBox.right() - metrics.horizontalAdvance(value.text), kValueBaseline), value.text);
 }
 
 void SensorDisplayCellView::drawSensorValueUnits(QPainter& painter, const SensorMeasurement& measurement) {

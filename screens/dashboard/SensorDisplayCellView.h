@@ -31,6 +31,14 @@ class SensorDisplayCellView : public QWidget {
   bool isHighlighted() const { return _highlighted; }
   void setEditing(bool editing);
   bool isEditing() const { return _editing; }
+  // The car refused the parameter or the adapter did not know it: "Not available" takes
+  // the place of "Loading..." until a reply comes.
+  void setUnavailable(bool unavailable);
+  bool isUnavailable() const { return _unavailable; }
+
+  // The value text as drawn: a status text shrinks to fit its box, never cut; a value is
+  // elided in the middle only when it outgrows the box.
+  QString shownValueText() const;
 
   // The needle's centre x where it rests or glides to; none before the first gauge.
   std::optional<double> needlePositionX() const;
@@ -47,6 +55,12 @@ class SensorDisplayCellView : public QWidget {
  private:
   void drawSensorTitle(QPainter& painter, const SensorMeasurement& measurement);
   void drawSensorValueCurrent(QPainter& painter, const SensorMeasurement& measurement);
+  struct ValueDrawing {
+    QString text;
+    QFont font;
+    QColor colour;
+  };
+  ValueDrawing valueDrawing(const SensorMeasurement& measurement) const;
   void drawSensorValueUnits(QPainter& painter, const SensorMeasurement& measurement);
   void drawTopGauge(QPainter& painter, const SensorMeasurement& measurement);
   void drawBottomLineChart(QPainter& painter, const SensorMeasurement& measurement);
@@ -59,6 +73,7 @@ class SensorDisplayCellView : public QWidget {
   bool _editing = false;
   bool _useMeasurement2 = false;
   bool _useMetric = true;
+  bool _unavailable = false;
   ImageLayer* _gaugeIndicatorLayer = nullptr;  // a child: it moves without repainting the row
   double _needleX = 0;                         // the layer's position: its centre, at rest or gliding to
   int _needleAnimations = 0;

@@ -1,5 +1,6 @@
 #include "screens/gauge/RealTimeGauge.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -16,6 +17,15 @@ const QColor kScaleText = QColor::fromRgbF(0.2f, 0.2f, 0.2f, 0.7f);
 const QColor kTick = QColor::fromRgbF(0.7f, 0.7f, 0.7f, 0.5f);
 
 QString rangeLabel(float value) { return QString::asprintf("%.0f", static_cast<double>(value)); }
+
+QFont rangeLabelFont() { return boldSystemFont(11); }
+
+// Room for "-100" and "16000" at bold 11.
+constexpr double kRangeLabelWidth = 40;
+
+QString gaugeLabelElided(const QString& text, const QRectF& box) {
+  return QFontMetricsF(rangeLabelFont()).elidedText(text, Qt::ElideMiddle, box.width());
+}
 
 }  // namespace
 
@@ -36,6 +46,17 @@ void RealTimeGauge::setCurrentValue(float value) {
   update();
 }
 
+QRectF RealTimeGauge::minLabelRect() const {
+  return QRectF(2, QRectF(rect()).center().y() - 5, kRangeLabelWidth, 10);
+}
+
+QRectF RealTimeGauge::maxLabelRect() const {
+  return QRectF(width() - kRangeLabelWidth - 2, QRectF(rect()).center().y() - 5, kRangeLabelWidth, 10);
+}
+
+QString RealTimeGauge::shownMinLabel() const { return gaugeLabelElided(rangeLabel(_minRange), minLabelRect()); }
+QString RealTimeGauge::shownMaxLabel() const { return gaugeLabelElided(rangeLabel(_maxRange), maxLabelRect()); }
+
 double RealTimeGauge::barEndX() const { return gaugeXForValue(_currentValue, QRectF(rect()), _minRange, _maxRange); }
 
 void RealTimeGauge::paintEvent(QPaintEvent*) {
@@ -51,12 +72,10 @@ void RealTimeGauge::paintEvent(QPaintEvent*) {
   double barEnd = barEndX();
   if (barEnd > bounds.left()) painter.fillRect(QRectF(QPointF(bounds.left(), bounds.top()), QPointF(barEnd, bounds.bottom())), kBar);
 
-  QFont labelFont = boldSystemFont(11);
-  double midY = bounds.center().y();
-  drawing::drawText(painter, QRectF(2, midY - 5, 20, 10), rangeLabel(_minRange), labelFont, kScaleText,
+  drawing::drawText(painter, minLabelRect(), shownMinLabel(), rangeLabelFont(), kScaleText,
                     Qt::AlignLeft | Qt::AlignVCenter);
-  drawing::drawText(painter, QRectF(bounds.right() - 42, midY - 5, 40, 10), rangeLabel(_maxRange), labelFont,
-                    kScaleText, Qt::AlignRight | Qt::AlignVCenter);
+  drawing::drawText(painter, maxLabelRect(), shownMaxLabel(), rangeLabelFont(), kScaleText,
+                    Qt::AlignRight | Qt::AlignVCenter);
 
   painter.setPen(QPen(kTick, 2));
   double step = bounds.right() / 10;

@@ -16,11 +16,17 @@ class RealTimeGauge : public QWidget {
   float currentValue() const { return _currentValue; }
   // Where the bar ends, in the view's points.
   double barEndX() const;
+  // The range labels as drawn (elided only when a label outgrows its box).
+  QString shownMinLabel() const;
+  QString shownMaxLabel() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QRectF minLabelRect() const;
+  QRectF maxLabelRect() const;
+
   float _minRange = 0;
   float _maxRange = 0;
   float _currentValue = 0;

@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/qt/DisplayIdleTimer.h"
 #include "platform/qt/Translations.h"
+#include "scantool/NegativeResponse.h"
 #include "screens/gauge/RealTimeGauge.h"
 #include "screens/gauge/RealTimeLineGraph.h"
 #include "screens/kit/Drawing.h"
@@ -15,7 +16,6 @@
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/live/RecordedReplies.h"
-#include "screens/live/ScanToolDelegateHandle.h"
 #include "screens/live/ScannerDisconnectedAlert.h"
 #include "screens/live/SensorMeasurement.h"
 #include "sensors/Sensor.h"
@@ -38,7 +38,7 @@ constexpr int kTileWidth = 96;
 }  // namespace
 
 RealTimeGaugeViewController::RealTimeGaugeViewController(QWidget* parent)
-    : Screen(parent), _delegateHandle(makeScanToolDelegateHandle(this)) {}
+    : Screen(parent), _delegateHandle(std::make_shared<ScanLinkWatch>(this, [this](ScanTool& tool) { scanToolDidDisconnect(tool); })) {}
 
 RealTimeGaugeViewController::~RealTimeGaugeViewController() {
   if (_scanTool && _scanTool->delegate() == _delegateHandle) _scanTool->setDelegate(nullptr);
@@ -49,6 +49,7 @@ void RealTimeGaugeViewController::viewDidLoad() {
   _sensorNameLabel->setAlignment(Qt::AlignCenter);
   _sensorValueLabel = new Label(QString(), boldSystemFont(52), Qt::black, this);
   _sensorValueLabel->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+  _sensorValueLabel->setMinimumFontSize(20);  // a long text shrinks before it is cut
   _sensorUnitsLabel = new Label(QString(), boldSystemFont(22), Qt::darkGray, this);
   _sensorUnitsLabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
   _sensorUnitsLabel->setElideMode(Qt::ElideRight);
@@ -119,6 +120,7 @@ void RealTimeGaugeViewController::viewWillAppear(bool) {
   if (_scanTool->isService01PIDSupported(0x03)) targets.push_back(0x03);
   _scanTool->setSensorScanTargets(targets);
   _scanTool->setDelegate(_delegateHandle);
+  _delegateHandle->arm(*_scanTool);  // the scan it borrows is initialised
 
   _useMetric = SettingsManager::defaultManager().useMetric();
   SensorMeasurement measurement(*_sensor, _useMeasurement2, _useMetric);
@@ -180,7 +182,17 @@ void RealTimeGaugeViewController::scanToolDidReceiveResponse(ScanTool&,
   if (!responses || responses->empty()) return;
   try {
     recordResponsesForCar(*responses, _car);
-    const ScanToolResponsePtr& response = responses->front();
+    if (auto refusal = refusalOfService(*responses, kScanToolModeRequestCurrentPowertrainDiagnosticData)) {
+      // The driver gives a refusal the PID it answers.
+      for (const ScanToolResponsePtr& reply : *responses) {
+        if (reply && _sensor && reply->pid() == _sensor->pid() &&
+            negativeResponseOf(*reply)) {
+          showUnavailable();
+        }
+      }
+    }
+    // A unit's "still working" (7F .. 78) may come before its real reply.
+    const ScanToolResponsePtr response = firstReplyWithData(*responses);
     if (!response) {
       LOG_ERROR("nil response (NO DATA)");
       return;
@@ -194,6 +206,20 @@ void RealTimeGaugeViewController::scanToolDidReceiveResponse(ScanTool&,
   } catch (const std::exception& error) {
     LOG_EXCEPTION(error);
   }
+}
+
+void RealTimeGaugeViewController::scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr& command,
+                                                                 const std::string& reply) {
+  if (reply == "?" && command && _sensor && command->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData &&
+      command->pid() == _sensor->pid()) {
+    showUnavailable();
+  }
+}
+
+void RealTimeGaugeViewController::showUnavailable() {
+  if (_sensor && _sensor->currentResponse()) return;  // a value came after all
+  _sensorValueLabel->setText(localized("Not available"));
+  _sensorUnitsLabel->clear();
 }
 
 void RealTimeGaugeViewController::scanToolDidReceiveVoltage(ScanTool&, const std::string& voltage) {

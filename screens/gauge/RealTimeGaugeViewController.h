@@ -9,6 +9,7 @@
 #include "scantool/ScanTool.h"
 #include "screens/kit/Screen.h"
 #include "screens/live/LoggingScanToolDelegate.h"
+#include "screens/live/ScanLinkWatch.h"
 
 class CarObject;
 class ImageLayer;
@@ -31,6 +32,8 @@ class RealTimeGaugeViewController : public Screen, public LoggingScanToolDelegat
   void setUseMeasurement2(bool use) { _useMeasurement2 = use; }
 
   void updateDisplayWithResponse(const ScanToolResponsePtr& response);
+  // The car refused the shown parameter or the adapter does not know it.
+  void showUnavailable();
 
   RealTimeGauge* gaugeView() const { return _gaugeView; }
   RealTimeLineGraph* lineGraphView() const { return _lineGraphView; }
@@ -53,6 +56,8 @@ class RealTimeGaugeViewController : public Screen, public LoggingScanToolDelegat
   void scanToolDidDisconnect(ScanTool& tool) override;
   void scanToolDidReceiveResponse(ScanTool& tool, const std::optional<ScanToolResponseList>& responses) override;
   void scanToolDidReceiveVoltage(ScanTool& tool, const std::string& voltage) override;
+  void scanToolDidReceiveNonDataReply(ScanTool& tool, const ScanToolCommandPtr& command,
+                                      const std::string& reply) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -65,7 +70,7 @@ class RealTimeGaugeViewController : public Screen, public LoggingScanToolDelegat
   std::shared_ptr<Sensor> _sensor;
   std::shared_ptr<CarObject> _car;
   std::shared_ptr<ScanTool> _scanTool;
-  std::shared_ptr<ScanToolDelegate> _delegateHandle;
+  std::shared_ptr<ScanLinkWatch> _delegateHandle;
   bool _useMeasurement2 = false;
   bool _useMetric = true;
   bool _milActivated = false;

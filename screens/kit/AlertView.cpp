@@ -1,6 +1,7 @@
 #include "screens/kit/AlertView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -77,12 +78,18 @@ AlertView::AlertView(QWidget* host, AlertSpec spec, bool sheet)
       _titles << _spec.cancelButton;
     }
     _titles << _spec.otherButtons;
+    // An alert's destructive button follows the others; Return never presses it.
+    if (!_spec.destructiveButton.isEmpty()) {
+      _destructiveIndex = static_cast<int>(_titles.size());
+      _titles << _spec.destructiveButton;
+    }
   }
   setAttribute(Qt::WA_DeleteOnClose);
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(_spec.title);
   build();
-  host->installEventFilter(this);
+  // Sees the host's resizes and every key typed into the window while the alert is up.
+  qApp->installEventFilter(this);
   setGeometry(host->rect());
   shownAlerts().append(this);
 }
@@ -115,7 +122,8 @@ void AlertView::build() {
 
 int AlertView::defaultButtonIndex() const {
   if (_sheet) return _cancelIndex;
-  if (_titles.size() > (_cancelIndex >= 0 ? 1 : 0)) return static_cast<int>(_titles.size()) - 1;
+  const int others = static_cast<int>(_spec.otherButtons.size());
+  if (others > 0) return (_cancelIndex >= 0 ? 1 : 0) + others - 1;
   return _cancelIndex;
 }
 
@@ -164,17 +172,22 @@ void AlertView::resizeEvent(QResizeEvent*) { layoutPanel(); }
 
 bool AlertView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-  return QWidget::eventFilter(watched, event);
+  const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+  if (!keyEvent || watched == this || !watched->isWidgetType() || _closing) return QWidget::eventFilter(watched, event);
+  // A field under the alert may hold the focus (a screen refocuses it after showing the
+  // alert): the keys still belong to the frontmost alert, and no window shortcut fires.
+  auto* target = static_cast<QWidget*>(watched);
+  if (target->window() != window() || frontmostIn(this) != this) return QWidget::eventFilter(watched, event);
+  event->accept();
+  if (event->type() == QEvent::KeyPress) keyPressEvent(static_cast<QKeyEvent*>(event));
+  return true;
 }
 
 bool AlertView::event(QEvent* event) {
-  // Return and Escape belong to the alert, not to the window's shortcuts.
+  // Every key belongs to the alert, not to the window's shortcuts.
   if (event->type() == QEvent::ShortcutOverride) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape) {
-      event->accept();
-      return true;
-    }
+    event->accept();
+    return true;
   }
   return QWidget::event(event);
 }

@@ -2,12 +2,14 @@
 // separate top-level dialog: touch panels often run without a window manager).
 //
 // Button indexes, as the screens count them:
-//   alert         cancel button 0 (when there is one), then the other buttons 1, 2, …
+//   alert         cancel button 0 (when there is one), then the other buttons 1, 2, …,
+//                 then the destructive button (red, when there is one)
 //   action sheet  destructive button 0 (red, when there is one), then the other
 //                 buttons, then the cancel button last
 // Keyboard: Return presses the default button (an alert's last other button, else
-// its cancel button; a sheet's cancel button), Escape the cancel button.
-// Several alerts stack; the newest is in front and has the keyboard.
+// its cancel button; a sheet's cancel button: never a destructive one), Escape the
+// cancel button. Several alerts stack; the newest is in front and takes every key
+// typed into its window while it is shown.
 #pragma once
 
 #include <QString>
@@ -22,7 +24,7 @@ struct AlertSpec {
   QString message;
   QString cancelButton;
   QStringList otherButtons;
-  QString destructiveButton;                  // action sheets only
+  QString destructiveButton;                  // red; never pressed by Return
   std::function<void(int buttonIndex)> onButton;  // the delegate; may be empty
 };
 

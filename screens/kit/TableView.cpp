@@ -272,8 +272,11 @@ void TableView::endUpdatesNow() {
     }
     section.rows = rows;
     section.headerHeight = _source->heightForHeader(*this, s);
+    // A footer the section no longer has must not stay drawn (and clickable) where it was.
+    QPointer<QWidget> previousFooter = section.footer;
     section.footer = _source->viewForFooter(*this, s);
     section.footerHeight = _source->heightForFooter(*this, s);
+    if (previousFooter && previousFooter != section.footer) previousFooter->hide();
     if (section.footer) {
       section.footer->setParent(_content);
       section.footer->show();

@@ -1,5 +1,6 @@
 #include "screens/kit/Controls.h"
 
+#include <QFocusEvent>
 #include <QRegularExpressionValidator>
 
 #include "screens/kit/Drawing.h"
@@ -58,5 +59,10 @@ void TextField::focusInEvent(QFocusEvent* event) {
 
 void TextField::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
+  // Once edited, a long text shows its start again, as a field never edited does; a
+  // window merely losing the focus keeps the place the user was at.
+  if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
+    setCursorPosition(0);
+  }
   emit didEndEditing();
 }

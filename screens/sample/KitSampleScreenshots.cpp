@@ -35,7 +35,7 @@ DRIVANTA_SCREENSHOT("kit-alert", [] {
   auto window = sampleWindow();
   showAlert(window.get(), {localized("Delete Car?"),
                            localized("Deleting this car will also erase any data you have saved locally, do you wish to delete?"),
-                           localized("Cancel"), {localized("Delete")}, {}, {}});
+                           localized("Cancel"), {}, localized("Delete"), {}});
   return std::unique_ptr<QWidget>(window.release());
 });
 

@@ -1,13 +1,17 @@
-// drivanta-screenshots OUTDIR [NAME-PREFIX]: renders every registered screen state
-// (or those whose name starts with the prefix) to OUTDIR/<name>.png, offscreen at
-// scale 2 unless the environment says otherwise.
+// drivanta-screenshots OUTDIR [NAME-PREFIX...]: renders every registered screen state
+// (or those whose name starts with one of the prefixes) to OUTDIR/<name>.png, offscreen
+// at scale 2 unless the environment says otherwise. Every state starts in a fresh private
+// home, whatever the states before it changed; a state that cannot reach what it shows
+// fails the run (status 1).
 #include <QApplication>
 #include <QDir>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/qt/QtRunLoop.h"
 #include "platform/qt/Translations.h"
 #include "screens/kit/Animation.h"
+#include "screens/forms/ScreenshotSandbox.h"
 #include "screens/kit/Drawing.h"
 #include "screens/screenshots/ScreenshotRegistry.h"
 
@@ -24,12 +28,21 @@ int main(int argc, char** argv) {
   installTranslations();
   setAnimationsEnabled(false);
   const QString folder = QString::fromLocal8Bit(argv[1]);
-  const QString prefix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+  QStringList prefixes;
+  for (int i = 2; i < argc; ++i) prefixes << QString::fromLocal8Bit(argv[i]);
+  if (prefixes.isEmpty()) prefixes << QString();
   QDir().mkpath(folder);
   int written = 0;
   for (const auto& [name, state] : ScreenshotRegistry::states()) {
-    if (!name.startsWith(prefix)) continue;
+    if (std::none_of(prefixes.begin(), prefixes.end(), [&](const QString& prefix) { return name.startsWith(prefix); })) {
+      continue;
+    }
+    useFreshScreenshotHome();
     std::unique_ptr<QWidget> widget = state();
+    if (!widget) {
+      std::fprintf(stderr, "the state %s did not come about\n", name.toUtf8().constData());
+      return 1;
+    }
     QImage image = renderForScreenshot(*widget);
     const QString path = folder + "/" + name + ".png";
     if (!image.save(path)) {

@@ -1,35 +1,47 @@
 #include "screens/troublecodes/TroubleCodeViewController.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "app/Alerts.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
 #include "platform/qt/Translations.h"
+#include "scantool/NegativeResponse.h"
 #include "screens/kit/AlertView.h"
 #include "screens/kit/Controls.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
+#include "screens/live/ScannerDisconnectedAlert.h"
 #include "screens/troublecodes/TroubleCodeCell.h"
 #include "screens/widgets/MyCarsSectionHeaderView.h"
-#include "screens/live/ScanToolDelegateHandle.h"
-#include "sensors/Sensor.h"
+#include "sensors/TroubleCodeReplies.h"
 
 namespace {
 
 constexpr int kStoredSegment = 0;
 constexpr int kPendingSegment = 1;
+constexpr std::uint8_t kConditionsNotCorrect = 0x22;
 
-std::optional<TroubleCodeViewController::CodeList> codesOf(const ScanToolResponse& response) {
-  return Sensor::troubleCodesForResponse(response).value_or(TroubleCodeViewController::CodeList{});
+bool anyReplyOfService(const ScanToolResponseList& replies, std::uint32_t service) {
+  return std::any_of(replies.begin(), replies.end(),
+                     [service](const ScanToolResponsePtr& reply) { return reply && reply->mode() == service; });
+}
+
+// What happened and what to do, in the car's own terms.
+QString clearRefusalText(const NegativeResponse& refusal) {
+  QString text = localized("The car refused to clear the codes:") + " " +
+                 QString::fromStdString(negativeResponseReason(refusal.code)) + ".";
+  if (refusal.code == kConditionsNotCorrect) text += " " + localized("Turn the engine off with the ignition on and try again.");
+  return text;
 }
 
 }  // namespace
 
 TroubleCodeViewController::TroubleCodeViewController(QWidget* parent)
     : TableScreen(TableStyle::Grouped, parent),
-      _delegateHandle(makeScanToolDelegateHandle(this)),
+      _delegateHandle(std::make_shared<ScanLinkWatch>(this, [this](ScanTool& tool) { scanToolDidDisconnect(tool); })),
       _database(std::filesystem::path()) {
   _requestCycle.setSingleShot(true);
   _requestCycle.setInterval(kRequestIntervalMs);
@@ -72,6 +84,7 @@ void TroubleCodeViewController::viewWillAppear(bool) {
   _cleared = false;
   if (_scanTool) {
     _scanTool->setDelegate(_delegateHandle);
+    _delegateHandle->arm(*_scanTool);  // the scan it borrows is initialised
     // The loop polls no sensors while the codes are read.
     _scanTool->setSensorScanTargets(std::nullopt);
   }
@@ -203,6 +216,12 @@ void TroubleCodeViewController::clearTroubleCodes() {
   showActionSheet(this, sheet);
 }
 
+// The codes and the lamp stay as they are: the car kept them.
+void TroubleCodeViewController::clearRefused(const NegativeResponse& refusal) {
+  LOG_INFO("The car refused the clear: %s", negativeResponseText(refusal).c_str());
+  Alerts::showErrorMessage(clearRefusalText(refusal).toStdString());
+}
+
 void TroubleCodeViewController::showClearCodesSuccess() {
   Alerts::showSuccessMessage(localized("Trouble Codes cleared successfully!").toStdString());
 }
@@ -223,31 +242,31 @@ void TroubleCodeViewController::clearConfirmed() {
 
 // Scan tool events ---------------------------------------------------------------------------
 
+// The dashboard that owns the scan goes too: back to the car list, with the alert.
+void TroubleCodeViewController::scanToolDidDisconnect(ScanTool&) {
+  LOG_INFO("SCANTOOL DISCONNECTED");
+  _requestCycle.stop();
+  showScannerDisconnectedAlert();
+  if (NavigationController* navigation = navigationController()) navigation->popToRootScreen(true);
+}
+
+// Every unit that answers a request has its own reply in the list: the codes are those of
+// all of them, and a clear counts only when no unit refused it.
 void TroubleCodeViewController::scanToolDidReceiveResponse(ScanTool&,
                                                            const std::optional<ScanToolResponseList>& responses) {
   LOG_INFO("DID RECEIVE RESPONSE");
   if (!responses || responses->empty()) return;
   try {
-    const ScanToolResponsePtr& response = responses->front();
-    if (!response) {
-      LOG_ERROR("nil response (NO DATA)");
-      return;
-    }
-    LOG_DEBUG("Response mode: $%02x **pid: $%02x", response->mode(), response->pid());
-    switch (response->mode()) {
-      case kScanToolModeClearResetEmissionRelatedDiagnosticInfo:
-        clearConfirmed();
-        break;
-      case kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes:
-        _troubleCodeList = codesOf(*response);
-        reloadCurrentCodeMap();
-        break;
-      case kScanToolModeRequestPendingDiagnosticTroubleCodes:
-        _pendingTroubleCodeList = codesOf(*response);
-        reloadPendingCodeMap();
-        break;
-      default:
-        break;
+    if (auto refusal = refusalOfService(*responses, kScanToolModeClearResetEmissionRelatedDiagnosticInfo)) {
+      clearRefused(*refusal);
+    } else if (anyReplyOfService(*responses, kScanToolModeClearResetEmissionRelatedDiagnosticInfo)) {
+      clearConfirmed();
+    } else if (anyReplyOfService(*responses, kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes)) {
+      _troubleCodeList = troubleCodesOfReplies(*responses, kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes);
+      reloadCurrentCodeMap();
+    } else if (anyReplyOfService(*responses, kScanToolModeRequestPendingDiagnosticTroubleCodes)) {
+      _pendingTroubleCodeList = troubleCodesOfReplies(*responses, kScanToolModeRequestPendingDiagnosticTroubleCodes);
+      reloadPendingCodeMap();
     }
   } catch (const std::exception& error) {
     LOG_EXCEPTION(error);

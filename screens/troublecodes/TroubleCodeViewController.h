@@ -14,8 +14,10 @@
 #include "scantool/ScanTool.h"
 #include "screens/kit/TableScreen.h"
 #include "screens/live/LoggingScanToolDelegate.h"
+#include "screens/live/ScanLinkWatch.h"
 #include "sensors/TroubleCodeDatabase.h"
 
+struct NegativeResponse;
 class ImageButton;
 class Label;
 class MyCarsSectionHeaderView;
@@ -66,6 +68,7 @@ class TroubleCodeViewController : public TableScreen, public LoggingScanToolDele
 
   // ScanToolDelegate: the other events are only logged.
   void scanToolDidReceiveResponse(ScanTool& tool, const std::optional<ScanToolResponseList>& responses) override;
+  void scanToolDidDisconnect(ScanTool& tool) override;
 
  private:
   // The codes of one list with their explanations and section headers.
@@ -81,11 +84,12 @@ class TroubleCodeViewController : public TableScreen, public LoggingScanToolDele
   void showClearCodesSuccess();
   void showNoCodesLabel(bool show);
   void clearConfirmed();
+  void clearRefused(const NegativeResponse& refusal);
   const std::optional<CodeList>& currentCodeList() const;
   const CodeDisplay& currentDisplay() const;
 
   std::shared_ptr<ScanTool> _scanTool;
-  std::shared_ptr<ScanToolDelegate> _delegateHandle;
+  std::shared_ptr<ScanLinkWatch> _delegateHandle;
   std::optional<CodeList> _troubleCodeList;
   std::optional<CodeList> _pendingTroubleCodeList;
   CodeDisplay _stored;

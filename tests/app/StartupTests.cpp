@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/Alerts.h"
 #include "app/BuiltInServer.h"
 #include "app/ConsoleLog.h"
 #include "app/DrivantaAppDelegate.h"
@@ -12,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "storage/CarObjectCacheManager.h"
+#include "storage/StorageWriteFailure.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -83,4 +85,30 @@ TEST(Shutdown, PersistsTheCarArchive) {
   cars.addCar(car);
   DrivantaAppDelegate().applicationWillTerminate();
   EXPECT_TRUE(std::filesystem::exists(home.documents() / "CarObjectsArchive.ar"));
+}
+
+// A full disk while the window runs: one alert for the run of failures, not one a reply;
+// a new run of failures after a good write is said again.
+TEST(Startup, RecordedDataThatCannotBeWrittenIsSaidInOneAlert) {
+  TemporaryHome home;
+  auto presenter = std::make_shared<LoggingAlertPresenter>();
+  Alerts::setPresenter(presenter);
+  {
+    DrivantaAppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    for (int reply = 0; reply < 50; ++reply) reportRecordedDataNotWritten("The disk is full");
+    pumpFor(std::chrono::milliseconds(50));
+    ASSERT_EQ(presenter->presented().size(), 1u);
+    EXPECT_EQ(presenter->presented()[0], (Alert{"ERROR", "The disk is full", "Dismiss"}));
+    recordedDataWritten();
+    reportRecordedDataNotWritten("The disk is full again");
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(presenter->presented().size(), 2u);
+  }
+  recordedDataWritten();
+  reportRecordedDataNotWritten("After the window");
+  pumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(presenter->presented().size(), 2u);
+  Alerts::setPresenter(nullptr);
+  recordedDataWritten();
 }

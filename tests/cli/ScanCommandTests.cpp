@@ -99,6 +99,21 @@ TEST(ScanCommand, NoAdapterOrBadArgumentsFailClearly) {
   }
 }
 
+// A failure no command expects (here the simulated GoLink's car profile is missing)
+// ends the program with a message and status 1, not an abort.
+TEST(ScanCommand, AnUnexpectedFailureIsAMessageAndStatusOne) {
+  TemporaryHome home;
+  const auto program = cli();
+  const std::string tools = std::getenv("DRIVANTA_TOOLS_DIR") ? std::getenv("DRIVANTA_TOOLS_DIR") : "";
+  ::setenv("DRIVANTA_TOOLS_DIR", home.root().c_str(), 1);  // no profiles there
+  auto result = runProgram(program, {"scan", "--device", "golink", "--seconds", "1"}, home.root());
+  if (tools.empty()) ::unsetenv("DRIVANTA_TOOLS_DIR");
+  else ::setenv("DRIVANTA_TOOLS_DIR", tools.c_str(), 1);
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.err.rfind("drivanta-cli: ", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find("can11-500k"), std::string::npos) << result.err;
+}
+
 TEST(ScanCommand, TheOtherAdapterFamiliesScanToo) {
   TemporaryHome home;
   SimulatorProcess kestrix(toolsFolder() / "kestrix-sim" / "kestrix-sim", {});

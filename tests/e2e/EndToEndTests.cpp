@@ -97,8 +97,8 @@ class EndToEnd : public ::testing::Test {
     // in the user's keyring: no session bus for it.
     if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) _bus = bus;
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    std::filesystem::remove_all(kArtefacts);
-    std::filesystem::create_directories(kArtefacts);
+    std::filesystem::remove_all(artefacts);
+    std::filesystem::create_directories(artefacts);
     std::filesystem::create_directories(scratch);
   }
   ~EndToEnd() override {
@@ -111,18 +111,18 @@ class EndToEnd : public ::testing::Test {
     _shots = 0;
     body();
     if (!::testing::Test::HasFailure()) return true;
-    const auto shot = kArtefacts / (_step + "-failed.png");
+    const auto shot = artefacts / (_step + "-failed.png");
     hands.screenshot(shot);
-    if (program) std::ofstream(kArtefacts / "drivanta.log") << program->standardError();
+    if (program) std::ofstream(artefacts / "drivanta.log") << program->standardError();
     ADD_FAILURE() << "end-to-end step " << number << " (" << name << ") failed; screenshot: " << shot.string()
-                  << "; program log: " << (kArtefacts / "drivanta.log").string();
+                  << "; program log: " << (artefacts / "drivanta.log").string();
     return false;
   }
 
   // A screenshot once the screen has come to rest; screens with live values never do,
   // so for them only the navigation bar has to (a slide moves it).
   std::filesystem::path shot(const std::string& name, bool live = false) {
-    auto file = kArtefacts / (_step + "-" + std::to_string(++_shots) + "-" + name + ".png");
+    auto file = artefacts / (_step + "-" + std::to_string(++_shots) + "-" + name + ".png");
     if (live) hands.waitUntilBarStill(file, 5s);
     else hands.waitUntilStill(file, 5s);
     return file;
@@ -165,6 +165,56 @@ class EndToEnd : public ::testing::Test {
     return files;
   }
 
+  // The scanner settings a user would enter, written with the command-line tool; then the
+  // window, with every log line on standard error (the steps read it).
+  void startProgram(const Elm327Simulator& adapter) {
+    ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.address", "127.0.0.1"}, scratch).status, 0);
+    ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.port", std::to_string(adapter.port())}, scratch).status, 0);
+    x = std::make_unique<PrivateXServer>(scratch, 800, kWindowHeightPoints + 100);
+    ::setenv("DRIVANTA_REPORT_FIRST_FRAME", "1", 1);
+    program = std::make_unique<ChildProcess>(
+        kProgram,
+        std::vector<std::string>{"-platform", "xcb", "--scale", "1", "--verbose", "--server", server.baseURL()},
+        scratch);
+    ::unsetenv("DRIVANTA_REPORT_FIRST_FRAME");
+  }
+  void waitForWindow() {
+    ASSERT_TRUE(waitFor([&] { return program->standardOutput().find("first frame") != std::string::npos; }))
+        << log();
+    ASSERT_TRUE(hands.findWindow(program->pid(), 20s)) << "no window";
+    hands.resizeTo(320, kWindowHeightPoints);
+    ASSERT_EQ(hands.heightPoints(), kWindowHeightPoints);
+  }
+  // Opens the trouble codes from the header's check-engine button (enabled once the car has
+  // reported its lamp) and shows the stored ones.
+  void openStoredTroubleCodes() {
+    const std::string codeReplies = "TroubleCodeViewController::scanToolDidReceiveResponse";
+    for (int attempt = 0; attempt < 20 && seen(codeReplies) == 0; ++attempt) {
+      hands.tap(40, kBar + 40);
+      waitForLog(codeReplies, 0, 2s);
+    }
+    ASSERT_GT(seen(codeReplies), 0u) << "the trouble code screen did not open";
+    ASSERT_TRUE(waitForLog(codeReplies, seen(codeReplies) + 2)) << "no trouble code replies";
+    hands.tap(60 + 50, kBar + 10 + 15);  // "Current"
+    ASSERT_TRUE(waitForLog(codeReplies, seen(codeReplies) + 2));
+  }
+  // Where the clear button is under these codes: the segment header, then per code its
+  // 44-point header, 75 points per description and the grouped table's 10-point gap.
+  double clearButtonY(const std::vector<std::string>& codes) const {
+    const auto database = home.documents() / "QuenmarshTroubleCodeDB.db";
+    double footer = kBar + 50;
+    for (const auto& code : codes) footer += 44 + 75 * descriptionRows(database, code) + 10;
+    return footer + 10 + 27;
+  }
+  // The sheet sits at the bottom: [Clear Light] gap [Cancel], 44 high each, padding 16, spacing 8.
+  void tapClearLightInTheSheet() {
+    const double cancelTop = kWindowHeightPoints - 8 - 4 - 16 - 44;
+    hands.tap(160, cancelTop - 2 * 8 - 44 + 22);
+  }
+
+  // Each test's screenshots and log in a folder of its own.
+  const std::filesystem::path artefacts =
+      kArtefacts / ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::optional<std::string> _bus;
   TemporaryHome home;
   std::filesystem::path scratch = home.root() / "scratch";
@@ -179,21 +229,11 @@ class EndToEnd : public ::testing::Test {
 
 TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
   server.setScript(serverReply);
-  // The scanner settings a user would enter, written with the command-line tool.
-  ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.address", "127.0.0.1"}, scratch).status, 0);
-  ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.port", std::to_string(simulator.port())}, scratch).status, 0);
-  x = std::make_unique<PrivateXServer>(scratch, 800, kWindowHeightPoints + 100);
-  ::setenv("DRIVANTA_REPORT_FIRST_FRAME", "1", 1);
-  program = std::make_unique<ChildProcess>(
-      kProgram, std::vector<std::string>{"-platform", "xcb", "--scale", "1", "--server", server.baseURL()}, scratch);
-  ::unsetenv("DRIVANTA_REPORT_FIRST_FRAME");
+  startProgram(simulator);
 
   bool ok = step(1, "first launch: quick start, account creation, back to the list", [&] {
-    ASSERT_TRUE(waitFor([&] { return program->standardOutput().find("first frame") != std::string::npos; }))
-        << log();
-    ASSERT_TRUE(hands.findWindow(program->pid(), 20s)) << "no window";
-    hands.resizeTo(320, kWindowHeightPoints);
-    ASSERT_EQ(hands.heightPoints(), kWindowHeightPoints);
+    waitForWindow();
+    if (::testing::Test::HasFailure()) return;
     shot("quick-start");
     hands.tap(kRightBarButtonX, kBar / 2);  // Done
     ASSERT_TRUE(waitForLog("Alert: Welcome to Drivanta", 0)) << "the account screen did not open in creation mode";
@@ -285,30 +325,17 @@ TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
   });
 
   if (ok) ok = step(3, "trouble codes cleared after the warning", [&] {
-    const std::string codeReplies = "TroubleCodeViewController::scanToolDidReceiveResponse";
-    // The check-engine button is enabled once the car has reported its lamp.
-    for (int attempt = 0; attempt < 20 && seen(codeReplies) == 0; ++attempt) {
-      hands.tap(40, kBar + 40);
-      waitForLog(codeReplies, 0, 2s);
-    }
-    ASSERT_GT(seen(codeReplies), 0u) << "the trouble code screen did not open";
-    ASSERT_TRUE(waitForLog(codeReplies, seen(codeReplies) + 2)) << "no trouble code replies";
-    hands.tap(60 + 50, kBar + 10 + 15);  // "Current"
-    ASSERT_TRUE(waitForLog(codeReplies, seen(codeReplies) + 2));
+    openStoredTroubleCodes();
+    if (::testing::Test::HasFailure()) return;
     shot("trouble-codes");
 
     auto profile = nlohmann::json::parse(text(SimulatorProcess::profile("can11-500k")));
-    const auto database = home.documents() / "QuenmarshTroubleCodeDB.db";
-    double footer = kBar + 50;  // the segment header
-    // Each code: its 44-point header, 75 points per description, the grouped table's 10-point gap.
-    for (const auto& code : profile["ecus"][0]["storedCodes"]) footer += 44 + 75 * descriptionRows(database, code) + 10;
-    ASSERT_LT(footer + 64, kWindowHeightPoints);
-    hands.tap(160, footer + 10 + 27);  // Clear Light button
+    const double clearButton = clearButtonY(profile["ecus"][0]["storedCodes"].get<std::vector<std::string>>());
+    ASSERT_LT(clearButton + 27, kWindowHeightPoints);
+    hands.tap(160, clearButton);
     ASSERT_TRUE(waitForLog("Action sheet: Clearing your check engine light", 0)) << "no warning";
     shot("warning");
-    // The sheet sits at the bottom: [Clear Light] gap [Cancel], 44 high each, padding 16, spacing 8.
-    const double cancelTop = kWindowHeightPoints - 8 - 4 - 16 - 44;
-    hands.tap(160, cancelTop - 2 * 8 - 44 + 22);
+    tapClearLightInTheSheet();
     ASSERT_TRUE(waitForLog("Alert: Success", 0)) << "no Success alert";
     shot("success");
     hands.key("Return");
@@ -354,9 +381,70 @@ TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
   // Closing the window ends the program through its shutdown sequence.
   program->signal(SIGTERM);
   auto status = program->wait(20s);
-  std::ofstream(kArtefacts / "drivanta.log") << log();
+  std::ofstream(artefacts / "drivanta.log") << log();
   EXPECT_TRUE(status && *status == 0) << "drivanta did not end cleanly";
   EXPECT_EQ(log().find(kPassword), std::string::npos) << "the password is in the log";
+}
+
+// A car with an engine and a gearbox unit: the trouble codes of both are listed (the clear
+// button sits below all three), and a clear that the gearbox refuses says so and clears nothing.
+TEST_F(EndToEnd, TwoUnitCarTroubleCodesAndARefusedClear) {
+  server.setScript(serverReply);
+  Elm327Simulator twoUnits({"--profile", "can11-two-ecus", "--answer", "04=44|7F 04 22"});
+  startProgram(twoUnits);
+
+  bool ok = step(1, "first launch left by the keyboard: no account is stored", [&] {
+    waitForWindow();
+    if (::testing::Test::HasFailure()) return;
+    shot("quick-start");
+    hands.tap(kRightBarButtonX, kBar / 2);  // Done on the quick start
+    ASSERT_TRUE(waitForLog("Alert: Welcome to Drivanta", 0)) << "the account screen did not open in creation mode";
+    hands.key("Escape");  // the alert's Dismiss
+    shot("account-creation");
+    hands.key("Escape");  // Back: nothing was created
+    const std::regex run("PreviouslyRunKey\"\\s*:\\s*true");
+    ASSERT_TRUE(waitFor([&] {
+      return std::regex_search(text(home.root() / "config" / "Drivanta" / "settings.json"), run);
+    })) << "the list did not come back";
+    EXPECT_EQ(text(home.root() / "config" / "Drivanta" / "settings.json").find("UsernameKey"), std::string::npos)
+        << "an account that was never created was stored";
+    shot("car-list");
+  });
+
+  if (ok) ok = step(2, "Quick Scan: the codes of both units", [&] {
+    const std::size_t initialised = seen("SCANTOOL INITIALIZATION COMPLETE");
+    hands.tap(160, kBar + 10 + 27);  // Quick Scan
+    ASSERT_TRUE(waitForLog("SCANTOOL INITIALIZATION COMPLETE", initialised)) << "the dashboard never initialised";
+    openStoredTroubleCodes();
+    if (::testing::Test::HasFailure()) return;
+    shot("trouble-codes");
+  });
+
+  if (ok) ok = step(3, "a clear refused by the gearbox", [&] {
+    auto profile = nlohmann::json::parse(text(SimulatorProcess::profile("can11-two-ecus")));
+    std::vector<std::string> codes;
+    for (const auto& unit : profile["ecus"]) {
+      for (const auto& code : unit["storedCodes"]) codes.push_back(code);
+    }
+    ASSERT_EQ(codes.size(), 3u);
+    const double clearButton = clearButtonY(codes);
+    ASSERT_LT(clearButton + 27, kWindowHeightPoints);
+    hands.tap(160, clearButton);  // only there when all three codes are listed above it
+    ASSERT_TRUE(waitForLog("Action sheet: Clearing your check engine light", 0)) << "no warning under three codes";
+    shot("warning");  // once the sheet has slid up
+    tapClearLightInTheSheet();
+    ASSERT_TRUE(waitForLog("The car refused the clear", 0)) << "the refusal was not noticed";
+    ASSERT_TRUE(waitForLog("Alert: ERROR", 0)) << "no alert";
+    shot("refused");
+    EXPECT_EQ(seen("Trouble Codes Cleared"), 0u) << "a refused clear was taken as done";
+    hands.key("Return");  // Dismiss
+    shot("codes-still-there");
+  });
+
+  program->signal(SIGTERM);
+  auto status = program->wait(20s);
+  std::ofstream(artefacts / "drivanta.log") << log();
+  EXPECT_TRUE(status && *status == 0) << "drivanta did not end cleanly";
 }
 
 }  // namespace

@@ -482,6 +482,19 @@ TEST(ELM327Simulator, ALineThatIsNotWholeHexPairsGivesNoRecord) {
   EXPECT_TRUE(log.contains("not whole hex byte pairs"));
 }
 
+TEST(ELM327Simulator, AStrayPromptInsideAReplyEndsNothingAndTheReplyIsRefused) {
+  LogCapture log;
+  // Cut at the stray prompt, "41 0C 1A" would read as whole hex pairs: a wrong engine speed.
+  SimulatedScan scan({"--answer", "010C=41 0C 1A>F8"});
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D});
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->responses.size() >= 3 && scan.delegate->count("noData") >= 3; }));
+  for (const auto& record : scan.delegate->responses) EXPECT_EQ(record->pid(), 0x0Du) << "a shortened reply was kept";
+  EXPECT_TRUE(log.contains("Malformed reply refused"));
+  EXPECT_FALSE(log.contains("bytes after the prompt")) << "the rest of the reply was taken for stale bytes";
+}
+
 TEST(ELM327Simulator, AReplyTooLongForTheBufferIsDiscardedUpToItsPrompt) {
   // Lines of digits and blanks, so that wherever the buffer cuts it, the rest looks like data.
   std::string longReply = "010C=41 0C 11 11";

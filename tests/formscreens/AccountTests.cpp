@@ -1,5 +1,6 @@
 // The account screen against the local TLS server, and the quick start.
 #include <QScrollArea>
+#include <QTest>
 
 #include "app/SettingsManager.h"
 #include "platform/Files.h"
@@ -198,4 +199,23 @@ TEST_F(Account, QuickStartScrollsItsPageAndDismisses) {
   EXPECT_EQ(quickStart->backgroundColor().alpha(), 0) << "transparent once it has appeared";
   ASSERT_TRUE(uitest::clickBarButton(&window(), "Done"));
   EXPECT_TRUE(uitest::waitUntil([&] { return topScreen() == &root(); }));
+}
+
+// Escape and Alt+Left leave the screen as Back does; in creation mode nothing was created,
+// so the stored account stays as it was.
+TEST_F(Account, LeavingCreationModeByKeyboardKeepsTheStoredAccount) {
+  const std::pair<const char*, QKeySequence> keys[] = {{"Escape", QKeySequence(Qt::Key_Escape)},
+                                                       {"Alt+Left", QKeySequence(Qt::ALT | Qt::Key_Left)}};
+  for (const auto& [name, key] : keys) {
+    SCOPED_TRACE(name);
+    SettingsManager::defaultManager().setUsername("old");
+    SettingsManager::defaultManager().setPassword("oldpw");
+    auto* screen = open(true, false);
+    fill(screen, "new", "Pw1", "Pw2", "n@example.org");
+    QTest::keySequence(screen->emailCell()->textField(), key);
+    ASSERT_TRUE(uitest::waitUntil([&] { return topScreen() == &root(); }));
+    EXPECT_EQ(SettingsManager::defaultManager().username(), "old");
+    EXPECT_EQ(SettingsManager::defaultManager().password(), "oldpw");
+    EXPECT_EQ(server.requestCount(), 0u);
+  }
 }

@@ -1,7 +1,14 @@
 // The car list: walk-through, table states, edit mode, deleting, opening screens,
 // and the whole sync against the local TLS server.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QFontMetricsF>
 #include <QTest>
 #include <filesystem>
+
+#include <nlohmann/json.hpp>
 
 #include "app/SettingsManager.h"
 #include "platform/Files.h"
@@ -14,6 +21,7 @@
 #include "screens/kit/AlertView.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/Controls.h"
+#include "screens/kit/Drawing.h"
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/TableView.h"
@@ -22,6 +30,7 @@
 #include "screens/widgets/ShortTextEntryCell.h"
 #include "storage/CarObjectCacheManager.h"
 #include "tests/formscreens/ScreenTest.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/ui/UiTestSupport.h"
 
@@ -120,6 +129,28 @@ TEST_F(CarList, TwoCarsInEditModeCancelKeepsThemDeleteRemovesOne) {
   EXPECT_EQ(rows(table(), 0), 1);
 }
 
+// Return on "Delete Car?" is the safe answer; deleting the last car takes the sync button
+// away with the footer, so nothing is drawn (or clickable) over the Settings section.
+TEST_F(CarList, ReturnKeepsTheCarAndDeletingTheLastCarTakesTheSyncButtonAway) {
+  auto only = addCar("Only");
+  window();
+  clickEdit();
+  deleteRow(0);
+  ASSERT_EQ(alertTitle(), "Delete Car?");
+  QTest::keyClick(alert(), Qt::Key_Return);
+  uitest::pumpEvents(10);
+  EXPECT_EQ(alert(), nullptr);
+  EXPECT_EQ(CarObjectCacheManager::defaultCacheManager().carsInCache(), 1u) << "Return pressed Cancel";
+
+  deleteRow(0);
+  pressAlert("Delete");
+  ASSERT_TRUE(root().carList().empty());
+  clickDone();
+  uitest::pumpEvents(400);
+  EXPECT_EQ(table()->footerViewForSection(0), nullptr);
+  EXPECT_FALSE(root().syncCarsButton()->isVisible());
+}
+
 TEST_F(CarList, ACarWithoutScanToolAddressOpensTheScannerSettings) {
   addCar("Coupé");
   SettingsManager::defaultManager().setScanToolIPAddress("");
@@ -182,6 +213,33 @@ TEST_F(CarList, CarRowDrawsItsTextsAndTheSyncMarkOrSpinner) {
   EXPECT_EQ(view->activityText(), "25%");
 }
 
+// With its Delete button shown the row is narrower: the fuel economy stays clear of the
+// date and every text stays inside the row.
+TEST_F(CarList, ARowShowingItsDeleteButtonKeepsItsTextsApartAndInside) {
+  auto car = addCar("Weekend coupé");
+  car->setAverageMPG(124.5);
+  window();
+  clickEdit();
+  auto* cell = dynamic_cast<CarCell*>(table()->cellForRow({0, 0}));
+  ASSERT_TRUE(cell && cell->editingControl());
+  cell->editingControl()->click();
+  uitest::pumpEvents(400);
+  ASSERT_TRUE(cell->deleteConfirmationButton() && cell->deleteConfirmationButton()->isVisible());
+  auto* view = cell->carView();
+  auto layout = view->textLayout();
+  EXPECT_FALSE(layout.fuelEconomy.intersects(layout.lastUpload));
+  EXPECT_GE(layout.lastUpload.width(), 40) << "the date keeps room to show";
+  const QString date = view->shownLastUploadText();
+  EXPECT_FALSE(date.contains(QChar(0x2026))) << date.toStdString();
+  EXPECT_LE(QFontMetricsF(systemFont(12)).horizontalAdvance(date), layout.lastUpload.width()) << date.toStdString();
+  const QRectF inside(QPointF(0, 0), QSizeF(view->size()));
+  for (const QRectF& box : {layout.name, layout.yearMakeModel, layout.lastUpload, layout.fuelEconomy}) {
+    EXPECT_TRUE(inside.contains(box)) << box.x() << "," << box.width() << " in " << view->width();
+  }
+  const QRect button = cell->deleteConfirmationButton()->geometry();
+  EXPECT_LE(view->mapTo(cell, QPoint(view->width(), 0)).x(), button.left() + 1);
+}
+
 TEST_F(CarList, AMissingYearOrMakeLeavesNoGapsInTheSecondLine) {
   auto car = addCar("Bare");
   car->setYear(std::nullopt);
@@ -204,6 +262,51 @@ TEST_F(CarList, TheCarEntryScreenAddsACarToTheListAndTheArchive) {
   EXPECT_EQ(rows(table(), 0), 2);  // still editing: the car and "Add Car"
   CarObjectCacheManager::defaultCacheManager().resetForTesting();  // as after a crash: the archive has it
   EXPECT_EQ(CarObjectCacheManager::defaultCacheManager().cars().size(), 1u);
+}
+
+// The window and drivanta-cli at once on one car archive: what each adds or removes stays so.
+TEST_F(CarList, TheWindowAndTheCommandLineShareTheCarArchive) {
+  addCar("First");
+  ASSERT_TRUE(CarObjectCacheManager::defaultCacheManager().persistArchive());
+  window();
+  auto added = runProgram(DRIVANTA_CLI_PROGRAM, {"cars", "add", "--name", "From the terminal"}, home.root());
+  ASSERT_EQ(added.status, 0) << added.err;
+  auto removed = runProgram(DRIVANTA_CLI_PROGRAM, {"cars", "remove", *root().carList()[0]->carID(), "--yes"},
+                            home.root());
+  ASSERT_EQ(removed.status, 0) << removed.err;
+
+  clickEdit();
+  ASSERT_TRUE(uitest::clickRow(table(), {0, 1}));
+  ASSERT_TRUE(uitest::waitUntil([&] { return top<AddCarViewController>() != nullptr; }));
+  top<AddCarViewController>()->carNameCell()->textField()->setText("From the window");
+  ASSERT_TRUE(uitest::clickBarButton(&window(), "Save"));
+  ASSERT_TRUE(uitest::waitUntil([&] { return topScreen() == &root(); }));
+
+  auto listed = nlohmann::json::parse(runProgram(DRIVANTA_CLI_PROGRAM, {"cars", "--json"}, home.root()).out);
+  std::vector<std::string> names;
+  for (const auto& each : listed) names.push_back(each["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"From the terminal", "From the window"}))
+      << "the window's old list was written over the other program's changes";
+}
+
+TEST_F(CarList, ACarThatAnotherProgramRecordsIsNotDeleted) {
+  auto car = addCar("Recording");
+  ASSERT_TRUE(CarObjectCacheManager::defaultCacheManager().persistArchive());
+  // Another program's journal of the car, held as a recorder holds it.
+  const auto journal = home.documents() / *car->carID() / "ScanToolResponseJournal-1-0000000b.log";
+  int held = ::open(journal.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  window();
+  clickEdit();
+  deleteRow(0);
+  pressAlert("Delete");
+  EXPECT_EQ(alertTitle(), "ERROR");
+  EXPECT_EQ(alertMessage(), "Recording is being recorded by another program; stop that recording first");
+  pressAlert("Dismiss");
+  EXPECT_EQ(root().carList().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(home.documents() / *car->carID()));
+  ::close(held);
 }
 
 TEST_F(CarList, TheSyncMarkIsATickOnceSynchronisedElseAWarning) {
@@ -248,6 +351,8 @@ TEST_F(CarList, ASerialScanToolNeedsItsDeviceNotAnAddress) {
   settings.setScanToolSerialDevice((home.root() / "no-adapter").string());  // never opened for real
   ASSERT_TRUE(uitest::clickRow(table(), {0, 0}));
   ASSERT_TRUE(uitest::waitUntil([&] { return topScreen() != &root(); }));
-  EXPECT_EQ(alert(), nullptr);
   EXPECT_EQ(topScreen()->title(), "Coupé");
+  // The dashboard tries the device; there is none, and it says so in the user's terms.
+  EXPECT_TRUE(uitest::waitUntil([&] { return alert() != nullptr; }));
+  EXPECT_EQ(alertMessage().toStdString(), "No adapter at " + (home.root() / "no-adapter").string() + ": is it plugged in?");
 }

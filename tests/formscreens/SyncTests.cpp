@@ -209,16 +209,21 @@ TEST_F(Sync, NoServerListeningLeavesEverythingAsItWas) {
   EXPECT_EQ(uploadFilesOf(*fresh), 1u);
 }
 
-TEST_F(Sync, TheDownloadShowsTwoCarsWithTheirFuelEconomyOutsideTheArchive) {
-  addCar("Local");
+// The downloaded cars join the user's own: each with an id, a folder and a place in the
+// archive; a car already in the list (by id, or by its description) is not added again.
+TEST_F(Sync, TheDownloadMergesTheAccountsCarsIntoTheList) {
+  auto local = addCar("Local");  // 2009 Nissan 350Z
+  const std::string serverID = "0F8FAD5B-D9CB-469F-A165-70867728950E";
   // The reply waits until the test has seen the loading row.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  server.setScript([released](const RecordedRequest&) {
+  const std::string reply = R"({"cars": {"car": [{"name": "One", "year": "2001", "make": "Audi", "model": "A4"},
+      {"name": "Two", "year": 2012, "make": "Ford", "model": "Focus", "car_id": ")" + serverID + R"("},
+      {"name": "Local", "year": "2009", "make": "Nissan", "model": "350Z"},
+      {"name": "Local again", "car_id": ")" + *local->carID() + R"("}]}})";
+  server.setScript([released, reply](const RecordedRequest&) {
     released.wait_for(std::chrono::seconds(10));
-    return ScriptedReply::json(
-        200, R"({"cars": {"car": [{"name": "One", "year": "2001", "make": "Audi", "model": "A4"},
-                                   {"name": "Two", "year": 2012, "make": "Ford", "model": "Focus"}]}})");
+    return ScriptedReply::json(200, reply);
   });
   window();
   ASSERT_TRUE(uitest::clickRow(root().tableView(), {1, RootViewController::DownloadCarsRow}));
@@ -227,14 +232,45 @@ TEST_F(Sync, TheDownloadShowsTwoCarsWithTheirFuelEconomyOutsideTheArchive) {
   EXPECT_EQ(root().tableView()->cellForRow({0, 0}), root().loadingCell());
   release.set_value();
   ASSERT_TRUE(uitest::waitUntil([&] { return !root().loadingCars(); }, 15000));
-  ASSERT_EQ(root().carList().size(), 2u);
-  EXPECT_EQ(root().carList()[0]->name(), "One");
-  EXPECT_EQ(root().carList()[1]->year(), "2012");
-  EXPECT_DOUBLE_EQ(root().carList()[1]->averageMPG(), 23.2);
-  EXPECT_FALSE(root().carList()[0]->carID().has_value());
-  EXPECT_EQ(root().tableView()->numberOfRows(0), 2);
-  EXPECT_EQ(CarObjectCacheManager::defaultCacheManager().carsInCache(), 1u) << "the archive keeps its one car";
+  EXPECT_EQ(alert(), nullptr) << alertMessage().toStdString();
+  ASSERT_EQ(root().carList().size(), 3u);
+  EXPECT_EQ(root().carList()[0], local) << "the user's own car stays first";
+  const auto& one = root().carList()[1];
+  const auto& two = root().carList()[2];
+  EXPECT_EQ(one->name(), "One");
+  EXPECT_EQ(two->year(), "2012");
+  EXPECT_DOUBLE_EQ(two->averageMPG(), 23.2);
+  ASSERT_TRUE(one->carID().has_value());
+  EXPECT_NE(one->carID(), local->carID());
+  EXPECT_FALSE(one->existsOnServer()) << "without an id from the server the next sync creates it";
+  EXPECT_EQ(two->carID(), serverID);
+  EXPECT_TRUE(two->existsOnServer());
+  EXPECT_TRUE(std::filesystem::is_directory(home.documents() / *one->carID()));
+  EXPECT_EQ(root().tableView()->numberOfRows(0), 3);
   EXPECT_EQ(server.requests().at(0).method, "GET");
+  CarObjectCacheManager::defaultCacheManager().resetForTesting();  // as the next launch reads it
+  EXPECT_EQ(CarObjectCacheManager::defaultCacheManager().carsInCache(), 0u);
+  EXPECT_EQ(CarObjectCacheManager::defaultCacheManager().cars().size(), 3u);
+
+  // Downloading again adds nothing.
+  server.setScript([reply](const RecordedRequest&) { return ScriptedReply::json(200, reply); });
+  root().refreshCarList();
+  ASSERT_TRUE(uitest::waitUntil([&] { return !root().loadingCars(); }, 15000));
+  EXPECT_EQ(root().carList().size(), 3u);
+}
+
+// The download needs the account's name and password: without them it asks for them and
+// sends nothing.
+TEST_F(Sync, TheDownloadWithoutAnAccountAsksForOne) {
+  SettingsManager::defaultManager().setPassword("");
+  addCar("Mine");
+  window();
+  ASSERT_TRUE(uitest::clickRow(root().tableView(), {1, RootViewController::DownloadCarsRow}));
+  EXPECT_EQ(alertMessage(), "You must configure a Quenmarsh account in order to download your cars.");
+  EXPECT_TRUE(uitest::waitUntil([&] { return top<UserCredentialsViewController>() != nullptr; }));
+  uitest::pumpEvents(100);
+  EXPECT_EQ(server.requestCount(), 0u);
+  EXPECT_EQ(root().carList().size(), 1u);
 }
 
 TEST_F(Sync, ADownloadErrorShowsTheServersTextAndEndsLoading) {
@@ -259,12 +295,36 @@ TEST_F(Sync, ADownloadErrorShowsTheServersTextAndEndsLoading) {
   }
 }
 
-TEST_F(Sync, ADownloadWithoutServerShowsThePlatformError) {
-  SettingsManager::defaultManager().setServerURL("https://127.0.0.1:" + std::to_string(HttpsTestServer::closedPort()) +
-                                                 "/api");
+// A failed download leaves the user's list as it was and says why.
+TEST_F(Sync, AFailedDownloadKeepsTheListAndNamesTheReason) {
+  auto mine = addCar("Mine");
   window();
-  root().refreshCarList();
-  ASSERT_TRUE(uitest::waitUntil([&] { return !root().loadingCars(); }, 15000));
-  EXPECT_EQ(alertTitle(), "iPhone Error");
-  EXPECT_EQ(root().loadingCell()->loadingLabel()->text(), "No Cars Found");
+  const std::pair<const char*, std::string> cases[] = {
+      {"no server", "Could not download your cars: the server cannot be reached. Please check this computer's network "
+                    "connection and try again."},
+      {"refused", "Could not download your cars: the server refused the request (status 500). Please try again later."},
+      {"error text", "Account locked"},
+  };
+  for (const auto& [what, message] : cases) {
+    SCOPED_TRACE(what);
+    const std::string kind = what;
+    if (kind == "no server") {
+      SettingsManager::defaultManager().setServerURL("https://127.0.0.1:" +
+                                                     std::to_string(HttpsTestServer::closedPort()) + "/api");
+    } else {
+      SettingsManager::defaultManager().setServerURL(server.baseURL());
+      server.enqueue(kind == "refused" ? ScriptedReply::empty(500)
+                                       : ScriptedReply::json(403, R"({"error": "Account locked"})"));
+    }
+    root().refreshCarList();
+    ASSERT_TRUE(uitest::waitUntil([&] { return !root().loadingCars(); }, 15000));
+    EXPECT_EQ(alertTitle(), "ERROR");
+    EXPECT_EQ(alertMessage().toStdString(), message);
+    pressAlert("Dismiss");
+    ASSERT_EQ(root().carList().size(), 1u);
+    EXPECT_EQ(root().carList()[0], mine);
+    EXPECT_EQ(root().tableView()->numberOfRows(0), 1);
+    EXPECT_NE(root().tableView()->cellForRow({0, 0}), root().loadingCell());
+    EXPECT_TRUE(root().syncCarsButton()->isEnabled());
+  }
 }

@@ -1,6 +1,8 @@
 // Alerts and action sheets: drawn inside the window, button indexes as the screens
 // count them, keyboard, stacking, and the application's one-button alerts.
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -54,13 +56,45 @@ TEST(Alerts, ReturnPressesTheDefaultButtonAndEscapeTheCancelButton) {
   Window window;
   QList<int> pressed;
   auto record = [&pressed](int index) { pressed << index; };
-  showAlert(&window.widget, {"Delete Car?", {}, "Cancel", {"Delete"}, {}, record});
+  showAlert(&window.widget, {"Save the car?", {}, "Cancel", {"Save"}, {}, record});
   QTest::keyClick(uitest::frontmostAlert(&window.widget), Qt::Key_Return);
-  showAlert(&window.widget, {"Delete Car?", {}, "Cancel", {"Delete"}, {}, record});
+  showAlert(&window.widget, {"Save the car?", {}, "Cancel", {"Save"}, {}, record});
   QTest::keyClick(uitest::frontmostAlert(&window.widget), Qt::Key_Escape);
   showActionSheet(&window.widget, {"Clear?", {}, "Cancel", {}, "Clear Light", record});
   QTest::keyClick(uitest::frontmostAlert(&window.widget), Qt::Key_Return);
-  EXPECT_EQ(pressed, QList<int>({1, 0, 1})) << "Return on a sheet never takes the destructive button";
+  showAlert(&window.widget, {"Delete Car?", {}, "Cancel", {}, "Delete", record});
+  QTest::keyClick(uitest::frontmostAlert(&window.widget), Qt::Key_Return);
+  EXPECT_EQ(pressed, QList<int>({1, 0, 1, 0})) << "Return never takes a destructive button";
+}
+
+// A field under the alert keeps (or takes back) the focus: the keys still go to the alert,
+// and Escape does not reach the window's Back shortcut.
+TEST(Alerts, AnAlertTakesTheKeyboardFromAFieldBelowIt) {
+  Window window;
+  auto* field = new QLineEdit(&window.widget);
+  field->show();
+  bool shortcutFired = false;
+  auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), &window.widget);
+  back->setContext(Qt::WindowShortcut);
+  QObject::connect(back, &QShortcut::activated, [&] { shortcutFired = true; });
+  window.widget.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window.widget));
+  QList<int> pressed;
+  auto record = [&pressed](int index) { pressed << index; };
+  showAlert(&window.widget, {"Validation Error", {}, "Dismiss", {}, {}, record});
+  field->setFocus();
+  uitest::pumpEvents();
+  QTest::keyClick(field, Qt::Key_Escape);
+  uitest::pumpEvents();
+  showAlert(&window.widget, {"Save the car?", {}, "Cancel", {"Save"}, {}, record});
+  field->setFocus();
+  QTest::keyClicks(field, "ab");
+  QTest::keyClick(field, Qt::Key_Return);
+  uitest::pumpEvents();
+  EXPECT_EQ(pressed, QList<int>({0, 1}));
+  EXPECT_TRUE(field->text().isEmpty()) << "nothing typed reaches the field under an alert";
+  EXPECT_FALSE(shortcutFired);
+  EXPECT_EQ(uitest::frontmostAlert(&window.widget), nullptr);
 }
 
 TEST(Alerts, SeveralAlertsStackAndTheNewestIsInFront) {

@@ -31,6 +31,29 @@ TEST(TextField, ReturnIsReportedEvenWhenEmptyAndSecureEntryHidesTheText) {
   EXPECT_EQ(field.echoMode(), QLineEdit::Password);
 }
 
+// A text longer than its field, typed and left: the field shows its start again
+// ("Weekend coupé", not "eekend coupé").
+TEST(TextField, AfterEditingALongTextShowsItsStartAgain) {
+  QWidget window;
+  window.resize(200, 100);
+  auto* typed = new TextField(&window);
+  auto* wide = new TextField(&window);
+  auto* other = new TextField(&window);
+  typed->setGeometry(0, 0, 60, 30);
+  wide->setGeometry(0, 40, 200, 30);
+  other->setGeometry(100, 0, 60, 30);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  typed->setFocus();
+  QTest::keyClicks(typed, "Weekend coupe");
+  other->setFocus();
+  uitest::pumpEvents();
+  wide->setText("Weekend coupe");
+  // The narrow field's visible part is the start of what the wide one shows.
+  EXPECT_EQ(typed->grab().toImage().copy(0, 0, 50, 30), wide->grab().toImage().copy(0, 0, 50, 30));
+}
+
 TEST(ToggleSwitch, ClickingTurnsItOnAndReportsIt) {
   ToggleSwitch toggle;
   toggle.show();

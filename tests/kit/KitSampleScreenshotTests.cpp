@@ -52,7 +52,7 @@ TEST(KitSample, RendersAtScaleTwoWithTheBarTheBackgroundAndTheRows) {
 TEST(KitSample, AnAlertDimsTheWindowAndDrawsItsPanel) {
   SampleWindow sample;
   QImage before = sample.render();
-  showAlert(&sample.window, {"Delete Car?", "Deleting this car will also erase any data", "Cancel", {"Delete"}, {}, {}});
+  showAlert(&sample.window, {"Delete Car?", "Deleting this car will also erase any data", "Cancel", {}, "Delete", {}});
   QImage after = renderForScreenshot(sample.window);
   EXPECT_LT(uitest::pixelAt(after, 160, 470).lightness(), uitest::pixelAt(before, 160, 470).lightness() - 20);
   EXPECT_GT(uitest::pixelAt(after, 160, 240).lightness(), 230) << "the panel in the middle";

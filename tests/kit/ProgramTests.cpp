@@ -63,7 +63,7 @@ TEST(DrivantaProgram, TermAndInterruptEndThroughTheShutdownSequence) {
     TemporaryHome home;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("DRIVANTA_REPORT_FIRST_FRAME", "1", 1);
-    ChildProcess program(kProgram, {}, home.root());
+    ChildProcess program(kProgram, {"--verbose"}, home.root());
     ::unsetenv("DRIVANTA_REPORT_FIRST_FRAME");
     for (int i = 0; i < 200 && program.standardOutput().find("first frame") == std::string::npos; ++i) {
       std::this_thread::sleep_for(25ms);
@@ -88,4 +88,37 @@ TEST(DrivantaProgram, OpensItsWindowAtAGivenScaleAndFullScreen) {
     EXPECT_NE(result.out.find("first frame"), std::string::npos) << options[0];
     EXPECT_EQ(result.err.find("[ERROR]"), std::string::npos) << options[0] << ": " << result.err;
   }
+}
+
+// Without the log file a terminal gets warnings and errors only; --verbose gives it all.
+TEST(DrivantaProgram, StandardErrorHoldsWarningsAndErrorsUnlessVerbose) {
+  for (bool verbose : {false, true}) {
+    TemporaryHome home;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("DRIVANTA_REPORT_FIRST_FRAME", "quit", 1);
+    ProgramResult result = runProgram(kProgram, verbose ? std::vector<std::string>{"--verbose"} : std::vector<std::string>{},
+                                      home.root());
+    ::unsetenv("DRIVANTA_REPORT_FIRST_FRAME");
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (const char* level : {"[INFO]", "[DEBUG]", "[ENTRY]"}) {
+      const bool shown = result.err.find(level) != std::string::npos;
+      if (verbose && std::string(level) == "[INFO]") {
+        EXPECT_TRUE(shown) << result.err;
+      } else if (!verbose) {
+        EXPECT_FALSE(shown) << level << " in: " << result.err;
+      }
+    }
+  }
+}
+
+// The screenshot harness runs its states in one process: a state that changes the settings
+// (the serial adapter) must not reach the next one, which shows the car's codes.
+TEST(ScreenshotHarness, EveryStateStartsFromItsOwnSettings) {
+  TemporaryHome home;
+  const std::filesystem::path folder = home.root() / "shots";
+  ProgramResult result = runProgram(DRIVANTA_SCREENSHOTS_PROGRAM, {folder.string(), "settings-serial", "troublecodes"},
+                                    home.root());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(std::filesystem::exists(folder / "settings-serial.png"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "troublecodes.png"));
 }

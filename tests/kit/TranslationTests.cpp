@@ -17,6 +17,16 @@ TEST(Translations, TheEnglishTableShowsLinuxWordingForPhoneTexts) {
   EXPECT_EQ(localized("iPhone Error"), "iPhone Error");
 }
 
+// The source text stays the Part's; the English table gives the singular its form.
+TEST(Translations, CountedTextsTakeTheSingularFromTheTable) {
+  ASSERT_TRUE(installTranslations());
+  EXPECT_EQ(localizedCount("%n Trouble Codes Found", 1), "1 Trouble Code Found");
+  EXPECT_EQ(localizedCount("%n Trouble Codes Found", 0), "0 Trouble Codes Found");
+  EXPECT_EQ(localizedCount("%n Trouble Codes Found", 3), "3 Trouble Codes Found");
+  removeTranslations();
+  EXPECT_EQ(localizedCount("%n Trouble Codes Found", 1), "1 Trouble Codes Found") << "the key, with its number";
+}
+
 TEST(Translations, AppAlertsUseTheTable) {
   ASSERT_TRUE(installTranslations());
   auto presenter = std::make_shared<LoggingAlertPresenter>();

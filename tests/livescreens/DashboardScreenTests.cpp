@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <csignal>
 
 #include "screens/dashboard/SensorDisplayCell.h"
 #include "screens/gauge/RealTimeGaugeViewController.h"
@@ -19,6 +20,8 @@
 #include "storage/ReplyHistory.h"
 #include "storage/ScanToolResponseCacheManager.h"
 #include "storage/SqliteDatabase.h"
+#include "app/SettingsManager.h"
+#include "tests/support/HttpsTestServer.h"
 #include "tests/livescreens/LiveScreenHarness.h"
 #include "tests/livescreens/Replies.h"
 #include "tests/support/ui/UiTestSupport.h"
@@ -51,7 +54,7 @@ TEST(CarDashboardTest, LoadingRowWhileTheAdapterInitialises) {
   EXPECT_TRUE(dashboard->initializingScanTool());
   EXPECT_EQ(dashboard->tableView()->numberOfRows(0), 1);
   EXPECT_EQ(dashboard->tableView()->cellForRow({0, 0}), dashboard->loadingCell());
-  EXPECT_TRUE(uitest::waitUntil([&] { return dashboard->loadingCell()->loadingLabel()->text() == "Connected to ECU"; }));
+  EXPECT_TRUE(uitest::waitUntil([&] { return dashboard->loadingCell()->loadingLabel()->text() == "Waiting for Car"; }));
   EXPECT_EQ(dashboard->headerView()->statusText(), "Scanning");
 }
 
@@ -218,6 +221,65 @@ TEST(CarDashboardTest, DroppedConnectionPopsToTheCarListWithTheAlert) {
   EXPECT_EQ(alert->message(), "Scanner disconnected, please ensure your scanner is powered on and connected.");
 }
 
+// A value first answered "still working" (7F 01 78) shows once its real reply comes; one the
+// car refuses (7F 01 31) or the adapter does not know ("?") says so instead of loading.
+TEST(CarDashboardTest, PendingRefusedAndUnknownParameters) {
+  TemporaryHome scratch;
+  auto arguments = profileFor(scratch, {"0C", "0D", "05", "0F"});
+  for (const char* argument : {"--pending-on", "0C", "--error-on", "0D", "--answer", "0105=7F 01 31"}) {
+    arguments.emplace_back(argument);
+  }
+  LiveScreenHarness harness(arguments);
+  ASSERT_TRUE(harness.showDashboard(nullptr));
+  CarDashboardViewController* dashboard = harness.dashboard();
+  auto shownValue = [&](const std::string& key) {
+    auto* cell = qobject_cast<SensorDisplayCell*>(dashboard->tableView()->cellForRow(
+        {0, static_cast<int>(dashboard->rows().find(key)->tableViewRow)}));
+    return cell ? cell->sensorView()->shownValueText() : QString();
+  };
+  EXPECT_TRUE(harness.waitForLiveRow("0F-1"));
+  EXPECT_TRUE(harness.waitForLiveRow("0C-1")) << "the reply after the pending one";
+  EXPECT_TRUE(uitest::waitUntil([&] { return shownValue("0D-1") == "Not available"; })) << shownValue("0D-1").toStdString();
+  EXPECT_TRUE(uitest::waitUntil([&] { return shownValue("05-1") == "Not available"; })) << shownValue("05-1").toStdString();
+  EXPECT_NE(shownValue("0C-1"), "Loading...");
+  EXPECT_NE(shownValue("0C-1"), "Not available");
+}
+
+// The adapter stops answering without closing the link (Wi-Fi gone): on the dashboard after
+// a visit to the trouble codes, on the trouble codes and on the gauge the silence is taken
+// as a disconnect within a few seconds.
+TEST(CarDashboardTest, ASilentAdapterIsReportedAsADisconnectOnEveryScreen) {
+  enum class Where { DashboardAfterTroubleCodes, TroubleCodes, Gauge };
+  const std::pair<const char*, Where> cases[] = {{"dashboard after the trouble codes", Where::DashboardAfterTroubleCodes},
+                                                 {"trouble codes", Where::TroubleCodes},
+                                                 {"gauge", Where::Gauge}};
+  for (const auto& [what, where] : cases) {
+    SCOPED_TRACE(what);
+    LiveScreenHarness harness;
+    ASSERT_TRUE(harness.showDashboard(namedCar("Silent")));
+    CarDashboardViewController* dashboard = harness.dashboard();
+    ASSERT_TRUE(harness.waitForLiveRow("0C-1"));
+    if (where == Where::Gauge) {
+      dashboard->pushRealTimeGaugeViewForSensor(dashboard->rows().find("0C-1")->sensor, false);
+    } else {
+      dashboard->showTroubleCodeDisplay();
+    }
+    uitest::pumpEvents(1200);
+    if (where == Where::DashboardAfterTroubleCodes) {
+      harness.navigation()->popScreen(false);
+      ASSERT_TRUE(harness.waitForLiveRow("0C-1"));
+    }
+    ASSERT_EQ(kill(harness.simulator().pid(), SIGSTOP), 0);
+    const bool reported = uitest::waitUntil([&] { return harness.navigation()->topScreen() == harness.root(); }, 8000);
+    kill(harness.simulator().pid(), SIGCONT);
+    ASSERT_TRUE(reported);
+    AlertView* alert = uitest::frontmostAlert(harness.window());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), "Scanner disconnected, please ensure your scanner is powered on and connected.");
+    EXPECT_EQ(AlertView::shownIn(harness.window()).size(), 1) << "one report";
+  }
+}
+
 TEST(CarDashboardTest, FailedInitialisationKeepsTheLoadingRow) {
   LiveScreenHarness harness({"--no-car"});
   ASSERT_TRUE(harness.showDashboard(nullptr, false));
@@ -227,6 +289,47 @@ TEST(CarDashboardTest, FailedInitialisationKeepsTheLoadingRow) {
   EXPECT_FALSE(dashboard->loadingCell()->activityIndicator()->isAnimating());
   EXPECT_EQ(dashboard->headerView()->statusText(), "Disconnected");
   EXPECT_EQ(dashboard->tableView()->numberOfRows(0), 1);
+}
+
+// No adapter, or an adapter without a car: the alert says which and what to do, offers
+// "Retry" beside "Dismiss", and never shows the platform's raw error or "Connected to ECU".
+TEST(CarDashboardTest, AFailedStartSaysWhatHappenedAndOffersRetry) {
+  LiveScreenHarness harness({"--no-car"});
+  const int closed = HttpsTestServer::closedPort();
+  const std::pair<const char*, std::string> cases[] = {
+      {"no adapter", "No adapter at 127.0.0.1:" + std::to_string(closed) +
+                         ": is it switched on and is this computer on its Wi-Fi?"},
+      {"no car", "The adapter answers but no car does: is the ignition on?"},
+  };
+  for (const auto& [what, message] : cases) {
+    SCOPED_TRACE(what);
+    if (std::string(what) == "no adapter") SettingsManager::defaultManager().setScanToolPortNumber(closed);
+    else SettingsManager::defaultManager().setScanToolPortNumber(harness.simulator().port());
+    ASSERT_TRUE(harness.showDashboard(nullptr, false));
+    CarDashboardViewController* dashboard = harness.dashboard();
+    std::vector<QString> labels;
+    ASSERT_TRUE(uitest::waitUntil(
+        [&] {
+          labels.push_back(dashboard->loadingCell()->loadingLabel()->text());
+          return uitest::frontmostAlert(harness.window()) != nullptr;
+        },
+        20000));
+    AlertView* alert = uitest::frontmostAlert(harness.window());
+    EXPECT_EQ(alert->message().toStdString(), message);
+    EXPECT_EQ(alert->buttonTitles(), (QStringList{"Dismiss", "Retry"}));
+    for (const QString& label : labels) {
+      EXPECT_FALSE(label.contains("NSError")) << label.toStdString();
+      EXPECT_NE(label, "Connected to ECU");
+    }
+    // Retry starts again and fails the same way: one new alert.
+    ASSERT_TRUE(uitest::pressAlertButton(harness.window(), "Retry"));
+    ASSERT_TRUE(uitest::waitUntil([&] { return uitest::frontmostAlert(harness.window()) != nullptr; }, 20000));
+    EXPECT_EQ(uitest::frontmostAlert(harness.window())->message().toStdString(), message);
+    EXPECT_EQ(AlertView::shownIn(harness.window()).size(), 1);
+    ASSERT_TRUE(uitest::pressAlertButton(harness.window(), "Dismiss"));
+    harness.navigation()->popToRootScreen(false);
+    uitest::pumpEvents(50);
+  }
 }
 
 namespace {

@@ -102,6 +102,7 @@ TEST(SensorRowDrawingTest, LoadingBeforeTheFirstReply) {
   EXPECT_EQ(view->needleAnimationCount(), 0);
   EXPECT_DOUBLE_EQ(*view->needlePositionX(), 90);  // at its start
   EXPECT_TRUE(view->chartPoints().empty());
+  EXPECT_EQ(view->shownValueText(), "Loading...") << "shown whole, never elided";
   // "Loading..." fills the value box; the unit box stays empty.
   bool textInValueBox = false;
   for (double x = 30; x < 185; x += 1) textInValueBox |= !isWhite(uitest::pixelAt(image, x, 80));
@@ -149,6 +150,15 @@ TEST(BarGaugeDrawingTest, RpmQuarter) {
   gauge.setMaxRange(16384);
   gauge.setCurrentValue(4096);
   EXPECT_DOUBLE_EQ(gauge.barEndX(), 75);
+}
+
+TEST(BarGaugeDrawingTest, ANegativeMinimumShowsWhole) {
+  RealTimeGauge gauge;
+  gauge.resize(300, 56);
+  gauge.setMinRange(-100);
+  gauge.setMaxRange(16384);
+  EXPECT_EQ(gauge.shownMinLabel(), "-100");
+  EXPECT_EQ(gauge.shownMaxLabel(), "16384");
 }
 
 TEST(GaugeGraphDrawingTest, ThirtyTwoPointsFromTheRightEdge) {

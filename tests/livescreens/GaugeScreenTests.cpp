@@ -83,6 +83,29 @@ TEST(GaugeScreenTest, LampImageChangesOnlyWithTheLampState) {
   EXPECT_EQ(shown.gauge->milImageChanges(), changes + (wasOn ? 1 : 2));
 }
 
+// "7F 01 78" (still working) comes before the real reply in the same answer: the value shows.
+TEST(GaugeScreenTest, AValueAfterAStillWorkingReplyIsShown) {
+  GaugeHarness shown({"--pending-on", "0C"}, "0C-1");
+  ASSERT_NE(shown.gauge, nullptr);
+  EXPECT_TRUE(uitest::waitUntil([&] {
+    const QString value = shown.gauge->sensorValueLabel()->text();
+    return !value.isEmpty() && value != "Loading...";
+  })) << shown.gauge->sensorValueLabel()->text().toStdString();
+}
+
+// A parameter the adapter does not know ("?") or the car refuses says so on the gauge too.
+TEST(GaugeScreenTest, AnUnknownOrRefusedParameterReadsNotAvailable) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {{"unknown", {"--error-on", "0C"}},
+                                                                    {"refused", {"--answer", "010C=7F 01 31"}}};
+  for (const auto& [what, arguments] : cases) {
+    SCOPED_TRACE(what);
+    GaugeHarness shown(arguments, "0C-1");
+    ASSERT_NE(shown.gauge, nullptr);
+    EXPECT_TRUE(uitest::waitUntil([&] { return shown.gauge->sensorValueLabel()->text() == "Not available"; }))
+        << shown.gauge->sensorValueLabel()->text().toStdString();
+  }
+}
+
 TEST(GaugeScreenTest, OtherServicesAreRecordedButNotShown) {
   GaugeHarness shown;
   ASSERT_NE(shown.gauge, nullptr);

@@ -152,7 +152,7 @@ TEST(TroubleCodeScreenTest, RequestCycleRunsOnlyWhileShown) {
 
 // With the simulator: the dashboard opens the screen with its running scan.
 struct ClearingHarness {
-  ClearingHarness() {
+  explicit ClearingHarness(std::vector<std::string> simulatorArguments = {}) : harness(std::move(simulatorArguments)) {
     EXPECT_TRUE(harness.showDashboard(CarObject::newCar()));
     DashboardHeaderView* header = harness.dashboard()->headerView();
     EXPECT_TRUE(uitest::waitUntil(
@@ -210,4 +210,71 @@ TEST(TroubleCodeScreenTest, ConfirmedClearShowsSuccessPostsOnceAndPops) {
   EXPECT_EQ(clearing.clearedPosts, 1);
   EXPECT_EQ(clearing.clearRequests(), 1u);
   EXPECT_FALSE(clearing.harness.dashboard()->headerView()->checkEngineActive());
+}
+
+static QStringList troubleCodeSectionTitles(TableView* table) {
+  QStringList titles;
+  for (int section = 0; section < table->numberOfSections(); ++section) titles << sectionTitle(table, section);
+  return titles;
+}
+
+// Every unit's codes, each once, in the order received: two units on CAN, and a K-line
+// unit whose four codes come in two lines (the second padded).
+TEST(TroubleCodeScreenTest, TheCodesOfEveryUnitAndLineAreListedAndCounted) {
+  const std::pair<const char*, QStringList> cases[] = {
+      {"can11-two-ecus", {"P0301", "P0700", "P0715"}},
+      {"iso9141-kline", {"P0133", "P0300", "P0420", "P0171"}},
+  };
+  for (const auto& [profile, codes] : cases) {
+    SCOPED_TRACE(profile);
+    ClearingHarness clearing({"--profile", profile});
+    ASSERT_NE(clearing.screen, nullptr);
+    EXPECT_EQ(clearing.harness.dashboard()->troubleCodeCount(), static_cast<unsigned>(codes.size()));
+    ASSERT_TRUE(uitest::waitUntil([&] { return troubleCodeSectionTitles(clearing.screen->tableView()) == codes; }))
+        << troubleCodeSectionTitles(clearing.screen->tableView()).join(' ').toStdString();
+    // The screen's own request cycle reads them again: still every code once.
+    uitest::pumpEvents(1200);
+    EXPECT_EQ(troubleCodeSectionTitles(clearing.screen->tableView()), codes);
+  }
+}
+
+// A refusal by the car, or by one unit of two: the alert says what happened and what to
+// do; nothing is reported as cleared and the lamp stays lit.
+TEST(TroubleCodeScreenTest, ARefusedClearIsShownAndLeavesTheLamp) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"one unit", {"--answer", "04=7F 04 22"}},
+      {"one unit of two", {"--profile", "can11-two-ecus", "--answer", "04=44|7F 04 22"}},
+  };
+  for (const auto& [what, arguments] : cases) {
+    SCOPED_TRACE(what);
+    ClearingHarness clearing(arguments);
+    ASSERT_NE(clearing.screen, nullptr);
+    clearing.screen->clearButton()->click();
+    ASSERT_TRUE(uitest::pressAlertButton(clearing.harness.window(), "Clear Light"));
+    ASSERT_TRUE(uitest::waitUntil([&] { return uitest::frontmostAlert(clearing.harness.window()) != nullptr; }, 10000));
+    AlertView* alert = uitest::frontmostAlert(clearing.harness.window());
+    EXPECT_EQ(alert->title(), "ERROR");
+    EXPECT_EQ(alert->message(),
+              "The car refused to clear the codes: conditions not correct. Turn the engine off with the ignition on and "
+              "try again.");
+    uitest::pumpEvents(200);
+    EXPECT_EQ(clearing.clearedPosts, 0);
+    EXPECT_EQ(clearing.harness.navigation()->topScreen(), clearing.screen.data());
+    EXPECT_TRUE(clearing.harness.dashboard()->headerView()->checkEngineActive());
+    EXPECT_GT(clearing.screen->tableView()->numberOfSections(), 0);
+  }
+}
+
+// The lamp status row counts the codes and opens them, as the header's button does.
+TEST(TroubleCodeScreenTest, TheTroubleCodeCountRowOpensTheCodes) {
+  LiveScreenHarness harness;
+  ASSERT_TRUE(harness.showDashboard(CarObject::newCar()));
+  CarDashboardViewController* dashboard = harness.dashboard();
+  ASSERT_TRUE(uitest::waitUntil([&] { return dashboard->checkEngineLamp().currentTroubleCodes().has_value(); }, 10000));
+  const int row = static_cast<int>(dashboard->rows().find("01-1")->tableViewRow);
+  ASSERT_TRUE(uitest::waitUntil(
+      [&] { return dashboard->tableView()->cellForRow({0, row})->textLabel()->text() == "3 Trouble Codes Found"; }));
+  ASSERT_TRUE(uitest::clickRow(dashboard->tableView(), {0, row}));
+  ASSERT_TRUE(uitest::waitUntil([&] { return qobject_cast<TroubleCodeViewController*>(harness.navigation()->topScreen()); }));
+  EXPECT_EQ(harness.navigation()->topScreen()->title(), "Trouble Codes");
 }

@@ -37,7 +37,20 @@ echo broken >"$prefix/share/drivanta/translations/drivanta_en.qm"
 run_installed
 grep -q "Cannot load the translation table $prefix/share/drivanta/translations" "$work/err" ||
   fail "installed drivanta does not read its resources from its prefix"
-"$prefix/bin/elm327-sim" --help >/dev/null || fail "installed elm327-sim"
+# Each installed program once, from the prefix: the command-line tool reads the car
+# profiles there too (its simulated GoLink accessory), the simulator serves one.
+in_prefix() {
+  env -u DRIVANTA_RESOURCE_DIR -u DRIVANTA_TOOLS_DIR HOME="$work/home" XDG_DATA_HOME="$work/data" \
+    XDG_CONFIG_HOME="$work/config" timeout 60 "$@"
+}
+in_prefix "$prefix/bin/drivanta-cli" scan --device golink --seconds 1 >"$work/out" 2>"$work/err" ||
+  fail "installed drivanta-cli scan --device golink: $(cat "$work/err")"
+grep -q "0C" "$work/out" || fail "installed drivanta-cli scan read nothing: $(cat "$work/out")"
+in_prefix "$prefix/bin/elm327-sim" --port 0 >"$work/sim" 2>&1 &
+sim=$!
+for _ in $(seq 100); do grep -q "listening on" "$work/sim" && break; sleep 0.1; done
+kill "$sim"; wait "$sim" 2>/dev/null || true
+grep -q "listening on 127.0.0.1:" "$work/sim" || fail "installed elm327-sim: $(cat "$work/sim")"
 
 # The Debian package: our files, and the runtime packages of the linked libraries.
 if command -v dpkg-shlibdeps >/dev/null 2>&1; then

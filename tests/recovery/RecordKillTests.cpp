@@ -109,4 +109,42 @@ TEST(RecordKill, AtMostTheLastSecondOfRepliesIsLost) {
   std::printf("answered %zu replies in 10 runs, %zu on disk after the kills\n", answeredInAll, keptInAll);
 }
 
+// Two programs recording the same car at once, both killed: each had a journal of its
+// own, so the next program finds the replies of both.
+TEST(RecordKill, TwoRecordersOfOneCarAreAsSafeAsOne) {
+  TemporaryHome home;
+  const std::filesystem::path cli = DRIVANTA_CLI_PROGRAM;
+  auto added = runProgram(cli, {"cars", "add", "--name", "Logger"}, home.root());
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::string carID = added.out.substr(0, added.out.find('\n'));
+
+  std::vector<std::unique_ptr<Elm327Simulator>> simulators;
+  std::vector<std::unique_ptr<ChildProcess>> recorders;
+  std::vector<std::filesystem::path> traces;
+  for (int i = 0; i < 2; ++i) {
+    traces.push_back(home.root() / ("trace-" + std::to_string(i) + ".txt"));
+    simulators.push_back(std::make_unique<Elm327Simulator>(
+        std::vector<std::string>{"--latency-ms", "20", "--trace", traces.back().string()}));
+    recorders.push_back(std::make_unique<ChildProcess>(
+        cli, std::vector<std::string>{"record", "--car", carID, "--host", "127.0.0.1", "--port",
+                                      std::to_string(simulators.back()->port())},
+        home.root()));
+  }
+  for (auto& recorder : recorders) {
+    ASSERT_TRUE(waitUntil([&] { return recorder->standardOutput().find("adapter ready") != std::string::npos; },
+                          std::chrono::seconds(30)))
+        << recorder->standardError().substr(0, 4000);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const std::size_t answeredASecondBefore = polledRequests(traces[0]) + polledRequests(traces[1]);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  for (auto& recorder : recorders) recorder->signal(SIGKILL);
+  for (auto& recorder : recorders) ASSERT_TRUE(recorder->wait(std::chrono::seconds(10)));
+
+  ASSERT_EQ(runProgram(cli, {"cars", "--json"}, home.root()).status, 0);
+  const std::size_t kept = repliesInUploadFiles(carID);
+  EXPECT_GE(kept, answeredASecondBefore);
+  EXPECT_LE(kept, polledRequests(traces[0]) + polledRequests(traces[1])) << "replies came back twice";
+}
+
 }  // namespace

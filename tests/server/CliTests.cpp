@@ -265,6 +265,38 @@ TEST_F(CliTest, DownloadCarsShowsTheServersTextWithoutObeyingIt) {
   EXPECT_EQ(nlohmann::json::parse(refused.out), nlohmann::json({{"event", "failed"}, {"reason", "Account suspended"}}));
 }
 
+// Two syncs at once (two programs): the second waits for the first, and each file is sent once.
+TEST_F(CliTest, TwoSyncsAtOnceSendEachFileOnce) {
+  auto known = addCar("Golf", true);
+  for (std::uint32_t pid = 1; pid <= 3; ++pid) addUploadFile(*known, uploadText(pid));
+  CarObjectCacheManager::defaultCacheManager().persistArchive();
+  ASSERT_EQ(cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\n").status, 0);
+  server.setScript([](const RecordedRequest&) {
+    ScriptedReply reply = ScriptedReply::json(201, "{}");
+    reply.delay = std::chrono::milliseconds(300);
+    return reply;
+  });
+  auto first = startCli({"sync", "--server", serverOption()});
+  ASSERT_TRUE(server.waitForRequests(1));
+  auto second = startCli({"sync", "--server", serverOption()});
+  EXPECT_EQ(first->wait(std::chrono::seconds(30)), 0) << first->standardError();
+  EXPECT_EQ(second->wait(std::chrono::seconds(30)), 0) << second->standardError();
+  EXPECT_NE(second->standardError().find("another program is synchronising with the server; waiting"),
+            std::string::npos)
+      << second->standardError();
+  EXPECT_EQ(server.requestCount(), 3u);
+  EXPECT_NE(second->standardOutput().find("synchronised 1 of 1 cars"), std::string::npos) << second->standardOutput();
+}
+
+TEST_F(CliTest, ADeeplyNestedReplyIsRefusedWithAMessage) {
+  ASSERT_EQ(cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\n").status, 0);
+  server.enqueue(ScriptedReply::json(200, "{\"error\":" + std::string(500000, '[') + std::string(500000, ']') + "}"));
+  auto list = cli({"download-cars", "--server", serverOption(), "--verbose"});
+  EXPECT_EQ(list.status, 1) << list.err.substr(0, 2000);
+  EXPECT_NE(list.err.find("The server's reply is refused: nested deeper than"), std::string::npos)
+      << list.err.substr(0, 2000);
+}
+
 // A stop signal while the server hangs: each command ends soon (long before the
 // server would answer) with status 128 + the signal (130 for Ctrl-C) and "interrupted",
 // and no file has changed.

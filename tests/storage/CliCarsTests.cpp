@@ -6,7 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Files.h"
 #include "platform/Uuid.h"
+#include "scantool/ScanToolResponse.h"
+#include "storage/CarObjectCacheManager.h"
+#include "storage/ReplyJournal.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TerminalProgram.h"
 #include "tests/support/TestSupport.h"
@@ -166,6 +170,136 @@ TEST_F(CliCarsTest, RefusedInputChangesNothing) {
   }
   EXPECT_TRUE(std::filesystem::exists(home.root() / "victim"));
   EXPECT_EQ(listed(), nlohmann::json::array());
+}
+
+// The store as the window uses it, and drivanta-cli commands, on one car archive.
+TEST_F(CliCarsTest, EveryProgramsChangesMergeIntoTheOneArchive) {
+  auto& store = CarObjectCacheManager::defaultCacheManager();
+  store.resetForTesting();
+  auto mine = CarObject::newCar();
+  mine->setName("Window car");
+  store.addCar(mine);
+  ASSERT_TRUE(store.persistArchive());
+
+  auto added = cli({"cars", "add", "--name", "CLI car"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::string cliID = added.out.substr(0, 36);
+  mine->setName("Renamed in the window");
+  ASSERT_TRUE(store.persistArchive());  // the window's list never held the CLI's car
+  auto cars = listed();
+  ASSERT_EQ(cars.size(), 2u) << cars;
+  EXPECT_EQ(cars[0]["name"], "Renamed in the window");
+  EXPECT_EQ(cars[1]["car_id"], cliID);
+  EXPECT_EQ(store.cars().size(), 2u) << "the other program's car comes into the window's list";
+
+  ASSERT_EQ(cli({"cars", "remove", *mine->carID(), "--yes"}).status, 0);
+  ASSERT_TRUE(store.persistArchive());
+  ASSERT_EQ(listed().size(), 1u) << "a car removed meanwhile came back";
+  EXPECT_EQ(store.cars().size(), 1u);
+  store.resetForTesting();
+
+  // Eight commands at once: none loses another's car.
+  std::vector<std::unique_ptr<ChildProcess>> adders;
+  for (int i = 0; i < 8; ++i) {
+    adders.push_back(std::make_unique<ChildProcess>(
+        DRIVANTA_CLI_PROGRAM, std::vector<std::string>{"cars", "add", "--name", "Car " + std::to_string(i)},
+        home.root()));
+  }
+  for (auto& adder : adders) EXPECT_EQ(adder->wait(std::chrono::seconds(30)), 0) << adder->standardError();
+  EXPECT_EQ(listed().size(), 9u);
+}
+
+std::string nestedArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST_F(CliCarsTest, DeeplyNestedOrForeignJsonOnDiskIsRefusedWithAMessage) {
+  auto added = cli({"cars", "add", "--name", "Van"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::string id = added.out.substr(0, 36);
+  const auto folder = documents() / id;
+  std::filesystem::create_directories(home.root() / "config" / "Drivanta");
+  ASSERT_TRUE(writeFileAtomically(home.root() / "config" / "Drivanta" / "settings.json",
+                                  "{\"a\":" + nestedArrays(100000) + "}"));
+  ScanToolResponse reply;
+  reply.setMode(0x41);
+  reply.setPid(0x0C);
+  reply.setData(Bytes{0x1A, 0xF8});
+  const std::string good = reply.proxyForJson().dump();
+  // Each line's checksum is right: only what it holds is wrong.
+  ASSERT_TRUE(writeFileAtomically(folder / "ScanToolResponseJournal-1-0000000a.log",
+                                  replyJournalLineOfText(good) +
+                                      replyJournalLineOfText("{\"a\":" + nestedArrays(200000) + "}") +
+                                      replyJournalLineOfText("{\"hello\":\"world\"}") + replyJournalLineOfText(good)));
+  const auto deepUpload = folder / "SerializedScanToolResponses-2010-06-01 12:34:56 +0000.json";
+  ASSERT_TRUE(writeFileAtomically(deepUpload, nestedArrays(300000)));
+
+  auto set = cli({"config", "set", "scanner.port", "35001", "--verbose"});
+  EXPECT_EQ(set.status, 0) << set.err.substr(0, 2000);
+  EXPECT_NE(set.err.find("settings.json is damaged (nested deeper than"), std::string::npos) << set.err.substr(0, 2000);
+  EXPECT_TRUE(std::filesystem::exists(home.root() / "config" / "Drivanta" / "settings.json.unreadable"));
+
+  ASSERT_EQ(listed().size(), 1u);
+  std::vector<std::filesystem::path> recovered;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const auto name = entry.path().filename().string();
+    if (entry.path() != deepUpload && name.ends_with(".json")) recovered.push_back(entry.path());
+  }
+  ASSERT_EQ(recovered.size(), 1u) << "the journal's good replies, in one upload file";
+  EXPECT_EQ(nlohmann::json::parse(readTextFile(recovered[0]).value_or("")).size(), 2u);
+
+  auto exported = cli({"export", "--car", id, "--json"});
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_NE(exported.err.find("not a list of recorded replies (nested deeper than"), std::string::npos) << exported.err;
+  EXPECT_EQ(std::count(exported.out.begin(), exported.out.end(), '\n'), 2) << exported.out;
+}
+
+// Numbers a made-up upload file holds beyond what their fields can take are checked
+// before they are converted: such a reply is left out, the others are exported.
+TEST_F(CliCarsTest, ExportLeavesOutRepliesWithNumbersOutOfRange) {
+  auto added = cli({"cars", "add", "--name", "Van"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::string id = added.out.substr(0, 36);
+  ScanToolResponse reply;
+  reply.setMode(0x41);
+  reply.setPid(0x0C);
+  reply.setData(Bytes{0x1A, 0xF8});
+  auto inRange = reply.proxyForJson();
+  inRange["timestamp"] = 1800000000.5;
+  nlohmann::ordered_json replies = nlohmann::ordered_json::array();
+  for (const auto& [member, value] : std::vector<std::pair<const char*, nlohmann::ordered_json>>{
+           {"timestamp", 1e300}, {"timestamp", -5.0}, {"pid", 1ull << 40}, {"service", 1ull << 33}}) {
+    auto outOfRange = inRange;
+    outOfRange[member] = value;
+    replies.push_back(outOfRange);
+  }
+  replies.push_back(inRange);
+  ASSERT_TRUE(writeFileAtomically(documents() / id / "SerializedScanToolResponses-2010-06-01 12:34:56 +0000.json",
+                                  replies.dump()));
+  auto exported = cli({"export", "--car", id, "--json"});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  auto rows = nlohmann::json::parse(exported.out);  // one line: one measurement
+  EXPECT_EQ(rows["time"], "2027-01-15T08:00:00.500Z");
+}
+
+// A car folder whose car the archive lost (another program's old list written over it,
+// say) is still a car: its journal's replies are recovered and listed under it.
+TEST_F(CliCarsTest, AJournalInAFolderWithoutACarIsRecoveredAsACar) {
+  const std::string id = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+  std::filesystem::create_directories(documents() / id);
+  ScanToolResponse reply;
+  reply.setMode(0x41);
+  reply.setPid(0x0D);
+  reply.setData(Bytes{0x32});
+  ASSERT_TRUE(writeFileAtomically(documents() / id / "ScanToolResponseJournal.log",
+                                  replyJournalLineOfText(reply.proxyForJson().dump())));
+  ASSERT_EQ(cli({"cars", "add", "--name", "Van"}).status, 0);  // an archive that does not list it
+
+  auto cars = listed();
+  ASSERT_EQ(cars.size(), 2u) << cars;
+  EXPECT_EQ(cars[0]["car_id"], id);
+  EXPECT_EQ(cars[0]["name"], "Recovered car 0F8FAD5B");
+  EXPECT_EQ(cars[0]["existsOnServer"], false);
+  EXPECT_EQ(cars[0]["uploadFilesWaiting"], 1);
+  EXPECT_EQ(cars[1]["name"], "Van");
 }
 
 }  // namespace

@@ -120,4 +120,52 @@ TEST_F(RecordTest, RefusesAnUnknownOrMalformedCar) {
             1);
 }
 
+// The car list as another program changes it while a recorder runs: the recorder's
+// own write at its end takes those changes in instead of writing its old list over them.
+TEST_F(RecordTest, CarsAddedAndRemovedWhileARecorderRunsStaySo) {
+  auto other = runProgram(DRIVANTA_CLI_PROGRAM, {"cars", "add", "--name", "Gone soon"}, home.root());
+  ASSERT_EQ(other.status, 0) << other.err;
+  const std::string goneID = other.out.substr(0, 36);
+  ChildProcess recorder(DRIVANTA_CLI_PROGRAM, {"record", "--car", carID, "--host", "127.0.0.1", "--port", port},
+                        home.root());
+  ASSERT_TRUE(waitUntil([&] { return recorder.standardOutput().find("adapter ready") != std::string::npos; },
+                        std::chrono::seconds(30)))
+      << recorder.standardError().substr(0, 4000);
+
+  auto added = runProgram(DRIVANTA_CLI_PROGRAM, {"cars", "add", "--name", "Added meanwhile"}, home.root());
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::string addedID = added.out.substr(0, 36);
+  ASSERT_EQ(runProgram(DRIVANTA_CLI_PROGRAM, {"cars", "remove", goneID, "--yes"}, home.root()).status, 0);
+  recorder.signal(SIGTERM);
+  ASSERT_TRUE(recorder.wait(std::chrono::seconds(20)));
+
+  auto listed = nlohmann::json::parse(runProgram(DRIVANTA_CLI_PROGRAM, {"cars", "--json"}, home.root()).out);
+  std::vector<std::string> ids;
+  for (const auto& car : listed) ids.push_back(car["car_id"]);
+  EXPECT_EQ(ids, (std::vector<std::string>{carID, addedID}));
+  EXPECT_FALSE(std::filesystem::exists(home.documents() / goneID));
+}
+
+TEST_F(RecordTest, ACarBeingRecordedIsNotRemoved) {
+  ChildProcess recorder(DRIVANTA_CLI_PROGRAM, {"record", "--car", carID, "--host", "127.0.0.1", "--port", port},
+                        home.root());
+  ASSERT_TRUE(waitUntil([&] { return !carfolder::uploadFilesForCarID(carID).empty(); }, std::chrono::seconds(60)))
+      << recorder.standardError().substr(0, 4000);
+  auto removed = runProgram(DRIVANTA_CLI_PROGRAM, {"cars", "remove", carID, "--yes"}, home.root());
+  EXPECT_EQ(removed.status, 1);
+  EXPECT_NE(removed.err.find("Logger is being recorded by another program"), std::string::npos) << removed.err;
+  recorder.signal(SIGTERM);
+  ASSERT_TRUE(recorder.wait(std::chrono::seconds(20)));
+
+  auto listed = nlohmann::json::parse(runProgram(DRIVANTA_CLI_PROGRAM, {"cars", "--json"}, home.root()).out);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["car_id"], carID);
+  std::smatch found;
+  const std::string out = recorder.standardOutput();
+  ASSERT_TRUE(std::regex_search(out, found, std::regex("recorded ([0-9]+) replies"))) << out;
+  EXPECT_EQ(repliesKept(), std::stoul(found[1]));
+  // Once the recording has ended, the car can go.
+  EXPECT_EQ(runProgram(DRIVANTA_CLI_PROGRAM, {"cars", "remove", carID, "--yes"}, home.root()).status, 0);
+}
+
 }  // namespace

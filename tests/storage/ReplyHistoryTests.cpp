@@ -74,8 +74,9 @@ TEST_F(ReplyHistoryTest, RepliesComeInTimeOrderAndOldUploadFilesAreReadOnce) {
   writeOldUploadFile("SerializedScanToolResponses-2025-12-18 19:00:00 +0000-2.json", {1766084400.0, 1766084400.25});
   ASSERT_TRUE(writeFileAtomically(folder() / "SerializedScanToolResponses-2025-12-18 19:00:01 +0000.json", "[{"));
 
-  EXPECT_EQ(history().takeInUploadFiles(car),
-            std::vector<std::string>{"SerializedScanToolResponses-2025-12-18 19:00:01 +0000.json"});
+  auto refused = history().takeInUploadFiles(car);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].first, "SerializedScanToolResponses-2025-12-18 19:00:01 +0000.json");
   std::vector<double> times;
   for (const auto& reply : replies()) times.push_back(reply.timestamp);
   EXPECT_EQ(times, (std::vector<double>{1766084400.0, 1766084400.25, 1766084400.5, 1766084401.0}));

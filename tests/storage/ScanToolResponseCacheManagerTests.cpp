@@ -146,7 +146,7 @@ TEST_F(ReplyCacheTest, AnUploadWorkerReadingMeanwhileOnlySeesWholeFiles) {
   EXPECT_EQ(wholeReads + static_cast<int>(jsonFilesIn(folder(car1)).size()), 30);
 }
 
-TEST_F(ReplyCacheTest, FailedFlushKeepsTheRepliesAndTheNextReplyTriesAgain) {
+TEST_F(ReplyCacheTest, FailedFlushKeepsTheRepliesAndAReplyAfterTheRetryIntervalTriesAgain) {
   addReplies(car1, 99);
   // The car folder turns into a plain file: nothing can be written into it.
   std::filesystem::remove_all(folder(car1));
@@ -160,6 +160,8 @@ TEST_F(ReplyCacheTest, FailedFlushKeepsTheRepliesAndTheNextReplyTriesAgain) {
   }
   std::filesystem::remove(folder(car1));
   std::filesystem::create_directory(folder(car1));
+  // Not at once: on a full disk each reply would rewrite the whole growing list.
+  std::this_thread::sleep_for(ScanToolResponseCacheManager::kFlushRetryInterval);
   addReplies(car1, 1, 100);
   EXPECT_EQ(pending(car1), 0u);
   EXPECT_EQ(uploadFile(car1, 0).size(), 101u);

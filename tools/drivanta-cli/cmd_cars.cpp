@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 
+#include "platform/Files.h"
 #include "platform/VisibleText.h"
 #include "storage/CarEntry.h"
 #include "storage/CarFolder.h"
 #include "storage/CarObjectCacheManager.h"
 #include "storage/ScanToolResponseCacheManager.h"
+#include "storage/UploadFile.h"
 #include "tools/drivanta-cli/CarChoice.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/TerminalScreen.h"
@@ -50,9 +51,10 @@ std::string waitingText(std::size_t files) {
 std::size_t waitingReplies(const CarObject& car) {
   std::size_t count = 0;
   for (const auto& file : carfolder::uploadFilesForCarID(car.carID())) {
-    std::ifstream in(file);
-    auto records = nlohmann::json::parse(in, nullptr, false);
-    if (records.is_array()) count += records.size();
+    // Whatever the file's list holds is deleted with the car, replies or not.
+    std::string refusal;
+    auto records = parseBoundedJson(readTextFile(file).value_or(""), kUploadFileBounds, refusal);
+    if (records && records->is_array()) count += records->size();
   }
   auto cached = ScanToolResponseCacheManager::defaultCacheManager().responsesForCar(car.carID());
   return count + (cached ? cached->size() : 0);
@@ -125,7 +127,9 @@ int removeCar(const std::vector<std::string>& args) {
       return cli::kExitFailed;
     }
   }
-  CarObjectCacheManager::defaultCacheManager().removeCar(car);
+  if (auto refusal = CarObjectCacheManager::defaultCacheManager().removeCar(car)) {
+    return cli::fail("not removed: " + *refusal, cli::kExitFailed);
+  }
   std::printf("removed %s\n", id.c_str());
   return 0;
 }

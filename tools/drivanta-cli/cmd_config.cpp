@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SettingsManager.h"
 #include "platform/VisibleText.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ConfigKeys.h"
@@ -25,6 +26,12 @@ const cli::ConfigKey* findKey(const std::string& name, int& status) {
   if (auto suggestion = cli::closestMatch(name, names)) text += " (did you mean " + *suggestion + "?)";
   status = cli::fail(text + "; settings: " + keyList());
   return nullptr;
+}
+
+// A store that could not write (a full disk) keeps the old value: that is a failure.
+int savedOrFailed(const cli::ConfigKey& key) {
+  if (SettingsManager::lastWriteSucceeded()) return cli::kExitSuccess;
+  return cli::fail(key.name + " was not saved: the settings file could not be written", cli::kExitFailed);
 }
 
 bool settingInvalid(const cli::StoredSetting& stored) { return stored.state == cli::StoredSetting::State::Invalid; }
@@ -83,7 +90,7 @@ int config(const std::vector<std::string>& argv) {
     if (!key) return status;
     if (!key->set) return cli::fail(key->name + " cannot be set here; " + key->values);
     if (auto error = key->set(words[2])) return cli::fail(key->name + ": " + error->first, error->second);
-    return cli::kExitSuccess;
+    return savedOrFailed(*key);
   }
   if (action == "unset" && words.size() == 2) {
     const cli::ConfigKey* key = findKey(words[1], status);
@@ -93,7 +100,7 @@ int config(const std::vector<std::string>& argv) {
     } catch (const std::exception& error) {
       return cli::fail(key->name + ": could not store the setting: " + error.what(), cli::kExitFailed);
     }
-    return cli::kExitSuccess;
+    return savedOrFailed(*key);
   }
   return cli::fail("usage: drivanta-cli config [get KEY | set KEY VALUE | unset KEY] [--json]; settings: " + keyList());
 }

@@ -188,8 +188,9 @@ int exportCar(const std::vector<std::string>& argv) {
   int status = cli::kExitSuccess;
   // Upload files of earlier versions (or put there by hand) join the history first.
   auto& history = ReplyHistory::defaultHistory();
-  for (const auto& name : history.takeInUploadFiles(*id)) {
-    std::fprintf(stderr, "drivanta-cli: skipped %s: not a list of recorded replies\n", visibleText(name).c_str());
+  for (const auto& [name, refusal] : history.takeInUploadFiles(*id)) {
+    std::fprintf(stderr, "drivanta-cli: skipped %s: not a list of recorded replies (%s)\n", visibleText(name).c_str(),
+                 refusal.c_str());
     status = cli::kExitFailed;
   }
   // One row at a time, in time order, straight from the history: memory stays flat.

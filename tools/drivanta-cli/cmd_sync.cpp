@@ -5,6 +5,7 @@
 
 #include "platform/VisibleText.h"
 #include "server/CarListSync.h"
+#include "server/SyncLock.h"
 #include "storage/CarFolder.h"
 #include "storage/CarObjectCacheManager.h"
 #include "tools/drivanta-cli/CliSupport.h"
@@ -63,6 +64,9 @@ int syncCars(const std::vector<std::string>& args) {
   if (!options.positional().empty()) return cli::fail("sync takes no argument " + options.positional()[0]);
   if (auto error = cli::beginServerCommand(options.value("--server"))) return cli::fail(*error);
 
+  if (syncRunsElsewhere()) {
+    std::fprintf(stderr, "drivanta-cli: another program is synchronising with the server; waiting for it to finish\n");
+  }
   auto& store = CarObjectCacheManager::defaultCacheManager();
   auto run = CarListSync::initWithCars(store.cars());
   run->setFileObserver([](const CarObject& car, std::uint32_t tried, std::uint32_t total) {

@@ -8,7 +8,11 @@
 
 #include "app/DrivantaAppDelegate.h"
 #include "platform/KeyValueStore.h"
+#include "platform/Notifications.h"
 #include "platform/VisibleText.h"
+#include "storage/ReplyJournal.h"
+#include "storage/ScanToolResponseCacheManager.h"
+#include "storage/StorageWriteFailure.h"
 #include "tools/drivanta-cli/CliLog.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/CommandHelp.h"
@@ -59,6 +63,23 @@ int checkedOutput(int status) {
   return status == cli::kExitSuccess ? cli::kExitFailed : status;
 }
 
+// A write of recorded data that fails (a full disk) is said at once, on standard error.
+void sayFailedWritesAtOnce() {
+  NotificationCenter::defaultCenter().addObserver(kRecordedDataNotWrittenNotification, [](const Notification& note) {
+    if (const auto* text = std::any_cast<std::string>(&note.object)) cli::fail(*text, cli::kExitFailed);
+  });
+}
+
+// The command's status, unless recorded data could not all be written: then that is said and it failed.
+int statusAfterWrites(int status) {
+  if (recordedDataWriteFailures() == 0) return status;
+  std::string text = "not everything recorded could be written";
+  if (auto dropped = ScanToolResponseCacheManager::defaultCacheManager().droppedResponses()) {
+    text += "; " + std::to_string(dropped) + " replies were dropped while the disk was full";
+  }
+  return cli::fail(text, cli::kExitFailed);
+}
+
 // A settings file that could not be read was set aside; this run says so, once.
 void reportDamagedSettings() {
   if (auto notice = KeyValueStore::standard()->damageNotice()) std::fprintf(stderr, "drivanta-cli: %s\n", visibleText(*notice).c_str());
@@ -86,11 +107,19 @@ int runCommand(std::vector<std::string> args) {
   cli::configureDiagnosticLog(verbose != options);
   if (verbose != options) args.erase(verbose);
   reportDamagedSettings();
-  // Replies that a killed recorder left in a car's journal become an upload file before
-  // any command reads the cars or their replies.
-  DrivantaAppDelegate::openStoredReplies();
-  int status = found->second.handler(args);
-  return cli::stopRequested() ? cli::interruptedStatus() : status;
+  // No failure ends the program unexplained: it becomes a message and the exit status.
+  try {
+    sayFailedWritesAtOnce();
+    // Replies that a killed recorder left in a car's journal become an upload file before
+    // any command reads the cars or their replies.
+    DrivantaAppDelegate::openStoredReplies();
+    int status = statusAfterWrites(found->second.handler(args));
+    return cli::stopRequested() ? cli::interruptedStatus() : status;
+  } catch (const std::exception& error) {
+    return cli::fail(error.what(), cli::kExitFailed);
+  } catch (...) {
+    return cli::fail("the command ended with an unexpected error", cli::kExitFailed);
+  }
 }
 
 }  // namespace

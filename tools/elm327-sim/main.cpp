@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Paths.h"
 #include "tools/elm327-sim/CommandLog.h"
 #include "tools/elm327-sim/Elm327Adapter.h"
 #include "tools/elm327-sim/Options.h"
@@ -16,21 +17,10 @@ namespace {
 
 constexpr const char* kDefaultProfile = "can11-500k";
 
-// The profiles folder sits next to the program's own folder (<tools>/profiles), or in
-// <prefix>/share/drivanta/profiles once installed.
-std::filesystem::path profilesFolder() {
-  std::error_code error;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "profiles";
-  auto installed = self.parent_path().parent_path() / "share" / "drivanta" / "profiles";
-  if (std::filesystem::is_directory(installed, error)) return installed;
-  return self.parent_path().parent_path() / "profiles";
-}
-
 std::filesystem::path resolveProfile(const std::string& requested) {
   std::string name = requested.empty() ? kDefaultProfile : requested;
   if (name.find('/') != std::string::npos || std::filesystem::exists(name)) return name;
-  auto file = profilesFolder() / name;
+  auto file = paths::simulatorProfilesFolder() / name;
   if (file.extension() != ".json") file += ".json";
   return file;
 }

@@ -1,23 +1,11 @@
 #include "tools/golink-sim/CarReplies.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <system_error>
+#include "platform/Paths.h"
 
 namespace simreplies {
 namespace {
 
 constexpr char kDefaultProfile[] = "can11-500k";
-
-// <tools>/profiles: the tools folder is DRIVANTA_TOOLS_DIR when set (tests), else the
-// folder above the running program's own.
-std::filesystem::path profilesFolder() {
-  if (const char* tools = std::getenv("DRIVANTA_TOOLS_DIR"); tools && *tools) return std::filesystem::path(tools) / "profiles";
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path("profiles") : self.parent_path().parent_path() / "profiles";
-}
 
 simcar::ByteList codePairs(std::uint8_t replyService, const std::vector<std::uint16_t>& codes) {
   simcar::ByteList message{replyService};
@@ -58,7 +46,7 @@ std::vector<CarMessage> answerRequest(simcar::SimulatedCar& car, std::uint8_t se
 simcar::CarProfile loadProfile(const std::string& fileOrName) {
   std::string name = fileOrName.empty() ? kDefaultProfile : fileOrName;
   std::filesystem::path file = name;
-  if (name.find('/') == std::string::npos && file.extension() != ".json") file = profilesFolder() / (name + ".json");
+  if (name.find('/') == std::string::npos && file.extension() != ".json") file = paths::simulatorProfilesFolder() / (name + ".json");
   return simcar::loadCarProfile(file);
 }
 

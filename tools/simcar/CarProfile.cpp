@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/BoundedJson.h"
 #include "tools/simcar/PidValues.h"
 
 namespace simcar {
@@ -207,12 +208,10 @@ std::string troubleCodeText(std::uint16_t code) {
 }
 
 CarProfile parseCarProfile(const std::string& jsonText) {
-  json root;
-  try {
-    root = json::parse(jsonText);
-  } catch (const json::exception& e) {
-    throw ProfileError(std::string("not valid JSON: ") + e.what());
-  }
+  std::string refusal;
+  auto parsed = parseBoundedJson(jsonText, JsonBounds{1 << 20}, refusal);
+  if (!parsed) throw ProfileError("not valid JSON: " + refusal);
+  json root = std::move(*parsed);
   rejectUnknownKeys(root, "profile", {"name", "protocol", "vin", "canPadding", "engine", "ecus"});
   CarProfile car;
   car.name = root.contains("name") ? textAt(root.at("name"), "name") : "simulated car";
