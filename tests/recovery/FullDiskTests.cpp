@@ -14,15 +14,6 @@
 namespace fulldisktests {
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds timeout) {
-  auto until = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 std::size_t occurrences(const std::string& text, const std::string& fragment) {
   std::size_t count = 0;
   for (auto at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++count;
@@ -77,7 +68,7 @@ TEST_F(FullDiskTest, ARecorderSaysSoAtOnceWritesWhenSpaceReturnsAndEndsWithAFail
   Elm327Simulator simulator({"--latency-ms", "5"});
   auto recorder = onFullDisk({"record", "--car", carID, "--host", "127.0.0.1", "--port",
                               std::to_string(simulator.port())});
-  ASSERT_TRUE(waitUntil([&] { return recorder->standardError().find("No space left") != std::string::npos; },
+  ASSERT_TRUE(pumpUntil([&] { return recorder->standardError().find("No space left") != std::string::npos; },
                         std::chrono::seconds(30)))
       << recorder->standardOutput() << recorder->standardError();
   EXPECT_NE(recorder->standardError().find("the replies wait in memory"), std::string::npos);
@@ -86,12 +77,12 @@ TEST_F(FullDiskTest, ARecorderSaysSoAtOnceWritesWhenSpaceReturnsAndEndsWithAFail
   EXPECT_FALSE(hasUploadFile(*recorder));
 
   std::filesystem::remove(seenBy(*recorder, "filler"));  // space returns
-  EXPECT_TRUE(waitUntil([&] { return hasUploadFile(*recorder); }, std::chrono::seconds(20)))
+  EXPECT_TRUE(pumpUntil([&] { return hasUploadFile(*recorder); }, std::chrono::seconds(20)))
       << recorder->standardError();
   recorder->signal(SIGTERM);
   auto status = recorder->wait(std::chrono::seconds(10));
   ASSERT_TRUE(status) << "still running after SIGTERM";
-  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(*status, 128 + SIGTERM) << "ended by the signal, as every command is";
   EXPECT_NE(recorder->standardError().find("not everything recorded could be written"), std::string::npos)
       << recorder->standardError();
 }
@@ -100,14 +91,16 @@ TEST_F(FullDiskTest, ARecorderOnADiskThatStaysFullStopsAtOnceWhenTold) {
   Elm327Simulator simulator({"--latency-ms", "5"});
   auto recorder = onFullDisk({"record", "--car", carID, "--host", "127.0.0.1", "--port",
                               std::to_string(simulator.port()), "--seconds", "240"});
-  ASSERT_TRUE(waitUntil([&] { return recorder->standardError().find("No space left") != std::string::npos; },
+  ASSERT_TRUE(pumpUntil([&] { return recorder->standardError().find("No space left") != std::string::npos; },
                         std::chrono::seconds(30)))
       << recorder->standardError();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   recorder->signal(SIGTERM);
   auto status = recorder->wait(std::chrono::seconds(5));
   ASSERT_TRUE(status) << "still running 5 s after SIGTERM";
-  EXPECT_EQ(*status, 1) << recorder->standardOutput();
+  EXPECT_EQ(*status, 128 + SIGTERM) << recorder->standardOutput();
+  EXPECT_NE(recorder->standardError().find("not everything recorded could be written"), std::string::npos)
+      << recorder->standardError();
 }
 
 TEST_F(FullDiskTest, ASettingThatCannotBeSavedIsAFailure) {

@@ -22,15 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds timeout) {
-  auto until = Clock::now() + timeout;
-  while (!done()) {
-    if (Clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 // Service 01 requests the simulator received, without the supported-PID bitmaps of the
 // initialisation (01 00, 01 20, 01 40): one reply each from the single engine unit.
 std::size_t polledRequests(const std::filesystem::path& trace) {
@@ -78,7 +69,7 @@ TEST(RecordKill, AtMostTheLastSecondOfRepliesIsLost) {
     const std::size_t keptBefore = repliesInUploadFiles(carID);
     ChildProcess recorder(cli, {"record", "--car", carID, "--host", "127.0.0.1", "--port", port},
                           home.root() / std::to_string(trial));
-    ASSERT_TRUE(waitUntil([&] { return recorder.standardOutput().find("adapter ready") != std::string::npos; },
+    ASSERT_TRUE(pumpUntil([&] { return recorder.standardOutput().find("adapter ready") != std::string::npos; },
                           std::chrono::seconds(30)))
         << recorder.standardError().substr(0, 4000);
 
@@ -131,7 +122,7 @@ TEST(RecordKill, TwoRecordersOfOneCarAreAsSafeAsOne) {
         home.root()));
   }
   for (auto& recorder : recorders) {
-    ASSERT_TRUE(waitUntil([&] { return recorder->standardOutput().find("adapter ready") != std::string::npos; },
+    ASSERT_TRUE(pumpUntil([&] { return recorder->standardOutput().find("adapter ready") != std::string::npos; },
                           std::chrono::seconds(30)))
         << recorder->standardError().substr(0, 4000);
   }

@@ -16,15 +16,6 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds timeout) {
-  auto until = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 class RecordTest : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
@@ -33,7 +24,7 @@ class RecordTest : public testing::TestWithParam<int> {
                                                home.root());
     std::smatch found;
     std::string out;
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(pumpUntil(
         [&] {
           out = simulator->standardOutput();
           return std::regex_search(out, found, std::regex("listening on 127\\.0\\.0\\.1:([0-9]+)"));
@@ -70,7 +61,7 @@ TEST_P(RecordTest, StopSignalLeavesEveryDeliveredReplyOnDisk) {
   ChildProcess recorder(DRIVANTA_CLI_PROGRAM, {"record", "--car", carID, "--host", "127.0.0.1", "--port", port},
                         home.root());
   // Past the first flush of 100, so that replies sit both in upload files and in memory.
-  ASSERT_TRUE(waitUntil([&] { return !carfolder::uploadFilesForCarID(carID).empty(); }, std::chrono::seconds(60)))
+  ASSERT_TRUE(pumpUntil([&] { return !carfolder::uploadFilesForCarID(carID).empty(); }, std::chrono::seconds(60)))
       << recorder.standardError().substr(0, 4000);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   recorder.signal(GetParam());
@@ -128,7 +119,7 @@ TEST_F(RecordTest, CarsAddedAndRemovedWhileARecorderRunsStaySo) {
   const std::string goneID = other.out.substr(0, 36);
   ChildProcess recorder(DRIVANTA_CLI_PROGRAM, {"record", "--car", carID, "--host", "127.0.0.1", "--port", port},
                         home.root());
-  ASSERT_TRUE(waitUntil([&] { return recorder.standardOutput().find("adapter ready") != std::string::npos; },
+  ASSERT_TRUE(pumpUntil([&] { return recorder.standardOutput().find("adapter ready") != std::string::npos; },
                         std::chrono::seconds(30)))
       << recorder.standardError().substr(0, 4000);
 
@@ -149,7 +140,7 @@ TEST_F(RecordTest, CarsAddedAndRemovedWhileARecorderRunsStaySo) {
 TEST_F(RecordTest, ACarBeingRecordedIsNotRemoved) {
   ChildProcess recorder(DRIVANTA_CLI_PROGRAM, {"record", "--car", carID, "--host", "127.0.0.1", "--port", port},
                         home.root());
-  ASSERT_TRUE(waitUntil([&] { return !carfolder::uploadFilesForCarID(carID).empty(); }, std::chrono::seconds(60)))
+  ASSERT_TRUE(pumpUntil([&] { return !carfolder::uploadFilesForCarID(carID).empty(); }, std::chrono::seconds(60)))
       << recorder.standardError().substr(0, 4000);
   auto removed = runProgram(DRIVANTA_CLI_PROGRAM, {"cars", "remove", carID, "--yes"}, home.root());
   EXPECT_EQ(removed.status, 1);

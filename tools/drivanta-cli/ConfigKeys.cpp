@@ -46,7 +46,7 @@ ConfigKey storedKey(std::string name, const char* storeKey, std::string values, 
     try {
       KeyValueStore::standard()->setValue(storeKey, *value);
     } catch (const std::exception& error) {
-      return std::pair{std::string("could not store the setting: ") + error.what(), kExitFailed};
+      return std::pair{std::string(error.what()), kExitFailed};
     }
     return std::nullopt;
   };

@@ -29,9 +29,12 @@ const cli::ConfigKey* findKey(const std::string& name, int& status) {
 }
 
 // A store that could not write (a full disk) keeps the old value: that is a failure.
+int notSaved(const cli::ConfigKey& key, const std::string& reason) {
+  return cli::fail(key.name + " was not saved: " + reason, cli::kExitFailed);
+}
+
 int savedOrFailed(const cli::ConfigKey& key) {
-  if (SettingsManager::lastWriteSucceeded()) return cli::kExitSuccess;
-  return cli::fail(key.name + " was not saved: the settings file could not be written", cli::kExitFailed);
+  return SettingsManager::lastWriteSucceeded() ? cli::kExitSuccess : notSaved(key, "the settings file could not be written");
 }
 
 bool settingInvalid(const cli::StoredSetting& stored) { return stored.state == cli::StoredSetting::State::Invalid; }
@@ -89,7 +92,10 @@ int config(const std::vector<std::string>& argv) {
     const cli::ConfigKey* key = findKey(words[1], status);
     if (!key) return status;
     if (!key->set) return cli::fail(key->name + " cannot be set here; " + key->values);
-    if (auto error = key->set(words[2])) return cli::fail(key->name + ": " + error->first, error->second);
+    if (auto error = key->set(words[2])) {
+      if (error->second == cli::kExitFailed) return notSaved(*key, error->first);
+      return cli::fail(key->name + ": " + error->first, error->second);
+    }
     return savedOrFailed(*key);
   }
   if (action == "unset" && words.size() == 2) {
@@ -98,7 +104,7 @@ int config(const std::vector<std::string>& argv) {
     try {
       key->unset();
     } catch (const std::exception& error) {
-      return cli::fail(key->name + ": could not store the setting: " + error.what(), cli::kExitFailed);
+      return notSaved(*key, error.what());
     }
     return savedOrFailed(*key);
   }
