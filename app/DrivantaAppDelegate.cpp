@@ -10,6 +10,7 @@
 #include "platform/RunLoop.h"
 #include "scantool/EAController.h"
 #include "storage/CarObjectCacheManager.h"
+#include "storage/ReplyHistory.h"
 #include "storage/ReplyJournal.h"
 #include "storage/ScanToolResponseCacheManager.h"
 #include "storage/StorageWriteFailure.h"
@@ -40,12 +41,17 @@ void DrivantaAppDelegate::applicationDidFinishLaunching() {
           mainRunLoop().post([shown = *text] { Alerts::showErrorMessage(shown); });
         }
       });
-  recoverReplyJournals();  // replies of a scan that lost its power, before anything reads the cars
+  openStoredReplies();  // replies of a scan that lost its power, before anything reads the cars
   RatingPrompt::applicationLaunched();
   EAController& accessories = EAController::sharedController();
   accessories.registerForNotifications();
   accessories.loadConnectedAccessories();
   if (showWindow) showWindow();
+}
+
+void DrivantaAppDelegate::openStoredReplies() {
+  ReplyHistory::defaultHistory().setDaysKeptAfterUpload(SettingsManager::defaultManager().replyHistoryDays());
+  recoverReplyJournals();
 }
 
 DrivantaAppDelegate::~DrivantaAppDelegate() {

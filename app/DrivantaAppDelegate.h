@@ -17,6 +17,9 @@ class DrivantaAppDelegate {
   void applicationDidFinishLaunching();
   // Persists the car archive and the reply cache.
   void applicationWillTerminate();
+  // The reply history's days kept after upload from the settings, then the replies left
+  // in reply journals: before anything reads the cars (the window's start-up, drivanta-cli).
+  static void openStoredReplies();
 
   // Builds the window over "AppBackground.png" with the car list as root screen.
   std::function<void()> showWindow;

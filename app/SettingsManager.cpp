@@ -125,3 +125,13 @@ int SettingsManager::scanToolBaudRate() const {
 void SettingsManager::setScanToolBaudRate(int baudRate) {
   writeText(__PRETTY_FUNCTION__, __LINE__, kScanToolBaudRateKey, serialBaudRateText(baudRate));
 }
+
+int SettingsManager::replyHistoryDays() const {
+  auto value = KeyValueStore::standard()->value(kReplyHistoryDaysKey);
+  if (!value || !value->is_number_integer()) return kDefaultReplyHistoryDays;
+  auto days = value->get<long long>();
+  return days >= 0 && days <= kMaxReplyHistoryDays ? static_cast<int>(days) : kDefaultReplyHistoryDays;
+}
+void SettingsManager::setReplyHistoryDays(int days) {
+  guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kReplyHistoryDaysKey, days); });
+}

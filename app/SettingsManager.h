@@ -49,6 +49,10 @@ class SettingsManager {
   // Stored as its text ("38400", "auto").
   int scanToolBaudRate() const;
   void setScanToolBaudRate(int baudRate);
+  // Days a recorded reply stays in the reply history after its upload (0: none);
+  // kDefaultReplyHistoryDays when never written or not a whole number from 0 to kMaxReplyHistoryDays.
+  int replyHistoryDays() const;
+  void setReplyHistoryDays(int days);
 
  private:
   SettingsManager() = default;
@@ -69,6 +73,10 @@ inline constexpr const char* kFastPollingKey = "QuenmarshScanToolFastPollingKey"
 inline constexpr const char* kScanToolConnectionKey = "QuenmarshScanToolConnectionKey";
 inline constexpr const char* kScanToolSerialDeviceKey = "QuenmarshScanToolSerialDeviceKey";
 inline constexpr const char* kScanToolBaudRateKey = "QuenmarshScanToolBaudRateKey";
+inline constexpr const char* kReplyHistoryDaysKey = "QuenmarshReplyHistoryDaysKey";
+
+inline constexpr int kDefaultReplyHistoryDays = 365;
+inline constexpr int kMaxReplyHistoryDays = 36500;
 
 inline constexpr const char* kScanToolConnectionWifi = "wifi";
 inline constexpr const char* kScanToolConnectionSerial = "serial";

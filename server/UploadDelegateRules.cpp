@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "storage/CarFolder.h"
+#include "storage/ReplyHistory.h"
 #include "storage/ScanToolResponseCacheManager.h"
 
 namespace uploadrules {
@@ -16,7 +17,9 @@ void carUploadDidStart(CarObject& car, std::uint32_t totalResponses) {
 void carFileWasAccepted(CarObject& car, const std::filesystem::path& path) {
   car.setCurrentResponse(car.currentResponse() + 1);
   auto folder = carfolder::pathForCarID(car.carID());
-  if (folder && path.parent_path() == *folder) carfolder::removeUploadFile(car.carID(), path.filename().string());
+  if (!folder || path.parent_path() != *folder) return;
+  ReplyHistory::defaultHistory().uploadFileWasAccepted(*car.carID(), path);  // before its replies leave the disk
+  carfolder::removeUploadFile(car.carID(), path.filename().string());
 }
 
 void carUploadDidFinish(CarObject& car) {

@@ -13,8 +13,9 @@ namespace uploadrules {
 
 // responseUploader:didStartCarUpload:totalResponses:
 void carUploadDidStart(CarObject& car, std::uint32_t totalResponses);
-// responseUploader:didFinishCarUpload:atPath: — counts the file and deletes it
-// (only an upload file inside that car's folder; a failed deletion is ignored).
+// responseUploader:didFinishCarUpload:atPath: — counts the file, tells the reply history
+// that its replies are uploaded, and deletes it (only an upload file inside that car's
+// folder; a failed deletion is ignored).
 void carFileWasAccepted(CarObject& car, const std::filesystem::path& path);
 // responseUploader:didFinishCar: — synchronised when no upload file is left.
 void carUploadDidFinish(CarObject& car);

@@ -10,6 +10,7 @@
 #include "platform/Uuid.h"
 #include "storage/ArchiveFile.h"
 #include "storage/CarFolder.h"
+#include "storage/ReplyHistory.h"
 #include "storage/ReplyJournal.h"
 #include "storage/ScanToolResponseCacheManager.h"
 
@@ -218,4 +219,8 @@ void CarObjectCacheManager::loadLocked(const std::filesystem::path& archive) {
 
 bool CarObjectCacheManager::createDirectoryForCar(const CarObject& car) { return carfolder::createFolder(car.carID()); }
 
-bool CarObjectCacheManager::removeDirectoryForCar(const CarObject& car) { return carfolder::removeFolder(car.carID()); }
+bool CarObjectCacheManager::removeDirectoryForCar(const CarObject& car) {
+  // Only a car that can have a folder can have replies.
+  if (car.carID() && isCanonicalUUID(*car.carID())) ReplyHistory::defaultHistory().forgetCar(*car.carID());
+  return carfolder::removeFolder(car.carID());
+}

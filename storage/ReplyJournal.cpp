@@ -15,9 +15,9 @@
 
 #include "platform/BoundedJson.h"
 #include "platform/Log.h"
-#include "platform/RunLoop.h"
 #include "platform/Uuid.h"
 #include "storage/CarFolder.h"
+#include "storage/ReplyHistory.h"
 #include "storage/UploadFile.h"
 
 namespace {
@@ -117,8 +117,9 @@ bool recoverLocked(int fd, const std::filesystem::path& journal) {
     rest.remove_prefix(end + 1);
   }
   const bool torn = !rest.empty();
+  std::optional<std::filesystem::path> written;
   if (!replies.empty()) {
-    auto written = writeUploadFile(carFolder, uploadJsonTextOfObjects(replies));
+    written = writeUploadFile(carFolder, uploadJsonTextOfObjects(replies));
     if (!written) {
       LOG_ERROR("Could not write an upload file from the reply journal %s; its %zu replies stay there",
                 journal.c_str(), replies.size());
@@ -132,6 +133,11 @@ bool recoverLocked(int fd, const std::filesystem::path& journal) {
   if (!emptyAndSync(fd)) return false;
   ::unlink(journal.c_str());
   syncFolderOf(journal);
+  // What the history had not committed when the program ended comes in with them; only
+  // now, so that a kill meanwhile cannot leave them in the journal as well as the file.
+  if (written) {
+    ReplyHistory::defaultHistory().addUploadFile(carFolder.filename().string(), written->filename().string(), replies);
+  }
   return true;
 }
 
@@ -239,7 +245,7 @@ std::shared_ptr<ReplyJournal> ReplyJournal::open(const std::filesystem::path& ca
 ReplyJournal::~ReplyJournal() {
   if (!_holdsReplies) {
     ::unlink(_path.c_str());  // while still locked: nobody is recovering it
-  } else if (_dirty) {
+  } else if (_sync.hasUnsyncedWrites()) {
     ::fdatasync(_fd);
   }
   ::close(_fd);  // also drops the lock
@@ -257,21 +263,7 @@ bool ReplyJournal::append(const nlohmann::ordered_json& reply) {
     return false;
   }
   _holdsReplies = true;
-  _dirty = true;
-  auto now = std::chrono::steady_clock::now();
-  if (now - _lastSync >= kSyncInterval) {
-    sync();
-  } else if (!_syncScheduled) {
-    // The last replies before a pause are synced by the run loop, not by the next reply.
-    _syncScheduled = true;
-    std::weak_ptr<ReplyJournal> journal = weak_from_this();
-    mainRunLoop().schedule(_lastSync + kSyncInterval - now, [journal] {
-      if (auto alive = journal.lock()) {
-        alive->_syncScheduled = false;
-        if (alive->_dirty) alive->sync();
-      }
-    });
-  }
+  _sync.wrote(weak_from_this(), [this] { sync(); });
   return true;
 }
 
@@ -281,12 +273,9 @@ void ReplyJournal::clear() {
     return;
   }
   _holdsReplies = false;
-  _dirty = false;
-  _lastSync = std::chrono::steady_clock::now();
+  _sync.synced();
 }
 
 void ReplyJournal::sync() {
   if (::fdatasync(_fd) != 0) LOG_ERROR("Could not sync the reply journal %s", _path.c_str());
-  _dirty = false;
-  _lastSync = std::chrono::steady_clock::now();
 }

@@ -18,7 +18,6 @@
 // holds something other than a reply, is dropped on its own and never spoils the others.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,10 +26,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "storage/PacedSync.h"
+
 class ReplyJournal : public std::enable_shared_from_this<ReplyJournal> {
  public:
-  static constexpr std::chrono::seconds kSyncInterval{1};
-
   // Makes a journal of this program's in the car folder, after turning the journals that
   // no running program holds into upload files. None (ERROR line) when it cannot be made.
   static std::shared_ptr<ReplyJournal> open(const std::filesystem::path& carFolder);
@@ -39,7 +38,7 @@ class ReplyJournal : public std::enable_shared_from_this<ReplyJournal> {
   ReplyJournal(const ReplyJournal&) = delete;
   ReplyJournal& operator=(const ReplyJournal&) = delete;
 
-  // Appends one reply; on disk within kSyncInterval (a main run loop timer syncs the
+  // Appends one reply; on disk within PacedSync::kInterval (a main run loop timer syncs the
   // last ones when no further reply comes). False when the write failed.
   bool append(const nlohmann::ordered_json& reply);
   // Empties the journal once every reply it holds is kept elsewhere (an upload file, the archive).
@@ -54,9 +53,7 @@ class ReplyJournal : public std::enable_shared_from_this<ReplyJournal> {
   int _fd;
   std::filesystem::path _path;
   bool _holdsReplies = false;
-  bool _dirty = false;
-  bool _syncScheduled = false;
-  std::chrono::steady_clock::time_point _lastSync{};
+  PacedSync _sync;
 };
 
 // The journal line of a reply's JSON text: checksum, blank, text, line feed.

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "storage/ArchiveFile.h"
 #include "storage/CarFolder.h"
+#include "storage/ReplyHistory.h"
 #include "storage/ReplyJournal.h"
 #include "storage/StorageWriteFailure.h"
 #include "storage/UploadFile.h"
@@ -22,6 +23,15 @@ ScanToolResponseCacheManager& ScanToolResponseCacheManager::defaultCacheManager(
   return instance;
 }
 
+void ScanToolResponseCacheManager::resetForTesting() {
+  _responseCache.reset();
+  _journals.clear();
+  _archiveHoldsReplies.clear();
+  _nextFlushAttempt.clear();
+  _droppedResponses = 0;
+  ReplyHistory::defaultHistory().resetForTesting();
+}
+
 void ScanToolResponseCacheManager::addScanToolResponseForCar(const ScanToolResponsePtr& response,
                                                              const OptionalText& carID) {
   if (!response || isMissing(carID)) return;
@@ -37,12 +47,14 @@ void ScanToolResponseCacheManager::addScanToolResponseForCar(const ScanToolRespo
     }
   } else {
     list->second.push_back(response);
-    journalResponse(*carID, *response);
+    const auto reply = response->proxyForJson();
+    journalResponse(*carID, reply);
+    ReplyHistory::defaultHistory().addReply(*carID, reply);
   }
   flushWhenDue(*carID, list->second);
 }
 
-void ScanToolResponseCacheManager::journalResponse(const std::string& carID, const ScanToolResponse& response) {
+void ScanToolResponseCacheManager::journalResponse(const std::string& carID, const nlohmann::ordered_json& reply) {
   auto journal = _journals.find(carID);
   if (journal == _journals.end()) {
     // Opened with the car's first reply (again after persistArchive closed it), so that the car
@@ -59,7 +71,7 @@ void ScanToolResponseCacheManager::journalResponse(const std::string& carID, con
     }
     journal = _journals.emplace(carID, std::move(opened)).first;
   }
-  if (journal->second->append(response.proxyForJson())) return;
+  if (journal->second->append(reply)) return;
   reportRecordedDataNotWritten("Could not write to the reply journal " + journal->second->path().string() + ": " +
                                std::strerror(errno) + "; the replies wait in memory");
 }
@@ -74,7 +86,6 @@ void ScanToolResponseCacheManager::flushWhenDue(const std::string& carID, ScanTo
     return;
   }
   list.clear();
-  repliesAreKeptElsewhere(carID);
   // The archive's replies went into the upload file too; left there they would come back.
   if (_archiveHoldsReplies.contains(carID)) persistArchiveForCar(carID);
   if (retry != _nextFlushAttempt.end()) {
@@ -128,15 +139,13 @@ void ScanToolResponseCacheManager::persistArchiveForCar(const OptionalText& carI
 void ScanToolResponseCacheManager::persistArchive() {
   if (!_responseCache) return;
   for (auto& [carID, responses] : *_responseCache) {
-    if (flushResponsesToDisk(carID)) {
-      responses.clear();
-      repliesAreKeptElsewhere(carID);
-    }
+    if (flushResponsesToDisk(carID)) responses.clear();
     persistArchiveForCar(carID);
     // A journal with nothing in it is closed (and goes), so that the car is not held meanwhile.
     auto journal = _journals.find(carID);
     if (journal != _journals.end() && journal->second->isEmpty()) _journals.erase(journal);
   }
+  ReplyHistory::defaultHistory().writePending();  // a failed flush leaves replies that wait for it
 }
 
 bool ScanToolResponseCacheManager::flushResponsesToDisk(const OptionalText& carID) {
@@ -146,7 +155,8 @@ bool ScanToolResponseCacheManager::flushResponsesToDisk(const OptionalText& carI
   auto folder = carfolder::pathForCarID(carID);
   if (!folder) return false;
 
-  const std::string json = uploadJsonText(list->second);
+  const auto replies = uploadObjects(list->second);
+  const std::string json = uploadJsonTextOfObjects(replies);
   LOG_DEBUG("Flushing %s", json.c_str());
   auto written = writeUploadFile(*folder, json);
   if (!written) {
@@ -155,6 +165,10 @@ bool ScanToolResponseCacheManager::flushResponsesToDisk(const OptionalText& carI
     return false;
   }
   recordedDataWritten();
+  // The journal first: a kill while the history takes the file must not leave its
+  // replies in the journal as well.
+  repliesAreKeptElsewhere(*carID);
+  ReplyHistory::defaultHistory().addUploadFile(*carID, written->filename().string(), replies);
   return true;
 }
 

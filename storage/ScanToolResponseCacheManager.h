@@ -1,7 +1,9 @@
 // Replies held for the server, per car: in memory, in the car's
 // "ScanToolResponseArchive.ar", and flushed in batches into JSON upload files in
 // the car folder; until a flush, each cached reply is also in this program's journal
-// of the car. Main thread only; the upload workers use storage/CarFolder.h.
+// of the car. Every reply and every upload file also goes to the reply history
+// (storage/ReplyHistory.h), which keeps them for export after the upload files have gone
+// to the server. Main thread only; the upload workers use storage/CarFolder.h.
 //
 // A write that fails (a full disk) is reported once (storage/StorageWriteFailure.h);
 // the replies wait in memory, up to kMemoryLimit a car (later ones are dropped and
@@ -32,7 +34,9 @@ class ScanToolResponseCacheManager {
 
   static ScanToolResponseCacheManager& defaultCacheManager();
 
-  // Appends the reply to the car's list (loading its archive first) and flushes at 100.
+  // Appends the reply to the car's list (loading its archive first), its journal and the
+  // reply history, and flushes at 100. The window's screens and drivanta-cli record both
+  // record through it.
   void addScanToolResponseForCar(const ScanToolResponsePtr& response, const OptionalText& carID);
   // Makes the car's list from its archive (an empty list when there is none).
   void loadArchive(const OptionalText& carID);
@@ -40,8 +44,9 @@ class ScanToolResponseCacheManager {
   void persistArchiveForCar(const OptionalText& carID);
   // For every car in memory: flush (emptying the list on success), then archive.
   void persistArchive();
-  // Writes one new upload file from the car's list; true when written. Never
-  // replaces an existing file. The list itself is left alone.
+  // Writes one new upload file from the car's list; true when written (the car's journal
+  // is emptied then, and the reply history takes the file). Never replaces an existing
+  // file. The list itself is left alone.
   bool flushResponsesToDisk(const OptionalText& carID);
   // True when the car folder holds at least one upload file (carfolder::hasUploadFiles).
   static bool unSynchronizedFilesForCarID(const OptionalText& carID);
@@ -54,20 +59,15 @@ class ScanToolResponseCacheManager {
   // Replies not kept in this process because memory was full while the disk was.
   std::size_t droppedResponses() const { return _droppedResponses; }
 
-  // Tests only: forget every list and close the journals as if the process had restarted.
-  void resetForTesting() {
-    _responseCache.reset();
-    _journals.clear();
-    _archiveHoldsReplies.clear();
-    _nextFlushAttempt.clear();
-    _droppedResponses = 0;
-  }
+  // Tests only: forget every list and close the journals and the reply history as if
+  // the process had restarted.
+  void resetForTesting();
 
  private:
   ScanToolResponseCacheManager() = default;
   // The car's replies are all in an upload file or its archive: its journal is emptied.
   void repliesAreKeptElsewhere(const std::string& carID);
-  void journalResponse(const std::string& carID, const ScanToolResponse& response);
+  void journalResponse(const std::string& carID, const nlohmann::ordered_json& reply);
   // Flushes (emptying the list) when the list is due and the last failure long enough ago.
   void flushWhenDue(const std::string& carID, ScanToolResponseList& list);
 

@@ -58,10 +58,14 @@ std::string uploadFileName(std::time_t moment, int attempt) {
   return name + ".json";
 }
 
-std::string uploadJsonText(const ScanToolResponseList& responses) {
+nlohmann::ordered_json uploadObjects(const ScanToolResponseList& responses) {
   nlohmann::ordered_json array = nlohmann::ordered_json::array();
   for (const auto& response : responses) array.push_back(response->proxyForJson());
-  return uploadJsonTextOfObjects(array);
+  return array;
+}
+
+std::string uploadJsonText(const ScanToolResponseList& responses) {
+  return uploadJsonTextOfObjects(uploadObjects(responses));
 }
 
 std::string uploadJsonTextOfObjects(const nlohmann::ordered_json& replies) {

@@ -16,6 +16,8 @@
 // Always UTC: names stay unique and ordered across time-zone and daylight-saving changes.
 std::string uploadFileName(std::time_t moment, int attempt);
 
+// The replies' upload-file objects (proxyForJson), in list order.
+nlohmann::ordered_json uploadObjects(const ScanToolResponseList& responses);
 // One compact UTF-8 JSON array, one 17-member object per reply, in list order.
 // Real numbers keep full precision; bytes that are not UTF-8 become U+FFFD.
 std::string uploadJsonText(const ScanToolResponseList& responses);

@@ -1,12 +1,20 @@
 // Costs of the reply cache: one cached reply with its journal line, one 100-reply flush,
-// archive write and read, memory per reply.
+// archive write and read, memory per reply; drivanta-cli export of a long recording.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "bench/support/BenchSupport.h"
+#include "platform/Base64.h"
 #include "platform/Log.h"
 #include "storage/ArchiveFile.h"
 #include "storage/CarFolder.h"
+#include "storage/CarObjectCacheManager.h"
+#include "storage/ReplyHistory.h"
 #include "storage/ReplyJournal.h"
 #include "storage/ScanToolResponseCacheManager.h"
 #include "tests/support/TestSupport.h"
@@ -125,6 +133,76 @@ void BM_LoadArchive(benchmark::State& state) {
   cache().resetForTesting();
 }
 BENCHMARK(BM_LoadArchive)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// A recording as the history holds it: five PIDs in turn, 20 replies a second; RPM and
+// air flow change with every reply, speed every few, temperature and trims slowly.
+nlohmann::ordered_json recordedReplies(std::size_t count) {
+  auto replies = nlohmann::ordered_json::array();
+  const std::uint32_t pids[] = {0x0C, 0x0D, 0x05, 0x14, 0x10};
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::uint32_t pid = pids[n % 5];
+    auto b = [&](std::size_t value) { return static_cast<std::uint8_t>(value % 256); };
+    Bytes data = pid == 0x0C   ? Bytes{b(0x10 + (n * 7 / 256) % 0x30), b(n * 7)}
+                 : pid == 0x0D ? Bytes{b((n / 25) % 140)}
+                 : pid == 0x05 ? Bytes{b(0x50 + (n / 2000) % 40)}
+                 : pid == 0x14 ? Bytes{b(0x40 + (n / 40) % 0x60), b(0x80 + (n / 400) % 20)}
+                               : Bytes{b(1 + (n * 3 / 256) % 4), b(n * 3)};
+    auto reply = typicalReply(0)->proxyForJson();
+    reply["timestamp"] = 1766083200.0 + static_cast<double>(n) * 0.05;
+    reply["ecuAddress"] = 0x7E8;
+    reply["pid"] = pid;
+    reply["data"] = base64StringFromData(data);
+    replies.push_back(std::move(reply));
+  }
+  return replies;
+}
+
+// Runs the program with standard output to /dev/null; its wall time and peak memory.
+struct ChildCost {
+  double seconds = 0;
+  long maxResidentKiB = 0;
+};
+ChildCost runToNull(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  if (child == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), usage.ru_maxrss};
+}
+
+// drivanta-cli export --csv of a car with this many replies in its history.
+void BM_ExportCsv(benchmark::State& state) {
+  Quiet quiet;
+  TemporaryHome home;
+  cache().resetForTesting();
+  auto car = CarObject::newCar();
+  CarObjectCacheManager::defaultCacheManager().addCar(car);
+  CarObjectCacheManager::defaultCacheManager().persistArchive();
+  const auto count = static_cast<std::size_t>(state.range(0));
+  ReplyHistory::defaultHistory().addUploadFile(*car->carID(), "recording", recordedReplies(count));
+  malloc_trim(0);  // the child's peak counts what it shares with this process until its exec
+  state.counters["bench_rss_KiB"] = static_cast<double>(residentKiB());
+  ChildCost cost;
+  for (auto _ : state) {
+    cost = runToNull({DRIVANTA_CLI_PROGRAM, "export", "--car", *car->carID(), "--csv"});
+    state.SetIterationTime(cost.seconds);
+  }
+  state.counters["replies"] = static_cast<double>(count);
+  state.counters["max_rss_KiB"] = static_cast<double>(cost.maxResidentKiB);
+  cache().resetForTesting();
+  CarObjectCacheManager::defaultCacheManager().resetForTesting();
+}
+BENCHMARK(BM_ExportCsv)->Arg(100000)->Arg(200000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

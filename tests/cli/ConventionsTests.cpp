@@ -107,10 +107,11 @@ TEST(CliConventions, ConfigRoundTripAndRefusals) {
   EXPECT_EQ(fresh.out,
             "scanner.address not set\nscanner.port not set\nscanner.fast off\nscanner.connection wifi\n"
             "scanner.device not set\nscanner.baud 38400\nunits metric\nlocation off\ndebug-logging off\n"
-            "server not set\naccount.user not set\naccount.password not set\n");
+            "history.days 365\nserver not set\naccount.user not set\naccount.password not set\n");
   for (const std::vector<std::string>& set :
        {std::vector<std::string>{"scanner.address", "127.0.0.1"}, {"scanner.port", "35001"}, {"units", "imperial"},
-        {"location", "on"}, {"server", "https://127.0.0.1:8443/api"}, {"account.user", "pat"}}) {
+        {"location", "on"}, {"history.days", "30"}, {"server", "https://127.0.0.1:8443/api"},
+        {"account.user", "pat"}}) {
     auto result = cli({"config", "set", set[0], set[1]});
     EXPECT_EQ(result.status, 0) << set[0] << ": " << result.err;
   }
@@ -118,7 +119,9 @@ TEST(CliConventions, ConfigRoundTripAndRefusals) {
   EXPECT_NE(changed.out.find("scanner.address 127.0.0.1\nscanner.port 35001\n"), std::string::npos) << changed.out;
   EXPECT_NE(changed.out.find("units imperial\nlocation on\n"), std::string::npos)
       << changed.out;
-  EXPECT_NE(changed.out.find("server https://127.0.0.1:8443/api\naccount.user pat\n"), std::string::npos);
+  EXPECT_NE(changed.out.find("history.days 30\nserver https://127.0.0.1:8443/api\naccount.user pat\n"),
+            std::string::npos)
+      << changed.out;
   // The units reach the other commands; a flag overrides them for one run.
   EXPECT_NE(cli({"decode", "41 05 7B"}).out.find("\"unit\":\"˚F\""), std::string::npos);
   EXPECT_NE(cli({"decode", "41 05 7B", "--metric"}).out.find("\"unit\":\"˚C\""), std::string::npos);
@@ -137,6 +140,8 @@ TEST(CliConventions, ConfigRoundTripAndRefusals) {
       {{"config", "set", "scanner.connection", "bluetooth"}, "valid: wifi|serial"},
       {{"config", "set", "scanner.baud", "19200"}, "valid: 9600|38400|57600|115200|230400|500000|auto"},
       {{"config", "set", "scanner.device", "ttyUSB0"}, "valid: a device path"},
+      {{"config", "set", "history.days", "-1"}, "valid: 0-36500"},
+      {{"config", "set", "history.days", "36501"}, "valid: 0-36500"},
       {{"config", "set", "colour", "red"}, "settings: scanner.address, scanner.port"},
       {{"config", "frob"}, "usage: drivanta-cli config"},
   };
@@ -149,7 +154,10 @@ TEST(CliConventions, ConfigRoundTripAndRefusals) {
   EXPECT_EQ(cli({"config"}).out, changed.out);  // refusals changed nothing
 
   EXPECT_EQ(cli({"config", "unset", "scanner.address"}).status, 0);
-  EXPECT_NE(cli({"config"}).out.find("scanner.address not set\n"), std::string::npos);
+  EXPECT_EQ(cli({"config", "unset", "history.days"}).status, 0);
+  auto unset = cli({"config"}).out;
+  EXPECT_NE(unset.find("scanner.address not set\n"), std::string::npos);
+  EXPECT_NE(unset.find("history.days 365\n"), std::string::npos) << unset;
 }
 
 TEST(CliConventions, ScanCommandsUseTheSettingsAdapter) {

@@ -1,6 +1,7 @@
 // drivanta-cli export: recorded replies as CSV rows that a spreadsheet reads back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -120,6 +121,25 @@ TEST_F(ExportTest, Refusals) {
   EXPECT_EQ(run({"export", "--car", car, "--since", "yesterday"}).status, 2);
   EXPECT_EQ(run({"export", "--car", car, "--csv", "--json"}).status, 2);
   EXPECT_EQ(run({"export", "--car", "7A3F0000-0000-4000-8000-000000000000"}).status, 1);
+}
+
+TEST_F(ExportTest, RowsComeInTimeOrderWhateverTheUploadFilesAreCalled) {
+  // Flushes within one second are named "+0000.json", "+0000-2.json" ... "+0000-11.json":
+  // by name the tenth comes before the second. The last is 0.4 ms before a whole second.
+  for (int attempt = 1; attempt <= 11; ++attempt) {
+    std::string name = "SerializedScanToolResponses-2025-12-20 10:00:00 +0000" +
+                       (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + ".json";
+    nlohmann::json file = {record(1, 0x0C, "Gvg=", 1766224800.0 + (attempt == 11 ? 0.9996 : attempt * 0.1))};
+    std::ofstream(home.documents() / car / name) << file.dump();
+  }
+  auto result = run({"export", "--car", car, "--csv"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto rows = parseCsv(result.out);
+  ASSERT_EQ(rows.size(), 16u) << result.out;  // header, the four of the first file, eleven more
+  EXPECT_TRUE(std::is_sorted(rows.begin() + 1, rows.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; }))
+      << result.out;
+  EXPECT_EQ(rows[rows.size() - 2][0], "2025-12-20T10:00:01.000Z");  // rounded up, not back to :00.000
+  EXPECT_EQ(rows.back()[0], "2025-12-20T10:00:01.000Z");
 }
 
 TEST_F(ExportTest, OutputDashIsStandardOutputAndForceReplacesAFile) {

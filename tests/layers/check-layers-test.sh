@@ -52,7 +52,8 @@ ok      platform/qt/MainRunLoop.cpp         <QTimer>
 refused platform/RunLoop.cpp                <QTimer>
 refused storage/Archive.cpp                 <QString>
 ok      sensors/TroubleCodes.cpp            <sqlite3.h>
-refused storage/Archive.cpp                 <sqlite3.h>
+ok      storage/ReplyHistory.cpp            <sqlite3.h>
+refused server/CarSyncManager.cpp           <sqlite3.h>
 refused sensors/Decoder.cpp                 <curl/curl.h>
 ok      screens/kit/Table.cpp               "platform/qt/MainRunLoop.h"
 ok      screens/cars/CarList.cpp            "storage/CarObject.h"

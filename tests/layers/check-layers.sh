@@ -50,7 +50,7 @@ may_use() {
 outside_users() {
   case $1 in
     Q* | Qt*) REPLY="platform-qt screens harness" ;;
-    sqlite3.h) REPLY="sensors" ;;
+    sqlite3.h) REPLY="sensors storage" ;;
     curl/* | openssl/*) REPLY="server" ;;
     libsecret/* | gps.h) REPLY="platform" ;;
     gtest/* | gmock/* | benchmark/* | httplib.h) REPLY="" ;;

@@ -14,8 +14,12 @@
 #include "screens/kit/TableView.h"
 #include "screens/widgets/LoadingCell.h"
 #include "screens/kit/Label.h"
+#include "platform/Files.h"
 #include "storage/CarObject.h"
+#include "storage/CarFolder.h"
+#include "storage/ReplyHistory.h"
 #include "storage/ScanToolResponseCacheManager.h"
+#include "storage/SqliteDatabase.h"
 #include "app/SettingsManager.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/livescreens/LiveScreenHarness.h"
@@ -87,10 +91,21 @@ TEST(CarDashboardTest, RecordsEveryReplyForTheCar) {
   EXPECT_FALSE(recorded->empty());
   EXPECT_FALSE(car->isSynchronized());
 
-  // Leaving persists the replies into the car folder.
+  // Leaving persists the replies into the car folder, and each is in the reply history's file too.
   harness.navigation()->popScreen(false);
   uitest::pumpEvents(50);
   EXPECT_TRUE(std::filesystem::exists(harness.home().documents() / *car->carID()));
+  std::int64_t inUploadFiles = 0;
+  for (const auto& file : carfolder::uploadFilesForCarID(car->carID())) {
+    inUploadFiles += static_cast<std::int64_t>(nlohmann::json::parse(readTextFile(file).value_or("")).size());
+  }
+  sqlite::Database history(harness.home().documents() / ReplyHistory::kFileName);
+  auto rows = history.prepare("SELECT count(*) FROM replies WHERE car_id = ?1");
+  ASSERT_TRUE(rows.isValid()) << history.errorMessage();
+  rows.bind(1, *car->carID());
+  ASSERT_EQ(rows.step(), SQLITE_ROW);
+  EXPECT_GE(inUploadFiles, static_cast<std::int64_t>(recorded->size()));
+  EXPECT_EQ(rows.columnInteger(0), inUploadFiles);
 }
 
 TEST(CarDashboardTest, QuickScanShowsRepliesButRecordsNothing) {

@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -18,9 +20,13 @@
 
 #include "app/BuiltInServer.h"
 #include "platform/Files.h"
+#include "storage/CarFolder.h"
 #include "storage/CarObjectCacheManager.h"
+#include "storage/ReplyHistory.h"
+#include "storage/SqliteDatabase.h"
 #include "tests/server/ServerTestFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Elm327Simulator.h"
 
 namespace {
 
@@ -399,6 +405,61 @@ TEST_F(CliTest, FailuresAreNamedAndRefusalsWithoutABodyAreNeverSuccess) {
       << synced.out;
   auto again = cli({"sync", "--server", serverOption()});
   EXPECT_EQ(again.out, "synchronised 1 of 1 cars\n");
+}
+
+// What was recorded stays exportable after its upload files went to the server, for the
+// days kept: record against the simulator, sync against this server, export.
+TEST_F(CliTest, RecordedRepliesStayExportableAfterSyncForTheDaysKept) {
+  const std::string header = "time,pid,name,value,unit,latitude,longitude\r\n";
+  Elm327Simulator simulator;
+  auto added = cli({"cars", "add", "--name", "Logger"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::string car = added.out.substr(0, 36);
+  auto record = [&](const char* seconds) {
+    auto recorded = cli({"record", "--car", car, "--host", simulator.host(), "--port",
+                         std::to_string(simulator.port()), "--seconds", seconds});
+    ASSERT_EQ(recorded.status, 0) << recorded.err.substr(0, 4000);
+    ASSERT_FALSE(carfolder::uploadFilesForCarID(car).empty());
+  };
+  auto exported = [&] {
+    auto result = cli({"export", "--car", car, "--csv"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    return result.out;
+  };
+  auto sync = [&] {
+    auto synced = cli({"sync", "--server", serverOption()});
+    ASSERT_EQ(synced.status, 0) << synced.out << synced.err;
+    EXPECT_TRUE(carfolder::uploadFilesForCarID(car).empty()) << "the upload files are deleted as before";
+  };
+  ASSERT_EQ(cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\n").status, 0);
+
+  record("8");
+  const std::string recorded = exported();
+  std::vector<std::string> times;
+  std::istringstream lines(recorded);
+  for (std::string line; std::getline(lines, line);) times.push_back(line.substr(0, line.find(',')));
+  ASSERT_GT(times.size(), 100u) << recorded.substr(0, 2000);
+  EXPECT_TRUE(std::is_sorted(times.begin() + 1, times.end()));
+  sync();
+  EXPECT_EQ(exported(), recorded);
+
+  // Two days on (the upload moves back in the history file): kept for 3 days, not for 1.
+  {
+    sqlite::Database history(home.documents() / ReplyHistory::kFileName);
+    ASSERT_TRUE(history.execute("UPDATE replies SET uploaded_at = uploaded_at - 2 * 86400")) << history.errorMessage();
+  }
+  ASSERT_EQ(cli({"config", "set", "history.days", "3"}).status, 0);
+  EXPECT_EQ(exported(), recorded);
+  ASSERT_EQ(cli({"config", "set", "history.days", "1"}).status, 0);
+  EXPECT_EQ(exported(), header);
+
+  // 0 keeps nothing once uploaded; what waits for the server is still there.
+  ASSERT_EQ(cli({"config", "set", "history.days", "0"}).status, 0);
+  EXPECT_NE(cli({"config"}).out.find("history.days 0\n"), std::string::npos);
+  record("7");
+  EXPECT_NE(exported(), header);
+  sync();
+  EXPECT_EQ(exported(), header);
 }
 
 }  // namespace

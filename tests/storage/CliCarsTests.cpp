@@ -224,11 +224,14 @@ TEST_F(CliCarsTest, DeeplyNestedOrForeignJsonOnDiskIsRefusedWithAMessage) {
   reply.setPid(0x0C);
   reply.setData(Bytes{0x1A, 0xF8});
   const std::string good = reply.proxyForJson().dump();
+  auto later = reply.proxyForJson();  // a reply of its own: the history knows a reply by its time
+  later["timestamp"] = reply.timestamp() + 0.5;
   // Each line's checksum is right: only what it holds is wrong.
   ASSERT_TRUE(writeFileAtomically(folder / "ScanToolResponseJournal-1-0000000a.log",
                                   replyJournalLineOfText(good) +
                                       replyJournalLineOfText("{\"a\":" + nestedArrays(200000) + "}") +
-                                      replyJournalLineOfText("{\"hello\":\"world\"}") + replyJournalLineOfText(good)));
+                                      replyJournalLineOfText("{\"hello\":\"world\"}") +
+                                      replyJournalLineOfText(later.dump())));
   const auto deepUpload = folder / "SerializedScanToolResponses-2010-06-01 12:34:56 +0000.json";
   ASSERT_TRUE(writeFileAtomically(deepUpload, nestedArrays(300000)));
 

@@ -97,8 +97,9 @@ const std::map<std::string, std::string>& helpBodies() {
            helpSection("examples", "  drivanta-cli cars add --name Van --year 2012 --make Ford --model Transit\n"
                                "  drivanta-cli cars remove Van\n")},
       {"export",
-       "A car's recorded measurements, one row each: time (UTC), PID, name, value, unit, latitude,\n"
-       "longitude.\n" +
+       "A car's recorded measurements in time order, one row each: time (UTC), PID, name, value,\n"
+       "unit, latitude, longitude. They come from the reply history, which keeps them after sync\n"
+       "for history.days days (drivanta-cli config).\n" +
            helpSection("options", std::string(kCarOption) +
                                   "  --csv               CSV (RFC 4180) with a header row (the default)\n"
                                   "  --json              one JSON object per row\n"

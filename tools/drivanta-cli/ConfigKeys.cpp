@@ -92,8 +92,9 @@ ConfigKey textKey(std::string name, const char* storeKey, std::string values, st
   return storedKey(std::move(name), storeKey, std::move(values), "not set", parse, textPrinter());
 }
 
-// A whole number within [low, high], stored as a number.
-ConfigKey numberKey(std::string name, const char* storeKey, long low, long high) {
+// A whole number within [low, high], stored as a number; whenAbsent is what config shows
+// when it was never set.
+ConfigKey numberKey(std::string name, const char* storeKey, long low, long high, std::string whenAbsent = "not set") {
   Parser parse = [low, high](const std::string& text) -> std::optional<Json> {
     auto number = wholeNumber(text, low, high);
     if (!number) return std::nullopt;
@@ -103,7 +104,8 @@ ConfigKey numberKey(std::string name, const char* storeKey, long low, long high)
     if (!stored.is_number_integer()) return std::nullopt;
     return std::to_string(stored.get<long long>());
   };
-  return storedKey(std::move(name), storeKey, std::to_string(low) + "-" + std::to_string(high), "not set", parse, print);
+  return storedKey(std::move(name), storeKey, std::to_string(low) + "-" + std::to_string(high), std::move(whenAbsent),
+                   parse, print);
 }
 
 bool plainText(const std::string& text) {
@@ -138,6 +140,9 @@ std::vector<ConfigKey> makeKeys() {
   keys.push_back(choiceKey("units", kMetricPreferenceKey, "metric", {{"metric", true}, {"imperial", false}}));
   keys.push_back(switchKey("location", kUseLocationKey));
   keys.push_back(switchKey("debug-logging", kDebugLoggingEnabledKey));
+  // Days the reply history keeps a reply for export once the server has it.
+  keys.push_back(numberKey("history.days", kReplyHistoryDaysKey, 0, kMaxReplyHistoryDays,
+                           std::to_string(kDefaultReplyHistoryDays)));
   keys.push_back(textKey("server", kServerURLKey, "an https URL",
                          [](const std::string& text) { return isHttpsURL(text) && plainText(text); }));
   keys.push_back(textKey("account.user", kUsernameKey, "a user name", [](const std::string& text) { return !text.empty(); }));

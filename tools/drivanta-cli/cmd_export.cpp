@@ -6,57 +6,36 @@
 #include <optional>
 #include <string>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Base64.h"
+#include "platform/VisibleText.h"
 #include "sensors/SensorJson.h"
-#include "storage/CarFolder.h"
-#include "storage/CarObjectCacheManager.h"
-#include "storage/ScanToolResponseCacheManager.h"
-#include "storage/UploadFile.h"
+#include "storage/ReplyHistory.h"
 #include "tools/drivanta-cli/CarChoice.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ConfigKeys.h"
 
 namespace {
 
-// One reply as the export needs it: what the dashboard decodes, and when and where it came.
-struct RecordedReply {
-  ScanToolResponse reply;
-  double timestamp = 0;
-  double latitude = -1.0;
-  double longitude = -1.0;
-};
-
-std::optional<RecordedReply> fromUploadRecord(const nlohmann::ordered_json& record) {
-  auto uploaded = uploadedReplyOfObject(record);
-  if (!uploaded) return std::nullopt;
-  RecordedReply recorded;
-  recorded.reply.setMode(uploaded->service ^ 0x40);
-  recorded.reply.setPid(uploaded->pid);
-  recorded.reply.setData(std::move(uploaded->data));
-  recorded.timestamp = uploaded->timestamp;
-  recorded.latitude = uploaded->latitude;
-  recorded.longitude = uploaded->longitude;
-  return recorded;
-}
-
-RecordedReply fromCachedReply(const ScanToolResponse& reply) {
-  return {reply, reply.timestamp(), reply.latitude(), reply.longitude()};
-}
-
-// "2026-12-18T18:46:12.125Z"
+// "2026-12-18T18:46:12.125Z": rounded to the millisecond as a whole, so that 12.9996 s is
+// 13.000, never an earlier 12.000.
 std::string isoTime(double secondsSince1970) {
-  double whole = std::floor(secondsSince1970);
-  auto moment = static_cast<std::time_t>(whole);
+  const auto millis = std::llround(secondsSince1970 * 1000.0);
+  auto moment = static_cast<std::time_t>(millis / 1000);
+  int fraction = static_cast<int>(millis % 1000);
+  if (fraction < 0) {  // before 1970: the second below, plus the fraction
+    fraction += 1000;
+    --moment;
+  }
   std::tm utc{};
   gmtime_r(&moment, &utc);
   char text[40];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
   char withMillis[48];
-  std::snprintf(withMillis, sizeof withMillis, "%s.%03dZ", text,
-                static_cast<int>(std::lround((secondsSince1970 - whole) * 1000.0)) % 1000);
+  std::snprintf(withMillis, sizeof withMillis, "%s.%03dZ", text, fraction);
   return withMillis;
 }
 
@@ -80,54 +59,98 @@ std::string csvField(const std::string& text) {
   return quoted + "\"";
 }
 
-std::string valueText(const nlohmann::ordered_json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_null()) return "";
-  return value.dump();
+std::string jsonText(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
+
+std::string csvText(const nlohmann::ordered_json& value) {
+  if (value.is_string()) return csvField(value.get<std::string>());
+  if (value.is_null()) return "";
+  return jsonText(value);
+}
+
+// What one measurement puts in its row: "name,value,unit" for CSV, and the members
+// "name":...,"value":...,"unit":... of a JSON line.
+struct MeasurementCells {
+  std::string csv;
+  std::string json;
+};
+
+// The cells of service 01 replies, decoded once per distinct PID and data bytes: a
+// recording repeats most values (temperatures, trims, a car at rest). Bounded, so that
+// memory stays flat however long the recording.
+class MeasurementCellCache {
+ public:
+  explicit MeasurementCellCache(bool metric) : _metric(metric) {}
+
+  const std::vector<MeasurementCells>& cellsOf(const HistoryReply& recorded) {
+    std::string key = std::to_string(recorded.pid) + ":";
+    for (std::uint8_t byte : recorded.data) key.push_back(static_cast<char>(byte));
+    auto found = _cells.find(key);
+    if (found != _cells.end()) return found->second;
+    if (_cells.size() >= kMostEntries) _cells.clear();
+    return _cells.emplace(std::move(key), decode(recorded)).first->second;
+  }
+
+ private:
+  static constexpr std::size_t kMostEntries = 4096;
+
+  std::vector<MeasurementCells> decode(const HistoryReply& recorded) const {
+    ScanToolResponse reply;
+    reply.setMode(recorded.service ^ 0x40);
+    reply.setPid(recorded.pid);
+    reply.setData(recorded.data);
+    std::vector<MeasurementCells> cells;
+    for (const auto& measurement : measurementsJson(reply, _metric)) {
+      const auto &name = measurement["name"], &value = measurement["value"], &unit = measurement["unit"];
+      cells.push_back({csvText(name) + "," + csvText(value) + "," + csvText(unit),
+                       "\"name\":" + jsonText(name) + ",\"value\":" + jsonText(value) + ",\"unit\":" + jsonText(unit)});
+    }
+    return cells;
+  }
+
+  bool _metric;
+  std::unordered_map<std::string, std::vector<MeasurementCells>> _cells;
+};
+
+// A position as its number, or empty for none (-1).
+std::string positionText(double degrees) { return degrees == -1.0 ? std::string() : jsonText(degrees); }
 
 class MeasurementWriter {
  public:
-  MeasurementWriter(std::FILE* out, bool json, bool metric, std::optional<double> since, std::optional<double> until)
-      : _out(out), _json(json), _metric(metric), _since(since), _until(until) {
+  MeasurementWriter(std::FILE* out, bool json, bool metric) : _out(out), _json(json), _cells(metric) {
     if (!_json) std::fputs("time,pid,name,value,unit,latitude,longitude\r\n", _out);
   }
 
-  void write(const RecordedReply& recorded) {
-    if (recorded.reply.mode() != 1) return;  // only service 01 replies hold measurements
-    if ((_since && recorded.timestamp < *_since) || (_until && recorded.timestamp > *_until)) return;
+  void write(const HistoryReply& recorded) {
+    if (recorded.service != 1) return;  // only service 01 replies hold measurements
+    const auto& cells = _cells.cellsOf(recorded);
+    if (cells.empty()) return;
     char pid[4];
-    std::snprintf(pid, sizeof pid, "%02X", recorded.reply.pid() & 0xFF);
-    auto position = [](double degrees) { return degrees == -1.0 ? nlohmann::ordered_json() : nlohmann::ordered_json(degrees); };
-    std::string time = isoTime(recorded.timestamp);
-    for (const auto& measurement : measurementsJson(recorded.reply, _metric)) {
+    std::snprintf(pid, sizeof pid, "%02X", recorded.pid & 0xFF);
+    const std::string time = isoTime(recorded.timestamp);
+    const std::string latitude = positionText(recorded.latitude), longitude = positionText(recorded.longitude);
+    for (const auto& cell : cells) {
       ++_rows;
+      _line.clear();
       if (_json) {
-        nlohmann::ordered_json row = {{"time", time},
-                                      {"pid", pid},
-                                      {"name", measurement["name"]},
-                                      {"value", measurement["value"]},
-                                      {"unit", measurement["unit"]},
-                                      {"latitude", position(recorded.latitude)},
-                                      {"longitude", position(recorded.longitude)}};
-        std::fprintf(_out, "%s\n", row.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
-        continue;
+        _line.append("{\"time\":\"").append(time).append("\",\"pid\":\"").append(pid).append("\",").append(cell.json);
+        _line.append(",\"latitude\":").append(latitude.empty() ? "null" : latitude);
+        _line.append(",\"longitude\":").append(longitude.empty() ? "null" : longitude).append("}\n");
+      } else {
+        _line.append(time).append(",").append(pid).append(",").append(cell.csv);
+        _line.append(",").append(latitude).append(",").append(longitude).append("\r\n");
       }
-      std::string line = time + "," + pid;
-      for (const auto& field : {measurement["name"], measurement["value"], measurement["unit"],
-                                position(recorded.latitude), position(recorded.longitude)}) {
-        line += "," + csvField(valueText(field));
-      }
-      line += "\r\n";
-      std::fputs(line.c_str(), _out);
+      std::fwrite(_line.data(), 1, _line.size(), _out);
     }
   }
   long rows() const { return _rows; }
 
  private:
   std::FILE* _out;
-  bool _json, _metric;
-  std::optional<double> _since, _until;
+  bool _json;
+  MeasurementCellCache _cells;
+  std::string _line;  // one buffer for every row
   long _rows = 0;
 };
 
@@ -161,24 +184,18 @@ int exportCar(const std::vector<std::string>& argv) {
       return cli::fail("cannot create " + *output + ": " + std::strerror(errno) + hint, cli::kExitFailed);
     }
   }
-  MeasurementWriter writer(out, args.flag("--json"), cli::metricUnits(args.flag("--metric"), args.flag("--imperial")),
-                           since, until);
+  MeasurementWriter writer(out, args.flag("--json"), cli::metricUnits(args.flag("--metric"), args.flag("--imperial")));
   int status = cli::kExitSuccess;
-  // One upload file at a time, oldest first, then the replies not yet flushed: memory stays flat.
-  for (const auto& file : carfolder::uploadFilesForCarID(*id)) {
-    std::string refusal;
-    auto records = readUploadFileReplies(file, refusal);
-    if (!records) {
-      std::fprintf(stderr, "drivanta-cli: skipped %s: not a list of recorded replies (%s)\n", file.filename().c_str(),
-                   refusal.c_str());
-      status = cli::kExitFailed;
-      continue;
-    }
-    for (const auto& record : *records)
-      if (auto recorded = fromUploadRecord(record)) writer.write(*recorded);
+  // Upload files of earlier versions (or put there by hand) join the history first.
+  auto& history = ReplyHistory::defaultHistory();
+  for (const auto& [name, refusal] : history.takeInUploadFiles(*id)) {
+    std::fprintf(stderr, "drivanta-cli: skipped %s: not a list of recorded replies (%s)\n", visibleText(name).c_str(),
+                 refusal.c_str());
+    status = cli::kExitFailed;
   }
-  if (auto cached = ScanToolResponseCacheManager::defaultCacheManager().responsesForCar(*id)) {
-    for (const auto& reply : *cached) writer.write(fromCachedReply(*reply));
+  // One row at a time, in time order, straight from the history: memory stays flat.
+  if (!history.forEachReply(*id, since, until, [&](const HistoryReply& reply) { writer.write(reply); })) {
+    status = cli::fail("could not read the reply history", cli::kExitFailed);
   }
   bool written = std::fflush(out) == 0 && (out == stdout || std::fclose(out) == 0);
   if (!written) return cli::fail("could not write the export", cli::kExitFailed);

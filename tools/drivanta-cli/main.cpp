@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DrivantaAppDelegate.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Notifications.h"
 #include "platform/VisibleText.h"
@@ -111,7 +112,7 @@ int runCommand(std::vector<std::string> args) {
     sayFailedWritesAtOnce();
     // Replies that a killed recorder left in a car's journal become an upload file before
     // any command reads the cars or their replies.
-    recoverReplyJournals();
+    DrivantaAppDelegate::openStoredReplies();
     int status = statusAfterWrites(found->second.handler(args));
     return cli::stopRequested() ? cli::interruptedStatus() : status;
   } catch (const std::exception& error) {
