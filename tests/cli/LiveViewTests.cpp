@@ -14,14 +14,16 @@ using namespace std::chrono_literals;
 namespace {
 
 // Runs drivanta-cli scan in a terminal of the given size and sends Ctrl-C after a while,
-// or as soon as it has shown `awaited`.
+// or `afterShown` after it has shown `awaited`.
 TerminalRun runInTerminal(const std::vector<std::string>& args, unsigned short columns, unsigned short lines,
-                          std::chrono::milliseconds before, const std::string& awaited = {}) {
+                          std::chrono::milliseconds before, const std::string& awaited = {},
+                          std::chrono::milliseconds afterShown = {}) {
   TerminalSession session;
   session.columns = columns;
   session.lines = lines;
   session.interruptAfter = before;
   session.interruptOnceShown = awaited;
+  session.afterShown = afterShown;
   return runInTerminal(cli(), args, session);
 }
 
@@ -58,7 +60,8 @@ TEST(LiveView, RedrawsInPlaceAndFitsTheTerminal) {
     TemporaryHome home;
     Elm327Simulator simulator({"--error-on", "0D"});  // the adapter answers "?" for road speed
     std::string port = std::to_string(simulator.port());
-    auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", port}, c.columns, c.lines, 7s);
+    // Seconds of polling after the first values: every supported parameter has a row.
+    auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", port}, c.columns, c.lines, 30s, "Engine RPM", 4s);
     EXPECT_EQ(run.status, 130) << c.columns;  // ended by Ctrl-C
     EXPECT_EQ(run.output.find("\033[?1049h"), 0u) << "the alternate screen first";
     EXPECT_NE(run.output.rfind("\033[?1049l"), std::string::npos) << "and the normal screen back at the end";
@@ -103,7 +106,7 @@ TEST(LiveView, ValuesAreNeverCut) {
     TemporaryHome home;
     Elm327Simulator simulator;
     auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port())}, c.columns,
-                             c.lines, 7s);
+                             c.lines, 30s, "Engine R", 4s);
     auto frame = lastFrame(run.output);
     for (const auto& line : frame) EXPECT_LE(columnsOf(line), c.columns) << line;
     auto shows = [&](const std::string& pattern) {

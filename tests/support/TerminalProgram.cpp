@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -51,7 +52,9 @@ TerminalRun runInTerminal(const std::filesystem::path& program, const std::vecto
   }
   auto now = std::chrono::steady_clock::now;
   if (session.interruptAfter) {
-    readTerminalUntil(terminal, now() + *session.interruptAfter, run.output, session.interruptOnceShown);
+    auto deadline = now() + *session.interruptAfter;
+    readTerminalUntil(terminal, deadline, run.output, session.interruptOnceShown);
+    readTerminalUntil(terminal, std::min(deadline, now() + session.afterShown), run.output);
     kill(child, SIGINT);
   }
   readTerminalUntil(terminal, now() + std::chrono::seconds(60), run.output);

@@ -16,6 +16,7 @@ struct TerminalSession {
   // With interruptAfter: Ctrl-C as soon as this text has been written, if that is sooner
   // (waiting for the screen, not the clock, keeps a busy machine from catching it early).
   std::string interruptOnceShown;
+  std::chrono::milliseconds afterShown{0};  // and then this much later (within interruptAfter)
 };
 
 struct TerminalRun {
