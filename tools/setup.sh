@@ -111,7 +111,7 @@ case "${1:-}" in
   # screens run under the sanitizers offscreen.
   # The sanitizers' usual -O1: quicker to build, and reports keep their frames.
   sanitize) install_missing; build build-sanitize -O1 -DDRIVANTA_SANITIZE=ON -DDRIVANTA_BENCHMARKS=OFF
-            run_tests build-sanitize -LE '^e2e$' ;;
+            LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp ${LSAN_OPTIONS:-}" run_tests build-sanitize -LE '^e2e$' ;;
   tsan) install_missing; thread_sanitizer_tests ;;
   *) echo "usage: tools/setup.sh run|test|sanitize|tsan" >&2; exit 2 ;;
 esac
