@@ -82,7 +82,9 @@ void ScanToolResponseCacheManager::flushWhenDue(const std::string& carID, ScanTo
   const auto now = std::chrono::steady_clock::now();
   if (retry != _nextFlushAttempt.end() && now < retry->second) return;
   if (!flushResponsesToDisk(carID)) {
-    _nextFlushAttempt[carID] = now + kFlushRetryInterval;
+    // Counted from the failure, not the attempt: a flush of a long list that takes longer
+    // than the interval must not be tried again at the very next reply.
+    _nextFlushAttempt[carID] = std::chrono::steady_clock::now() + kFlushRetryInterval;
     return;
   }
   list.clear();
