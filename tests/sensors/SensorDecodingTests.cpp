@@ -93,8 +93,9 @@ TEST(SensorDescriptorTable, RowsNamesAndParticularRows) {
   EXPECT_EQ(table[0x0C].measurement1.maxImperialValue, kSensorNoRange);
 }
 
-// The values the formulas and converters give, with the constants as written (0.7812 for the
-// fuel trims but 0.78125 for the EGR error, 0.0000305 and 0.000122 for the equivalence sensors).
+// The values the formulas and converters give with their rounded constants: 0.7812 for the
+// fuel trims (where 100 / 128 is 0.78125) but 0.78125 for the EGR error, 0.0000305 and
+// 0.000122 for the equivalence sensors (2 / 65536 and 8 / 65536 rounded).
 TEST(SensorFormulas, ValuesOfTheFormulasAndConverters) {
   struct Case {
     const char* what;
@@ -142,7 +143,7 @@ TEST(SensorFormulas, ValuesOfTheFormulasAndConverters) {
     float shown = c.converter ? c.converter(*value) : *value;
     EXPECT_FLOAT_EQ(shown, c.expected) << c.what;
   }
-  // The written constants, not their exact fractions.
+  // With the rounded constants these miss the round numbers of the exact fractions.
   EXPECT_NE(*calcFuelTrimPercentage(Bytes{0x00}.data(), 1), -100.0f);
   EXPECT_NE(*calcEquivalenceRatio(Bytes{0x80, 0x00}.data(), 2), 1.0f);
   EXPECT_NE(*calcEquivalenceVoltage(Bytes{0, 0, 0x80, 0x00}.data(), 4), 4.0f);
