@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "scantool/SupportedPidBitmap.h"
 
 namespace {
 
@@ -303,7 +304,8 @@ bool ScanTool::buildSupportedSensorListForPidGroup(const Bytes& data, unsigned p
 }
 
 bool ScanTool::buildSupportedSensorListForPidGroup(const Bytes& data, unsigned pidGroup, bool startNewList) {
-  if (data.size() != 4) return false;
+  std::optional<SupportedPidBitmap> bitmap = decodeSupportedPidBitmap(data, pidGroup);
+  if (!bitmap) return false;
   std::vector<int> listed;
   {
     std::lock_guard<std::mutex> hold(_lock);
@@ -312,20 +314,12 @@ bool ScanTool::buildSupportedSensorListForPidGroup(const Bytes& data, unsigned p
       _sensorScanTargets.reset();
       LOG_DEBUG("Resetting sensor list: %d", static_cast<int>(_supportedSensorList.size()));
     }
-    for (unsigned i = 0; i < 4; ++i) {
-      for (int bit = 7; bit >= 0; --bit) {
-        unsigned pid = pidGroup + 8 * i + static_cast<unsigned>(8 - bit);
-        bool set = (data[i] >> bit) & 1;
-        // Multiples of 0x20 only announce the next group.
-        if (set && pid % 0x20 != 0 && pid <= kScanToolHighestSensorPID) addSupportedPID(static_cast<int>(pid));
-      }
-    }
+    for (int pid : bitmap->pids) addSupportedPID(pid);
     listed = _supportedSensorList;
   }
-  bool more = data[3] & 1;
   LOG_DEBUG("Supported Sensors: %s", describeList(listed).c_str());
-  LOG_DEBUG("More PIDs: %d", more ? 1 : 0);
-  return more;
+  LOG_DEBUG("More PIDs: %d", bitmap->nextGroup ? 1 : 0);
+  return bitmap->nextGroup;
 }
 
 // --- abstract operations -------------------------------------------------

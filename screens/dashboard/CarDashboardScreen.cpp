@@ -18,12 +18,12 @@
 #include "screens/troublecodes/TroubleCodeViewController.h"
 #include "screens/widgets/GlobalAppToolbar.h"
 #include "screens/widgets/LoadingCell.h"
-#include "screens/live/RecordedReplies.h"
 #include "screens/live/ScanFailureAlert.h"
 #include "screens/live/ScannerDisconnectedAlert.h"
 #include "sensors/Sensor.h"
 #include "sensors/TroubleCodeReplies.h"
 #include "storage/CarObject.h"
+#include "storage/RecordedReplies.h"
 #include "storage/ScanToolResponseCacheManager.h"
 
 namespace {
