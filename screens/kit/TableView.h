@@ -8,7 +8,9 @@
 //   beginUpdates(); insertRows(...); deleteRows(...); endUpdates();
 //                             one batch: the source must already give the new
 //                             counts; rows slide in and out (0.3 s)
-// Mouse wheel and kinetic touch scrolling (QScroller) come with it.
+// The rows scroll with the wheel, by dragging with the mouse or a finger (kinetic,
+// QScroller), and follow the keyboard: the arrow keys move a focus ring over the
+// rows, Return or Space opens the row under it as a click would.
 #pragma once
 
 #include <QList>
@@ -54,6 +56,9 @@ class TableView : public QScrollArea {
   void selectRow(IndexPath path, bool animated);
   void deselectRow(IndexPath path, bool animated);
   std::optional<IndexPath> selectedRow() const { return _selected; }
+  // The row under the keyboard's focus ring (shown while the table has the focus).
+  std::optional<IndexPath> currentRow() const { return _current; }
+  void setCurrentRow(IndexPath path);
 
   // As currently shown.
   int numberOfSections() const;
@@ -82,6 +87,9 @@ class TableView : public QScrollArea {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   struct Row {
@@ -116,7 +124,13 @@ class TableView : public QScrollArea {
   void ensureLoaded() const;
   void rowPressed(TableCell* cell);
   void rowReleased(TableCell* cell, bool inside);
+  // A press that became a drag: the row lets go without opening.
+  void cancelPress();
   void wireCell(TableCell* cell);
+  // The row `step` rows after `from` (before, when negative), across sections.
+  std::optional<IndexPath> rowAfter(std::optional<IndexPath> from, int step) const;
+  void openRow(IndexPath path);
+  void showFocusRing(bool shown);
 
   TableStyle _style;
   TableSource* _source = nullptr;
@@ -126,6 +140,7 @@ class TableView : public QScrollArea {
   QPointer<QWidget> _tableFooter;
   QList<QPointer<TableCell>> _spareCells;
   std::optional<IndexPath> _selected;
+  std::optional<IndexPath> _current;
   QPointer<TableCell> _pressedCell;
   std::vector<PendingChange> _pending;
   int _updateDepth = 0;
