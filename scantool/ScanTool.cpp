@@ -275,14 +275,20 @@ ScanToolCommandPtr ScanTool::commandForNextSensor() {
     passComplete = _currentSensorIndex >= _sensorScanTargets->size();
     if (passComplete) _currentSensorIndex = 0;
   }
-  if (passComplete && _deviceType == kScanToolDeviceTypeELM327) {
-    // One voltage read per full pass, between the last target and the first.
+  if (passComplete && _deviceType == kScanToolDeviceTypeELM327 && voltageDue()) {
+    // The voltage between the last target and the first.
+    _lastVoltageRequest = std::chrono::steady_clock::now();
     waitingForVoltageCommand.store(true);
     return commandForGetBatteryVoltage();
   }
   std::uint8_t pid = nextSensor();
   if (pid > kScanToolHighestSensorPID) return nullptr;  // includes 255, an empty entry
   return commandForGenericOBDPidData(kScanToolModeRequestCurrentPowertrainDiagnosticData, pid, std::nullopt);
+}
+
+bool ScanTool::voltageDue() const {
+  if (!_pacing.fast || !_lastVoltageRequest) return true;
+  return std::chrono::steady_clock::now() - *_lastVoltageRequest >= _pacing.fastVoltageInterval;
 }
 
 std::uint8_t ScanTool::nextSensor() {
@@ -390,6 +396,7 @@ void ScanTool::runScanSteps(std::stop_token stop) {
   // A request left pending by the previous scan (cancelled before its reply came)
   // must not claim the first reply of this one.
   waitingForVoltageCommand.store(false);
+  _lastVoltageRequest.reset();
   _initialisationBestStep = -1;
   _initialisationStepReached = false;
   {
