@@ -11,7 +11,7 @@
 #include "platform/qt/Translations.h"
 #include "screens/about/HelpViewController.h"
 #include "screens/about/MailComposerScreen.h"
-#include "screens/kit/Controls.h"
+#include "screens/kit/ImageButton.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/Images.h"
 #include "screens/kit/Label.h"

@@ -5,9 +5,10 @@
 
 #include "platform/Paths.h"
 #include "platform/qt/Translations.h"
-#include "screens/kit/Controls.h"
 #include "screens/kit/Drawing.h"
+#include "screens/kit/ImageButton.h"
 #include "screens/kit/Label.h"
+#include "screens/kit/WebPageView.h"
 
 namespace {
 
