@@ -22,7 +22,8 @@ class MailComposerScreen : public Screen {
 
   explicit MailComposerScreen(MailMessage message);
 
-  // mailComposeController:didFinishWithResult:error:
+  // Called once, when the mail is sent, saved or cancelled
+  // (AboutViewController::mailComposeControllerDidFinishWithResultError).
   void setDelegate(Delegate delegate) { _delegate = std::move(delegate); }
   // The message as the fields now say.
   MailMessage message() const;
