@@ -33,10 +33,7 @@ class MailComposerScreen : public Screen {
   void cancel();
 
   QLineEdit* recipientsField() const { return _recipients; }
-  QLineEdit* subjectField() const { return _subject; }
-  WebPageView* bodyPreview() const { return _preview; }
   Label* attachmentLabel() const { return _attachment; }
-  bool isSending() const { return _sending; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -36,8 +36,6 @@ void SegmentedControl::setSelectedSegment(int index) {
   emit valueChanged(index);
 }
 
-QAbstractButton* SegmentedControl::segmentButton(int index) const { return _segments.value(index); }
-
 void SegmentedControl::resizeEvent(QResizeEvent*) {
   const int count = std::max(1, numberOfSegments());
   for (int index = 0; index < _segments.size(); ++index) {

@@ -15,9 +15,7 @@ class SegmentedControl : public QWidget {
   // Programmatic selection also sends valueChanged, as the toolkit's does.
   void setSelectedSegment(int index);
   int numberOfSegments() const { return static_cast<int>(_titles.size()); }
-  QString titleForSegment(int index) const { return _titles.value(index); }
   void setTintColor(const QColor& tint) { _tint = tint; update(); }
-  QAbstractButton* segmentButton(int index) const;
 
  signals:
   void valueChanged(int index);

@@ -16,7 +16,6 @@ class TextField : public QLineEdit {
   void setKeyboard(Keyboard keyboard);
   Keyboard keyboard() const { return _keyboard; }
   void setSecureTextEntry(bool secure) { setEchoMode(secure ? Password : Normal); }
-  bool isSecureTextEntry() const { return echoMode() == Password; }
   void setClearButtonShown(bool shown) { setClearButtonEnabled(shown); }
   void setTextColor(const QColor& colour);
 
