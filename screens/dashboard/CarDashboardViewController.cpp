@@ -1,4 +1,4 @@
-#include "screens/dashboard/CarDashboardScreen.h"
+#include "screens/dashboard/CarDashboardViewController.h"
 
 #include <exception>
 
