@@ -15,12 +15,13 @@ class Label;
 class QLineEdit;
 class WebPageView;
 
-class MailComposerScreen : public Screen {
+class MailComposerViewController : public Screen {
   Q_OBJECT
  public:
-  using Delegate = std::function<void(MailComposerScreen&, MailComposeResult, const std::optional<PlatformError>&)>;
+  using Delegate =
+      std::function<void(MailComposerViewController&, MailComposeResult, const std::optional<PlatformError>&)>;
 
-  explicit MailComposerScreen(MailMessage message);
+  explicit MailComposerViewController(MailMessage message);
 
   // Called once, when the mail is sent, saved or cancelled
   // (AboutViewController::mailComposeControllerDidFinishWithResultError).
