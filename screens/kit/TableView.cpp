@@ -439,7 +439,7 @@ void TableView::wireCell(TableCell* cell) {
 }
 
 bool TableView::isSelectable(IndexPath path) {
-  if (!_source || !_allowsSelection || (_editing && !_allowsSelectionDuringEditing)) return false;
+  if (!_source || (_editing && !_allowsSelectionDuringEditing)) return false;
   return _source->willSelectRow(*this, path);
 }
 

@@ -50,7 +50,6 @@ class TableView : public QScrollArea {
 
   void setEditing(bool editing, bool animated);
   bool isEditing() const { return _editing; }
-  void setAllowsSelection(bool allows) { _allowsSelection = allows; }
   void setAllowsSelectionDuringEditing(bool allows) { _allowsSelectionDuringEditing = allows; }
 
   void selectRow(IndexPath path, bool animated);
@@ -73,16 +72,12 @@ class TableView : public QScrollArea {
   // width follows the table).
   void setTableHeaderView(QWidget* view);
   void setTableFooterView(QWidget* view);
-  QWidget* tableHeaderView() const { return _tableHeader; }
-  QWidget* tableFooterView() const { return _tableFooter; }
 
   // A cell with that identifier that no row shows at the moment, or none.
   TableCell* dequeueReusableCell(const QString& identifier);
 
   void setBackgroundColor(const QColor& colour);  // transparent by default
   void scrollToRow(IndexPath path);
-  // The widget that holds the rows (its children are the cells and headers).
-  QWidget* contentWidget() const { return _content; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -146,6 +141,5 @@ class TableView : public QScrollArea {
   int _updateDepth = 0;
   bool _editing = false;
   bool _loaded = false;
-  bool _allowsSelection = true;
   bool _allowsSelectionDuringEditing = false;
 };

@@ -43,7 +43,7 @@ struct Row {
   Range imperialRange;
   Bytes data;
   std::optional<float> metricValue, imperialValue;  // none: no number (no formula, or a text)
-  std::string metricText, imperialText;             // valueStringForMeasurement1:
+  std::string metricText, imperialText;             // valueStringForMeasurement1(metric)
   std::array<Text, 4> labels;                       // min and max label, metric then imperial
   std::optional<Second> second;
 };
