@@ -1,9 +1,10 @@
 // Posts every upload file of a list of cars that the server knows, one request
 // per file, from a worker thread; reports each step on the main thread. It never
 // deletes a file (that is the delegate's job, for accepted ones); a file that is
-// not a list of replies is renamed aside unsent. Each file is read once: judged and
-// held ahead of the car's first request (up to kBytesJudgedAhead of them, and those
-// set aside before the car's upload starts), the rest judged in their turn.
+// not a list of replies is renamed aside unsent. Each file is read once and sent as it
+// was read: a car's files are judged before its first request while they fit in
+// kBytesJudgedAhead (those set aside then are reported before the car's upload starts);
+// the others are read and judged in their turn.
 #pragma once
 
 #include <cstdint>
