@@ -186,7 +186,7 @@ void CarListServerFlow::creationDidFinish() {
 void CarListServerFlow::creationDidCancel() {
   LOG_ENTRY();
   _creator.reset();
-  DisplayIdleTimer::setDisabled(false);
+  runDidStopEarly(false);
 }
 
 void CarListServerFlow::creationDidFail() {
@@ -195,10 +195,8 @@ void CarListServerFlow::creationDidFail() {
     for (const auto& car : _creator->cars()) car->setSyncInProgress(false);
   }
   _creator.reset();
-  _host.hideBusy();
-  showFlowError(localized(kCouldNotSyncCars));
+  runDidStopEarly(true);
   _host.carsDidChange();
-  DisplayIdleTimer::setDisabled(false);
 }
 
 void CarListServerFlow::responseUploadDidStart() {
@@ -247,14 +245,22 @@ void CarListServerFlow::responseUploadDidFinish() {
 void CarListServerFlow::responseUploadDidCancel() {
   LOG_ENTRY();
   _uploader.reset();
-  DisplayIdleTimer::setDisabled(false);
+  runDidStopEarly(false);
 }
 
 void CarListServerFlow::responseUploadDidFail() {
   LOG_ENTRY();
   _uploader.reset();
-  _host.hideBusy();
-  showFlowError(localized(kCouldNotSyncCars));
+  runDidStopEarly(true);
+}
+
+// A creation or upload was cancelled or failed: the display may sleep again, and a
+// failure is said.
+void CarListServerFlow::runDidStopEarly(bool failed) {
+  if (failed) {
+    _host.hideBusy();
+    showFlowError(localized(kCouldNotSyncCars));
+  }
   DisplayIdleTimer::setDisabled(false);
 }
 

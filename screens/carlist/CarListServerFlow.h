@@ -63,6 +63,7 @@ class CarListServerFlow {
   void responseUploadDidFinish();
   void responseUploadDidCancel();
   void responseUploadDidFail();
+  void runDidStopEarly(bool failed);
   // Car list download callbacks.
   void transactionDidFinish(const std::shared_ptr<QMServerResponse>& response);
   void transactionDidFailWithError(const PlatformError& error);
