@@ -209,9 +209,13 @@ void ScanTool::dispatchDelegate(ScanToolEvent event, ScanToolEventObject object)
   if (receiver.expired()) return;
   std::shared_ptr<ScanTool> tool = weak_from_this().lock();
   if (!tool) return;  // the tool is being destroyed: nobody is left to tell
+  waitForRoomInEventQueue();
+  // Counted out when the queued call is done with, delivered or not.
+  std::shared_ptr<void> inFlight(nullptr, [tool](void*) { tool->eventDelivered(); });
   // The reference moves into the queued call, so the last one never drops on the
   // scan thread (a tool cannot join its own scan thread).
-  mainRunLoop().post([receiver, tool = std::move(tool), event, object = std::move(object)] {
+  mainRunLoop().post([receiver, tool = std::move(tool), inFlight = std::move(inFlight), event,
+                      object = std::move(object)] {
     auto delegate = receiver.lock();
     if (!delegate) return;  // went away while the event was queued
     ScanTool& t = *tool;
@@ -243,6 +247,24 @@ void ScanTool::dispatchDelegate(ScanToolEvent event, ScanToolEventObject object)
         break;
     }
   });
+}
+
+void ScanTool::waitForRoomInEventQueue() {
+  std::unique_lock<std::mutex> hold(_sleepLock);
+  // Only the scan thread waits: the main thread delivering the events must never.
+  if (std::this_thread::get_id() == _scanThreadId.load()) {
+    _sleepWake.wait(hold, _scanStop, [&] { return _eventsInFlight < kMaxEventsInFlight; });
+  }
+  ++_eventsInFlight;
+}
+
+void ScanTool::eventDelivered() {
+  bool wasFull;
+  {
+    std::lock_guard<std::mutex> hold(_sleepLock);
+    wasFull = _eventsInFlight-- == kMaxEventsInFlight;
+  }
+  if (wasFull) _sleepWake.notify_all();  // only then can the scan thread be waiting
 }
 
 void ScanTool::enqueueCommand(const ScanToolCommandPtr& command) {
@@ -363,6 +385,7 @@ void ScanTool::scanThreadSleep(std::chrono::milliseconds duration) {
 
 void ScanTool::runScan(std::stop_token stop) {
   _scanStop = stop;
+  _scanThreadId = std::this_thread::get_id();
   _scanStopWake.clear();
   std::stop_callback wakeOnStop(stop, [this] { _scanStopWake.raise(); });
   try {

@@ -80,6 +80,10 @@ struct ScanToolPacing {
 // reply's bytes, its time limit or a cancel, so a scan waiting on a slow adapter sleeps.
 inline constexpr std::chrono::milliseconds kFastReplyWaitLimit{1000};
 
+// At most this many events wait for the main thread: a scan faster than the screens
+// waits for them instead of filling memory (no event is ever dropped).
+inline constexpr std::size_t kMaxEventsInFlight = 512;
+
 // Which callback an event is for, and what it carries.
 enum class ScanToolEvent {
   DidStart, DidPause, DidCancel, WillSleep, DidConnect, DidDisconnect, DidInitialize, DidFailToInitialize,
@@ -256,6 +260,11 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   std::condition_variable_any _sleepWake;
   unsigned _workSignal = 0;  // guarded by _sleepLock
   std::stop_token _scanStop;
+  std::atomic<std::thread::id> _scanThreadId;  // set by the scan thread as it starts
+  std::size_t _eventsInFlight = 0;  // guarded by _sleepLock; posted, not yet delivered
+  // The scan thread waits here while kMaxEventsInFlight are queued (or until cancelled).
+  void waitForRoomInEventQueue();
+  void eventDelivered();
   WakeSignal _scanStopWake;
   // Scan thread only: the highest step rank this initialisation reached, and whether a
   // new one was reached since the wait last looked.

@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <thread>
 
 #include "platform/Files.h"
 #include "scantool/elm327/ELM327.h"
@@ -650,6 +651,25 @@ TEST(ELM327SimulatorFast, TheVoltageIsReadOnAClockInsteadOfEveryPass) {
       EXPECT_GE(targets, 59u);
     }
   }
+}
+
+// A main thread that falls behind holds the scan back instead of letting events pile up
+// (the screens once fell thousands of replies behind); none is lost when it catches up.
+TEST(ELM327SimulatorFast, AMainThreadThatFallsBehindHoldsTheScanBackAndLosesNothing) {
+  SimulatedScan scan({});
+  scan.tool->setPacing(fastMode());
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D});
+  std::this_thread::sleep_for(700ms);  // the main thread busy elsewhere
+  auto sentWhileBusy = scan.wireAfter("AT DPN").size();
+  EXPECT_LE(sentWhileBusy, kMaxEventsInFlight + 8) << "at most a queue's worth of requests";
+  ASSERT_TRUE(pumpUntil([&] { return answerEvents(*scan.delegate) >= sentWhileBusy + 50; }));
+  scan.tool->cancelScan();
+  ASSERT_TRUE(scan.waitFor("didCancel"));
+  auto polled = scan.wireAfter("AT DPN");
+  std::size_t answers = answerEvents(*scan.delegate);
+  EXPECT_TRUE(answers == polled.size() || answers + 1 == polled.size()) << answers << " answers to " << polled.size();
 }
 
 TEST(ELM327SimulatorFast, ADroppedConnectionIsReportedOnceWithoutSpinning) {
