@@ -70,6 +70,9 @@ struct ScanToolPacing {
   // taken, initialisation advances at each reply (the poll interval and its limit stay
   // as time-outs), and an idle scan sleeps until there is work.
   bool fast = false;
+  // Fast: the supply voltage is read at most this often, so that nearly every request
+  // is for a target however few there are (the default pacing reads it once a pass).
+  std::chrono::milliseconds fastVoltageInterval{1000};
 };
 
 // How long a fast scan waits on the transport at a time: bounds how late it notices a cancel.
@@ -143,6 +146,8 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   ScanToolCommandPtr dequeueCommand();
   ScanToolCommandPtr commandForNextSensor();
   std::uint8_t nextSensor();
+  // Whether the pass that just ended reads the voltage (fast mode reads it on a clock).
+  bool voltageDue() const;
   // Group 0x00 starts the list anew, unless a driver adds the answer of a further
   // control unit to the same request (startNewList false). The list is kept ascending,
   // each PID once, whichever units report it.
@@ -203,6 +208,8 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
 
   std::atomic<unsigned> _currentPIDGroup{0};
   std::atomic<bool> waitingForVoltageCommand{false};
+  // When the scan thread last asked for the voltage (none yet in this scan).
+  std::optional<std::chrono::steady_clock::time_point> _lastVoltageRequest;
 
  private:
   void addSupportedPID(int pid);

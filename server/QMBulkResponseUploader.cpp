@@ -14,9 +14,8 @@ using Uploader = QMBulkResponseUploader;
 
 std::shared_ptr<Uploader> Uploader::initWithCarsUsernamePasswordServer(std::vector<CarObjectPtr> cars,
                                                                        OptionalText username, OptionalText password,
-                                                                       OptionalText server) {
-  return std::shared_ptr<Uploader>(
-      new Uploader(std::move(cars), std::move(username), std::move(password), std::move(server)));
+                                                                       OptionalText /*server*/) {
+  return std::shared_ptr<Uploader>(new Uploader(std::move(cars), std::move(username), std::move(password)));
 }
 
 std::optional<std::vector<std::filesystem::path>> Uploader::responsePathsForCar(const CarObject& car) {

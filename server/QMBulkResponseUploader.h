@@ -44,6 +44,7 @@ class QMBulkResponseUploaderDelegate {
 class QMBulkResponseUploader : public QMBulkWorker<QMBulkResponseUploader, QMBulkResponseUploaderDelegate> {
  public:
   // Made suspended. The caller may let go after startUpload(): the run keeps it.
+  // The server is ignored: requests take their base URL from the settings.
   static std::shared_ptr<QMBulkResponseUploader> initWithCarsUsernamePasswordServer(std::vector<CarObjectPtr> cars,
                                                                                      OptionalText username,
                                                                                      OptionalText password,

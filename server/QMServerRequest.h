@@ -14,11 +14,11 @@
 
 class QMServerRequest : public HttpRequest {
  public:
-  // initWithMethod:user:password: — the "Authorization" header is set only when both
-  // credentials are given. The base URL is the configured server URL
-  // (serveraddress::configuredServerURL, the built-in one when none is set).
+  // The "Authorization" header is set only when both credentials are given. The base URL
+  // is the configured server URL (serveraddress::configuredServerURL, the built-in one
+  // when none is set).
   QMServerRequest(std::unique_ptr<RESTAPIMethod> method, const OptionalText& username, const OptionalText& password);
-  // initWithCredentials:password:
+  // No method yet: a setRequest… call gives it one.
   QMServerRequest(const OptionalText& username, const OptionalText& password);
 
   // Replaces the credentials and the "Authorization" header.

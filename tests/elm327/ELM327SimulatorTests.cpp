@@ -624,6 +624,34 @@ TEST(ELM327SimulatorFast, EveryReplyArrivesAndNoRequestGoesBeforeThePrompt) {
   }
 }
 
+// Fast mode reads the voltage on a clock: however short the pass, the targets have
+// the line. An interval of zero reads it at every pass, as the default pacing does.
+TEST(ELM327SimulatorFast, TheVoltageIsReadOnAClockInsteadOfEveryPass) {
+  for (auto interval : {std::chrono::milliseconds(0), std::chrono::milliseconds(std::chrono::hours(1))}) {
+    SimulatedScan scan({});
+    ScanToolPacing pacing = fastMode();
+    pacing.fastVoltageInterval = interval;
+    scan.tool->setPacing(pacing);
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didInitialize"));
+    scan.tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D});
+    ASSERT_TRUE(pumpUntil([&] { return answerEvents(*scan.delegate) >= 60; }));
+    scan.tool->cancelScan();
+    ASSERT_TRUE(scan.waitFor("didCancel"));
+    std::size_t voltage = 0, targets = 0;
+    for (const auto& command : scan.wireAfter("AT DPN")) {
+      if (command == "AT RV") ++voltage;
+      else if (command.rfind("01 0c", 0) == 0 || command.rfind("01 0d", 0) == 0) ++targets;
+    }
+    if (interval.count() == 0) {
+      EXPECT_GE(voltage + 1, targets / 2) << "one voltage read per pass of two targets";
+    } else {
+      EXPECT_EQ(voltage, 1u) << "the first pass reads it, then not for an hour";
+      EXPECT_GE(targets, 59u);
+    }
+  }
+}
+
 TEST(ELM327SimulatorFast, ADroppedConnectionIsReportedOnceWithoutSpinning) {
   SimulatedScan scan({"--drop-after", "40"});
   scan.tool->setPacing(fastMode());

@@ -7,7 +7,7 @@
 #include "screens/account/UserCredentialsViewController.h"
 #include "screens/carlist/RootViewController.h"
 #include "screens/kit/AlertView.h"
-#include "screens/kit/Controls.h"
+#include "screens/kit/ImageButton.h"
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/TableView.h"

@@ -1,7 +1,7 @@
-// Every row of the service 01 parameter table against the table as the product defines it:
-// names, units, ranges, scale labels, and one sample reply's value and text in metric and
-// imperial units. The expectations are written out from the definition, never taken from
-// the code, so a swapped name, bound, formula or converter in any row fails here.
+// Every row of the service 01 parameter table, PID 0x00 to 0x4E, through Sensor: names,
+// units, ranges, scale labels, and one sample reply's value and text in metric and imperial
+// units. The expected values are typed out below, never read from g_sensorDescriptorTable or
+// computed with the formulas, so a swapped name, bound, formula or converter in any row fails.
 //
 // Formula rows decode the data bytes 9C 47 85 2B (A = 156, B = 71, C = 133, D = 43); the
 // rows whose value is a text get a first byte that names one of their texts.
@@ -43,7 +43,7 @@ struct Row {
   Range imperialRange;
   Bytes data;
   std::optional<float> metricValue, imperialValue;  // none: no number (no formula, or a text)
-  std::string metricText, imperialText;             // valueStringForMeasurement1:
+  std::string metricText, imperialText;             // valueStringForMeasurement1(metric)
   std::array<Text, 4> labels;                       // min and max label, metric then imperial
   std::optional<Second> second;
 };

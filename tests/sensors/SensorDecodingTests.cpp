@@ -1,5 +1,6 @@
 // What the dashboard shows for a reply: the table's rows, the formulas, the sensor's values,
-// texts, ranges, labels and history, the text decoders, PID 0x01 and the trouble codes.
+// texts, ranges, labels and history, one measurement of it, the text decoders, PID 0x01, the
+// trouble codes and the JSON.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,6 +10,7 @@
 #include "sensors/Sensor.h"
 #include "sensors/SensorFormulas.h"
 #include "sensors/SensorJson.h"
+#include "sensors/SensorMeasurement.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -93,8 +95,9 @@ TEST(SensorDescriptorTable, RowsNamesAndParticularRows) {
   EXPECT_EQ(table[0x0C].measurement1.maxImperialValue, kSensorNoRange);
 }
 
-// The values the formulas and converters give, with the constants as written (0.7812 for the
-// fuel trims but 0.78125 for the EGR error, 0.0000305 and 0.000122 for the equivalence sensors).
+// The values the formulas and converters give with their rounded constants: 0.7812 for the
+// fuel trims (where 100 / 128 is 0.78125) but 0.78125 for the EGR error, 0.0000305 and
+// 0.000122 for the equivalence sensors (2 / 65536 and 8 / 65536 rounded).
 TEST(SensorFormulas, ValuesOfTheFormulasAndConverters) {
   struct Case {
     const char* what;
@@ -142,7 +145,7 @@ TEST(SensorFormulas, ValuesOfTheFormulasAndConverters) {
     float shown = c.converter ? c.converter(*value) : *value;
     EXPECT_FLOAT_EQ(shown, c.expected) << c.what;
   }
-  // The written constants, not their exact fractions.
+  // With the rounded constants these miss the round numbers of the exact fractions.
   EXPECT_NE(*calcFuelTrimPercentage(Bytes{0x00}.data(), 1), -100.0f);
   EXPECT_NE(*calcEquivalenceRatio(Bytes{0x80, 0x00}.data(), 2), 1.0f);
   EXPECT_NE(*calcEquivalenceVoltage(Bytes{0, 0, 0x80, 0x00}.data(), 4), 4.0f);
@@ -500,4 +503,48 @@ TEST(SensorJson, MeasurementsOfOtherRepliesAreEmpty) {
   nlohmann::ordered_json object;
   addMonitorStatusJson(object, *serviceOneReply(0x05, Bytes{0x83, 0, 0, 0}));
   EXPECT_TRUE(object.is_null());
+}
+
+// One measurement as the rows, the gauge and the JSON read it: measurement 2 only of a
+// multi-value sensor, a text for a text-valued PID, the unit system's bounds.
+TEST(SensorMeasurement, EachMeasurementInEachUnitSystem) {
+  auto coolant = sensorWithReply(0x05, Bytes{0x7B});
+  auto oxygen = sensorWithReply(0x14, Bytes{0x9C, 0x47});
+  auto fuelSystem = sensorWithReply(0x03, Bytes{0x02});
+  struct Case {
+    const char* what;
+    SensorMeasurement measurement;
+    std::string name;
+    SensorValue reading;
+    std::string text;
+    OptionalText unit;
+    std::int32_t min, max;
+  };
+  const Case cases[] = {
+      {"coolant", {*coolant, false, true}, "Engine Coolant Temperature", 83.0f, "83", kDegreesC, -40, 215},
+      {"coolant imperial", {*coolant, false, false}, "Engine Coolant Temperature", 181.4f, "181", kDegreesF, -40, 419},
+      {"a single value has no measurement 2", {*coolant, true, true}, "Engine Coolant Temperature", 83.0f, "83",
+       kDegreesC, -40, 215},
+      {"oxygen sensor's fuel trim", {*oxygen, true, true}, "Short Term Fuel Trim: Bank 1, Sensor 1", -44.5284f, "-44",
+       "%", 0, 100},
+      {"fuel system", {*fuelSystem, false, true}, "Fuel System Status", std::string("Closed Loop"), "Closed Loop",
+       std::nullopt, kSensorNoRange, kSensorNoRange},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.measurement.hasReply()) << c.what;
+    EXPECT_EQ(c.measurement.name(), c.name) << c.what;
+    EXPECT_EQ(c.measurement.reading(), c.reading) << c.what;
+    EXPECT_EQ(c.measurement.valueText(), c.text) << c.what;
+    EXPECT_EQ(c.measurement.unitText(), c.unit) << c.what;
+    EXPECT_EQ(c.measurement.minBound(), c.min) << c.what;
+    EXPECT_EQ(c.measurement.maxBound(), c.max) << c.what;
+    EXPECT_EQ(c.measurement.hasRange(), c.min != kSensorNoRange) << c.what;
+  }
+  EXPECT_EQ(SensorMeasurement(*fuelSystem, false, true).value(), 0.0f) << "a text is no number";
+
+  auto rpm = Sensor::sensorForPID(0x0C);
+  SensorMeasurement unanswered(*rpm, false, true);
+  EXPECT_FALSE(unanswered.hasReply());
+  EXPECT_FALSE(hasValue(unanswered.reading()));
+  EXPECT_EQ(unanswered.value(), 0.0f);
 }

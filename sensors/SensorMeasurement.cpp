@@ -1,4 +1,4 @@
-#include "screens/live/SensorMeasurement.h"
+#include "sensors/SensorMeasurement.h"
 
 #include <variant>
 
@@ -21,6 +21,12 @@ std::string SensorMeasurement::shortName() const {
   return _sensor.shortDescriptionStringForMeasurement1();
 }
 
+SensorValue SensorMeasurement::reading() const {
+  if (!_measurement2) return _sensor.valueForMeasurement1(_metric);
+  std::optional<float> number = _sensor.valueForMeasurement2(_metric);
+  return number ? SensorValue(*number) : SensorValue();
+}
+
 std::string SensorMeasurement::valueText() const {
   if (_measurement2) return _sensor.valueStringForMeasurement2(_metric).value_or("");
   return _sensor.valueStringForMeasurement1(_metric);
@@ -41,21 +47,22 @@ OptionalText SensorMeasurement::maxLabel() const {
 }
 
 float SensorMeasurement::value() const {
-  if (_measurement2) return _sensor.valueForMeasurement2(_metric).value_or(0.0f);
-  SensorValue value = _sensor.valueForMeasurement1(_metric);
-  const float* number = std::get_if<float>(&value);
+  SensorValue current = reading();
+  const float* number = std::get_if<float>(&current);
   return number != nullptr ? *number : 0.0f;
 }
 
-float SensorMeasurement::minValue() const {
-  return static_cast<float>(_measurement2 ? _sensor.minValueForMeasurement2(_metric)
-                                          : _sensor.minValueForMeasurement1(_metric));
+std::int32_t SensorMeasurement::minBound() const {
+  return _measurement2 ? _sensor.minValueForMeasurement2(_metric) : _sensor.minValueForMeasurement1(_metric);
 }
 
-float SensorMeasurement::maxValue() const {
-  return static_cast<float>(_measurement2 ? _sensor.maxValueForMeasurement2(_metric)
-                                          : _sensor.maxValueForMeasurement1(_metric));
+std::int32_t SensorMeasurement::maxBound() const {
+  return _measurement2 ? _sensor.maxValueForMeasurement2(_metric) : _sensor.maxValueForMeasurement1(_metric);
 }
+
+float SensorMeasurement::minValue() const { return static_cast<float>(minBound()); }
+
+float SensorMeasurement::maxValue() const { return static_cast<float>(maxBound()); }
 
 bool SensorMeasurement::hasRange() const { return minValue() != noRangeValue() && maxValue() != noRangeValue(); }
 

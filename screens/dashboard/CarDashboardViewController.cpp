@@ -1,4 +1,4 @@
-#include "screens/dashboard/CarDashboardScreen.h"
+#include "screens/dashboard/CarDashboardViewController.h"
 
 #include <exception>
 
@@ -12,18 +12,18 @@
 #include "scantool/NegativeResponse.h"
 #include "screens/dashboard/SensorDisplayCell.h"
 #include "screens/gauge/RealTimeGaugeViewController.h"
-#include "screens/kit/Controls.h"
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
+#include "screens/kit/Spinner.h"
 #include "screens/troublecodes/TroubleCodeViewController.h"
 #include "screens/widgets/GlobalAppToolbar.h"
 #include "screens/widgets/LoadingCell.h"
-#include "screens/live/RecordedReplies.h"
 #include "screens/live/ScanFailureAlert.h"
 #include "screens/live/ScannerDisconnectedAlert.h"
 #include "sensors/Sensor.h"
 #include "sensors/TroubleCodeReplies.h"
 #include "storage/CarObject.h"
+#include "storage/RecordedReplies.h"
 #include "storage/ScanToolResponseCacheManager.h"
 
 namespace {

@@ -1,15 +1,17 @@
-// One measurement of a sensor in one unit system: the texts, number and bounds that the
-// drawings and labels show. Measurement 2 is read only from a multi-value sensor.
+// One measurement of a sensor in one unit system: the names, reading, texts and bounds that
+// the window's rows, gauges and charts and drivanta-cli's JSON show. Measurement 2 is read
+// only from a multi-value sensor.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/Bytes.h"
+#include "sensors/SensorValue.h"
 
 class Sensor;
-class SensorHistoryRecord;
 
 class SensorMeasurement {
  public:
@@ -18,6 +20,8 @@ class SensorMeasurement {
   bool hasReply() const;
   std::string name() const;       // long name
   std::string shortName() const;  // title of the gauge screen
+  // The number, the decoded text of a text-valued PID, or nothing.
+  SensorValue reading() const;
   // The value as the row shows it; the decoded text for a text-valued PID.
   std::string valueText() const;
   OptionalText unitText() const;
@@ -25,6 +29,9 @@ class SensorMeasurement {
   OptionalText maxLabel() const;
   // The current number; 0 when there is none.
   float value() const;
+  // The bounds in the measurement's units; kSensorNoRange when it has no range.
+  std::int32_t minBound() const;
+  std::int32_t maxBound() const;
   // The bounds as floats; 2147483648.0 when the measurement has no range.
   float minValue() const;
   float maxValue() const;

@@ -15,14 +15,16 @@ class Label;
 class QLineEdit;
 class WebPageView;
 
-class MailComposerScreen : public Screen {
+class MailComposerViewController : public Screen {
   Q_OBJECT
  public:
-  using Delegate = std::function<void(MailComposerScreen&, MailComposeResult, const std::optional<PlatformError>&)>;
+  using Delegate =
+      std::function<void(MailComposerViewController&, MailComposeResult, const std::optional<PlatformError>&)>;
 
-  explicit MailComposerScreen(MailMessage message);
+  explicit MailComposerViewController(MailMessage message);
 
-  // mailComposeController:didFinishWithResult:error:
+  // Called once, when the mail is sent, saved or cancelled
+  // (AboutViewController::mailComposeControllerDidFinishWithResultError).
   void setDelegate(Delegate delegate) { _delegate = std::move(delegate); }
   // The message as the fields now say.
   MailMessage message() const;
@@ -32,10 +34,7 @@ class MailComposerScreen : public Screen {
   void cancel();
 
   QLineEdit* recipientsField() const { return _recipients; }
-  QLineEdit* subjectField() const { return _subject; }
-  WebPageView* bodyPreview() const { return _preview; }
   Label* attachmentLabel() const { return _attachment; }
-  bool isSending() const { return _sending; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -1,4 +1,5 @@
-// What the live screens do with every reply of a car's scan: keep it for the server.
+// What a scan does with every reply of a car, in the window and in `drivanta-cli record`:
+// keep it for the server.
 #pragma once
 
 #include <memory>

@@ -1,13 +1,14 @@
-#include "screens/about/MailComposerScreen.h"
+#include "screens/about/MailComposerViewController.h"
 
 #include <QLineEdit>
 #include <QPainter>
 
 #include "platform/Paths.h"
 #include "platform/qt/Translations.h"
-#include "screens/kit/Controls.h"
 #include "screens/kit/Drawing.h"
+#include "screens/kit/ImageButton.h"
 #include "screens/kit/Label.h"
+#include "screens/kit/WebPageView.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ QLineEdit* makeField(QWidget* parent, const QString& text, const QString& name) 
 
 }  // namespace
 
-MailComposerScreen::MailComposerScreen(MailMessage message)
+MailComposerViewController::MailComposerViewController(MailMessage message)
     : _message(std::move(message)),
       _recipients(makeField(this, {}, localized("To"))),
       _subject(makeField(this, QString::fromStdString(_message.subject), localized("Subject"))),
@@ -69,7 +70,7 @@ MailComposerScreen::MailComposerScreen(MailMessage message)
   connect(_saveButton, &QAbstractButton::clicked, this, [this] { save(); });
 }
 
-void MailComposerScreen::resizeEvent(QResizeEvent* event) {
+void MailComposerViewController::resizeEvent(QResizeEvent* event) {
   Screen::resizeEvent(event);
   int width = this->width() - 2 * kMargin;
   _recipients->setGeometry(kMargin + kCaptionWidth, kMargin, width - kCaptionWidth, kFieldHeight);
@@ -81,7 +82,7 @@ void MailComposerScreen::resizeEvent(QResizeEvent* event) {
   _saveButton->setGeometry(kMargin, height() - 44 - kMargin, width, 44);
 }
 
-void MailComposerScreen::paintEvent(QPaintEvent*) {
+void MailComposerViewController::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
   QColor caption = unitColor(0.45, 0.45, 0.45);
@@ -93,7 +94,7 @@ void MailComposerScreen::paintEvent(QPaintEvent*) {
   for (int y : {kMargin + kFieldHeight, kMargin + 2 * kFieldHeight + 1}) painter.drawLine(kMargin, y, width() - kMargin, y);
 }
 
-MailMessage MailComposerScreen::message() const {
+MailMessage MailComposerViewController::message() const {
   MailMessage message = _message;
   message.recipients.clear();
   for (const auto& recipient : _recipients->text().split(',', Qt::SkipEmptyParts)) {
@@ -104,11 +105,11 @@ MailMessage MailComposerScreen::message() const {
   return message;
 }
 
-void MailComposerScreen::send() {
+void MailComposerViewController::send() {
   if (_sending || _finished) return;
   _sending = true;
   setRightBarItemEnabled(false);
-  QPointer<MailComposerScreen> self(this);
+  QPointer<MailComposerViewController> self(this);
   DesktopMail::send(message(), [self](MailComposeResult result, std::optional<PlatformError> error) {
     if (!self) return;
     self->_sending = false;
@@ -116,7 +117,7 @@ void MailComposerScreen::send() {
   });
 }
 
-void MailComposerScreen::save() {
+void MailComposerViewController::save() {
   if (_sending || _finished) return;
   auto documents = paths::documentsFolder();
   PlatformError error{0, "NSPOSIXErrorDomain", "No documents folder"};
@@ -127,12 +128,12 @@ void MailComposerScreen::save() {
   }
 }
 
-void MailComposerScreen::cancel() {
+void MailComposerViewController::cancel() {
   if (_sending || _finished) return;
   finish(MailComposeResult::Cancelled, std::nullopt);
 }
 
-void MailComposerScreen::finish(MailComposeResult result, const std::optional<PlatformError>& error) {
+void MailComposerViewController::finish(MailComposeResult result, const std::optional<PlatformError>& error) {
   _finished = true;
   if (_delegate) _delegate(*this, result, error);
 }

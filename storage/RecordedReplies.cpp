@@ -1,4 +1,4 @@
-#include "screens/live/RecordedReplies.h"
+#include "storage/RecordedReplies.h"
 
 #include "storage/CarObject.h"
 #include "storage/ScanToolResponseCacheManager.h"
