@@ -1,11 +1,9 @@
-# drivanta_add_subfolders([EXCEPT folder...] [LAST folder...] [SKIP_QT_WITHOUT_SCREENS]):
-# adds every subfolder of the current folder that has a CMakeLists.txt (a glob: a new
-# folder needs no edit to its parent), but the EXCEPT ones, which the caller adds
-# elsewhere. The LAST folders come after all the others, in the order given: they read
-# what the others registered. SKIP_QT_WITHOUT_SCREENS leaves out the folders that use
-# the window or the screens when the build has none (DRIVANTA_SCREENS off).
+# drivanta_add_subfolders([EXCEPT folder...] [LAST folder...]): adds every subfolder of the
+# current folder that has a CMakeLists.txt (a glob: a new folder needs no edit to its
+# parent), but the EXCEPT ones, which the caller adds elsewhere. The LAST folders come
+# after all the others, in the order given: they read what the others registered.
 function(drivanta_add_subfolders)
-  cmake_parse_arguments(PARSE_ARGV 0 _subfolders "SKIP_QT_WITHOUT_SCREENS" "" "EXCEPT;LAST")
+  cmake_parse_arguments(PARSE_ARGV 0 _subfolders "" "" "EXCEPT;LAST")
   file(GLOB _entries LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*")
   set(_first)
   foreach(_entry ${_entries})
@@ -16,13 +14,15 @@ function(drivanta_add_subfolders)
     endif()
   endforeach()
   foreach(_name ${_first} ${_subfolders_LAST})
-    set(_dir "${CMAKE_CURRENT_SOURCE_DIR}/${_name}")
-    if(_subfolders_SKIP_QT_WITHOUT_SCREENS AND NOT DRIVANTA_SCREENS)
-      drivanta_needs_screens("${_dir}" _screens)
-      if(_screens)
-        continue()
-      endif()
-    endif()
-    add_subdirectory("${_dir}")
+    add_subdirectory("${CMAKE_CURRENT_SOURCE_DIR}/${_name}")
   endforeach()
 endfunction()
+
+# drivanta_needs_qt(): the first line of a test or benchmark folder that uses Qt (the window,
+# the screens, the Qt bindings), which a build without the screens (DRIVANTA_SCREENS off)
+# leaves out. A macro, so that its return() ends the folder's own CMakeLists.txt.
+macro(drivanta_needs_qt)
+  if(NOT DRIVANTA_SCREENS)
+    return()
+  endif()
+endmacro()

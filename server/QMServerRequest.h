@@ -1,7 +1,6 @@
 // One request to the server, built for one of the five request kinds.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,9 +33,9 @@ class QMServerRequest : public HttpRequest {
   void setRequestCreateCars(const std::vector<CarObjectPtr>& cars);
   // DELETE /v2/cars/carID/
   void setRequestDeleteCar(const CarObject& car);
-  // POST /v2/cars/carID/responses/ with the upload file's bytes unchanged, under the
-  // upload deadline. False (and nothing to send) when the file cannot be read.
-  bool setRequestUploadScanToolResponsesAtPathForCar(const std::filesystem::path& path, const std::string& carID);
+  // POST /v2/cars/carID/responses/ with an upload file's bytes unchanged, under the
+  // upload deadline.
+  void setRequestUploadScanToolResponsesForCar(Bytes uploadFile, const std::string& carID);
 
   const std::string& baseURL() const { return _baseURL; }
   const RESTAPIMethod* apiMethod() const { return _apiMethod.get(); }

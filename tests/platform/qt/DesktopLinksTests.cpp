@@ -1,14 +1,8 @@
-// Links open on the desktop; the network activity spinner follows the counted
-// indicator; the rating page is a link on a reserved domain.
+// Links open on the desktop; the rating page is a link on a reserved domain.
 #include <QDesktopServices>
 #include <gtest/gtest.h>
 
-#include "platform/ActivityIndicator.h"
-#include "platform/RunLoop.h"
 #include "platform/qt/DesktopLinks.h"
-#include "screens/kit/NavigationController.h"
-#include "screens/kit/Screen.h"
-#include "tests/support/ui/UiTestSupport.h"
 
 namespace {
 // Takes the place of xdg-open for the test's schemes.
@@ -46,17 +40,4 @@ TEST(DesktopLinks, TheRatingPageIsOnAReservedDomainAndOpens) {
   EXPECT_EQ(desktop.opened[0], ratingPageURL());
 }
 
-TEST(NetworkActivity, TheBarShowsASpinnerWhileARequestRuns) {
-  auto* root = new Screen;
-  root->setTitle("My Cars");
-  NavigationController navigation(root);
-  navigation.resize(320, 480);
-  navigation.show();
-  EXPECT_FALSE(navigation.navigationBar()->isNetworkActivityShown());
-  NetworkActivityIndicator::begin();
-  ASSERT_TRUE(uitest::waitUntil([&] { return navigation.navigationBar()->isNetworkActivityShown(); }));
-  NetworkActivityIndicator::end();
-  ASSERT_TRUE(uitest::waitUntil([&] { return !navigation.navigationBar()->isNetworkActivityShown(); }));
-}
-
-#include "DesktopTests.moc"
+#include "DesktopLinksTests.moc"

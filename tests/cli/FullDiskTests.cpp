@@ -7,18 +7,12 @@
 #include <functional>
 #include <thread>
 
-#include "tests/support/ChildProcess.h"
+#include "tests/cli/CliTestSupport.h"
 #include "tests/support/Elm327Simulator.h"
 #include "tests/support/TestSupport.h"
 
 namespace fulldisktests {
 namespace {
-
-std::size_t occurrences(const std::string& text, const std::string& fragment) {
-  std::size_t count = 0;
-  for (auto at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++count;
-  return count;
-}
 
 class FullDiskTest : public testing::Test {
  protected:
@@ -26,7 +20,7 @@ class FullDiskTest : public testing::Test {
     if (runProgram("/usr/bin/unshare", {"-rm", "true"}, home.root()).status != 0) {
       GTEST_SKIP() << "no private mount namespace here (unshare -rm)";
     }
-    auto added = runProgram(DRIVANTA_CLI_PROGRAM, {"cars", "add", "--name", "Logger"}, home.root());
+    auto added = runProgram(cli(), {"cars", "add", "--name", "Logger"}, home.root());
     ASSERT_EQ(added.status, 0) << added.err;
     carID = added.out.substr(0, 36);
     std::filesystem::create_directories(disk);
@@ -41,7 +35,7 @@ class FullDiskTest : public testing::Test {
     std::vector<std::string> command{"XDG_DATA_HOME=" + (disk / "data").string(),
                                      "XDG_CONFIG_HOME=" + (disk / "config").string(),
                                      "/usr/bin/unshare", "-rm", "sh", "-c", script, disk.string(),
-                                     home.root().string(), DRIVANTA_CLI_PROGRAM};
+                                     home.root().string(), cli().string()};
     command.insert(command.end(), args.begin(), args.end());
     return std::make_unique<ChildProcess>("/usr/bin/env", command, home.root());
   }

@@ -1,3 +1,4 @@
+// drivanta-cli cars, run as a user runs it, against a temporary home.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,22 +12,16 @@
 #include "scantool/ScanToolResponse.h"
 #include "storage/CarObjectCacheManager.h"
 #include "storage/ReplyJournal.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/cli/CliTestSupport.h"
 #include "tests/support/TerminalProgram.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-std::size_t cliDisplayWidth(const std::string& line) {
-  std::size_t width = 0;
-  for (char c : line) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return width;
-}
-
 class CliCarsTest : public testing::Test {
  protected:
   ProgramResult cli(const std::vector<std::string>& args, const std::string& input = "") {
-    return runProgram(DRIVANTA_CLI_PROGRAM, args, home.root(), input);
+    return runCli(home, args, input);
   }
   nlohmann::json listed() {
     auto result = cli({"cars", "--json"});
@@ -62,7 +57,7 @@ TEST_F(CliCarsTest, AddListAndRemoveACar) {
   EXPECT_NE(table.out.find(id), std::string::npos);
   EXPECT_NE(table.out.find("1 upload file\n"), std::string::npos) << table.out;
   std::istringstream lines(table.out);
-  for (std::string line; std::getline(lines, line);) EXPECT_LE(cliDisplayWidth(line), 80u) << line;
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(displayWidth(line), 80u) << line;
 
   auto removed = cli({"cars", "remove", id});
   EXPECT_EQ(removed.status, 0) << removed.err;
@@ -87,11 +82,11 @@ TEST_F(CliCarsTest, RemovingACarWithWaitingRepliesAsksFirst) {
   }
   TerminalSession declining;
   declining.typed = "no\n";
-  EXPECT_EQ(runInTerminal(DRIVANTA_CLI_PROGRAM, {"cars", "remove", id}, declining).status, 1);
+  EXPECT_EQ(runInTerminal(::cli(), {"cars", "remove", id}, declining).status, 1);
   EXPECT_EQ(listed().size(), 1u);
   TerminalSession confirming;
   confirming.typed = "yes\n";
-  auto removed = runInTerminal(DRIVANTA_CLI_PROGRAM, {"cars", "remove", id}, confirming);
+  auto removed = runInTerminal(::cli(), {"cars", "remove", id}, confirming);
   EXPECT_EQ(removed.status, 0) << removed.output;
   EXPECT_NE(removed.output.find("Type yes to remove: "), std::string::npos) << removed.output;
   EXPECT_FALSE(std::filesystem::exists(documents() / id));
@@ -115,13 +110,13 @@ TEST_F(CliCarsTest, ACarIsNamedByAPrefixOfItsIdOrItsName) {
   EXPECT_NE(cli({"cars"}).out.find("  Vanessa's car with a name far too long for a table column  "), std::string::npos);
   TerminalSession narrow;
   narrow.columns = 80;
-  auto cut = runInTerminal(DRIVANTA_CLI_PROGRAM, {"cars"}, narrow);
+  auto cut = runInTerminal(::cli(), {"cars"}, narrow);
   EXPECT_NE(cut.output.find("Vanessa's ca\xE2\x80\xA6"), std::string::npos) << cut.output;
   std::istringstream lines(cut.output);
-  for (std::string line; std::getline(lines, line);) EXPECT_LE(cliDisplayWidth(line), 81u) << line;  // with its \r
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(displayWidth(line), 81u) << line;  // with its \r
   TerminalSession wide;
   wide.columns = 160;
-  EXPECT_NE(runInTerminal(DRIVANTA_CLI_PROGRAM, {"cars"}, wide).output.find("far too long for a table column"),
+  EXPECT_NE(runInTerminal(::cli(), {"cars"}, wide).output.find("far too long for a table column"),
             std::string::npos);
 
   // By exact name (not "Van" inside "Blue Van"), by a start of the id in lower case.
@@ -202,7 +197,7 @@ TEST_F(CliCarsTest, EveryProgramsChangesMergeIntoTheOneArchive) {
   std::vector<std::unique_ptr<ChildProcess>> adders;
   for (int i = 0; i < 8; ++i) {
     adders.push_back(std::make_unique<ChildProcess>(
-        DRIVANTA_CLI_PROGRAM, std::vector<std::string>{"cars", "add", "--name", "Car " + std::to_string(i)},
+        ::cli(), std::vector<std::string>{"cars", "add", "--name", "Car " + std::to_string(i)},
         home.root()));
   }
   for (auto& adder : adders) EXPECT_EQ(adder->wait(std::chrono::seconds(30)), 0) << adder->standardError();

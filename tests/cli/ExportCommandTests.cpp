@@ -1,4 +1,5 @@
-// drivanta-cli export: recorded replies as CSV rows that a spreadsheet reads back.
+// drivanta-cli export: recorded replies as CSV rows that a spreadsheet reads back, also after
+// their upload files went to the server.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "storage/ReplyHistory.h"
+#include "storage/SqliteDatabase.h"
 #include "tests/cli/CliTestSupport.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/Elm327Simulator.h"
 
 namespace {
 
@@ -61,7 +64,7 @@ class ExportTest : public testing::Test {
                            record(3, 0, "ATM=", 1766083202.0), record(1, 0x0C, "GvA=", 1766169600.0)};
     std::ofstream(home.documents() / car / "SerializedScanToolResponses-2025-12-18 19:00:00 +0000.json") << file.dump();
   }
-  ProgramResult run(const std::vector<std::string>& args) { return runProgram(cli(), args, home.root()); }
+  ProgramResult run(const std::vector<std::string>& args) { return runCli(home, args); }
   std::string decodedValue(const std::string& line, std::size_t measurement) {
     auto decoded = nlohmann::json::parse(run({"decode", line}).out);
     auto value = decoded["measurements"][measurement]["value"];
@@ -162,3 +165,62 @@ TEST_F(ExportTest, OutputDashIsStandardOutputAndForceReplacesAFile) {
   EXPECT_EQ(text.str(), plain.out);
   EXPECT_EQ(run({"export", "--car", car, "--force"}).status, 2);  // --force goes with --output FILE
 }
+
+namespace {
+
+// What was recorded stays exportable after its upload files went to the server, for the
+// days kept: record against the simulator, sync against this server, export.
+TEST_F(CliTest, RecordedRepliesStayExportableAfterSyncForTheDaysKept) {
+  const std::string header = "time,pid,name,value,unit,latitude,longitude\r\n";
+  Elm327Simulator simulator;
+  auto added = cli({"cars", "add", "--name", "Logger"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::string car = added.out.substr(0, 36);
+  auto record = [&](const char* seconds) {
+    auto recorded = cli({"record", "--car", car, "--host", simulator.host(), "--port",
+                         std::to_string(simulator.port()), "--seconds", seconds});
+    ASSERT_EQ(recorded.status, 0) << recorded.err.substr(0, 4000);
+    ASSERT_FALSE(carfolder::uploadFilesForCarID(car).empty());
+  };
+  auto exported = [&] {
+    auto result = cli({"export", "--car", car, "--csv"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    return result.out;
+  };
+  auto sync = [&] {
+    auto synced = cli({"sync", "--server", serverOption()});
+    ASSERT_EQ(synced.status, 0) << synced.out << synced.err;
+    EXPECT_TRUE(carfolder::uploadFilesForCarID(car).empty()) << "the upload files are deleted as before";
+  };
+  ASSERT_EQ(cli({"account", "set", "--user", "cli-user"}, "cli-pass-123\n").status, 0);
+
+  record("8");
+  const std::string recorded = exported();
+  std::vector<std::string> times;
+  std::istringstream lines(recorded);
+  for (std::string line; std::getline(lines, line);) times.push_back(line.substr(0, line.find(',')));
+  ASSERT_GT(times.size(), 100u) << recorded.substr(0, 2000);
+  EXPECT_TRUE(std::is_sorted(times.begin() + 1, times.end()));
+  sync();
+  EXPECT_EQ(exported(), recorded);
+
+  // Two days on (the upload moves back in the history file): kept for 3 days, not for 1.
+  {
+    sqlite::Database history(home.documents() / ReplyHistory::kFileName);
+    ASSERT_TRUE(history.execute("UPDATE replies SET uploaded_at = uploaded_at - 2 * 86400")) << history.errorMessage();
+  }
+  ASSERT_EQ(cli({"config", "set", "history.days", "3"}).status, 0);
+  EXPECT_EQ(exported(), recorded);
+  ASSERT_EQ(cli({"config", "set", "history.days", "1"}).status, 0);
+  EXPECT_EQ(exported(), header);
+
+  // 0 keeps nothing once uploaded; what waits for the server is still there.
+  ASSERT_EQ(cli({"config", "set", "history.days", "0"}).status, 0);
+  EXPECT_NE(cli({"config"}).out.find("history.days 0\n"), std::string::npos);
+  record("7");
+  EXPECT_NE(exported(), header);
+  sync();
+  EXPECT_EQ(exported(), header);
+}
+
+}  // namespace

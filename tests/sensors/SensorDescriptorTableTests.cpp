@@ -2,6 +2,8 @@
 // units, ranges, scale labels, and one sample reply's value and text in metric and imperial
 // units. The expected values are typed out below, never read from g_sensorDescriptorTable or
 // computed with the formulas, so a swapped name, bound, formula or converter in any row fails.
+// The table as a whole: one row per PID, the oxygen-sensor families' second measurement,
+// and particular rows' units, bounds and converters.
 //
 // Formula rows decode the data bytes 9C 47 85 2B (A = 156, B = 71, C = 133, D = 43); the
 // rows whose value is a text get a first byte that names one of their texts.
@@ -360,11 +362,72 @@ INSTANTIATE_TEST_SUITE_P(AllRows, DescriptorRow, testing::ValuesIn(kRows), [](co
   return std::string(name);
 });
 
-TEST(DescriptorTable, HasOneRowPerPidUpTo0x4E) {
+TEST(SensorDescriptorTable, HasOneRowPerPidUpTo0x4E) {
   ASSERT_EQ(kRows.size(), 79u);
   for (std::uint32_t pid = 0; pid < kRows.size(); ++pid) EXPECT_EQ(kRows[pid].pid, pid);
   EXPECT_EQ(g_sensorDescriptorTable.size(), 79u);
   EXPECT_EQ(Sensor::sensorForPID(0x4F), nullptr);
+}
+
+TEST(SensorDescriptorTable, RowsNamesAndParticularRows) {
+  ASSERT_EQ(g_sensorDescriptorTable.size(), 79u);
+  for (std::size_t pid = 0; pid < g_sensorDescriptorTable.size(); ++pid) {
+    const multi_sensor_t& row = g_sensorDescriptorTable[pid];
+    EXPECT_EQ(row.pid, pid);
+    bool family = (pid >= 0x14 && pid <= 0x1B) || (pid >= 0x24 && pid <= 0x2B) || (pid >= 0x34 && pid <= 0x3B);
+    EXPECT_EQ(row.measurement2.calcFunction != nullptr, family) << pid;
+    if (!family) {
+      EXPECT_EQ(row.measurement2.description, nullptr) << pid;
+      EXPECT_EQ(row.measurement2.metricUnit, nullptr) << pid;
+      EXPECT_EQ(row.measurement2.convertFunction, nullptr) << pid;
+    }
+  }
+  EXPECT_EQ(sensorDescriptorForPID(0x4F), nullptr);
+  EXPECT_STREQ(sensorDescriptorForPID(0x4E)->measurement1.description, "Time Since Trouble Codes Cleared");
+
+  struct FamilyNames {
+    std::uint32_t pid;
+    const char *name1, *short1, *name2, *short2;
+  };
+  const FamilyNames families[] = {
+      {0x14, "Oxygen Voltage: Bank 1, Sensor 1", "OVB1S1", "Short Term Fuel Trim: Bank 1, Sensor 1", "STFB1S1"},
+      {0x17, "Oxygen Voltage: Bank 1, Sensor 4", "OVB1S4", "Short Term Fuel Trim: Bank 1, Sensor 4", "STFB1S4"},
+      {0x1A, "Oxygen Voltage: Bank 2, Sensor 3", "OVB2S3", "Short Term Fuel Trim: Bank 2, Sensor 3", "STFB2S3"},
+      {0x1B, "Oxygen Voltage: Bank 2, Sensor 4", "OVB2S4", "Short Term Fuel Trim: Bank 2, Sensor 4", "STFB2S4"},
+      {0x24, "Equivalence Ratio: O2S1", "R O2S1", "Voltage: O2S1", "V O2S1"},
+      {0x2B, "Equivalence Ratio: O2S8", "R O2S8", "Voltage: O2S8", "V O2S8"},
+      {0x34, "Equivalence Ratio: O2S1", "R O2S1", "Current: O2S1", "C O2S1"},
+      {0x3B, "Equivalence Ratio: O2S8", "R O2S8", "Current: O2S8", "C O2S8"},
+  };
+  for (const auto& family : families) {
+    const multi_sensor_t& row = g_sensorDescriptorTable[family.pid];
+    EXPECT_STREQ(row.measurement1.description, family.name1);
+    EXPECT_STREQ(row.measurement1.shortDescription, family.short1);
+    EXPECT_STREQ(row.measurement2.description, family.name2);
+    EXPECT_STREQ(row.measurement2.shortDescription, family.short2);
+  }
+
+  const auto& table = g_sensorDescriptorTable;
+  EXPECT_STREQ(table[0x05].measurement1.metricUnit, "\u02DA" "C");
+  EXPECT_STREQ(table[0x05].measurement1.imperialUnit, "\u02DA" "F");
+  EXPECT_STREQ(table[0x0F].measurement1.metricUnit, "C");
+  EXPECT_STREQ(table[0x3C].measurement1.imperialUnit, "F");
+  EXPECT_STREQ(table[0x0E].measurement1.metricUnit, "i");
+  EXPECT_STREQ(table[0x24].measurement1.metricUnit, "");
+  EXPECT_STREQ(table[0x01].measurement1.shortDescription,
+               "Includes Malfunction Indicator Lamp (MIL) status and number of DTCs.");
+  EXPECT_EQ(table[0x0A].measurement1.calcFunction, nullptr);
+  EXPECT_NE(table[0x0A].measurement1.convertFunction, nullptr);
+  EXPECT_EQ(table[0x46].measurement1.minImperialValue, -104);
+  EXPECT_EQ(table[0x46].measurement1.maxImperialValue, 355);
+  EXPECT_EQ(table[0x0F].measurement1.maxImperialValue, 419);
+  EXPECT_EQ(table[0x20].measurement1.description, nullptr);
+  EXPECT_EQ(table[0x20].measurement1.maxMetricValue, 0);
+  EXPECT_EQ(table[0x20].measurement1.maxImperialValue, 0);
+  EXPECT_EQ(table[0x40].measurement1.description, nullptr);
+  EXPECT_EQ(table[0x40].measurement1.maxMetricValue, kSensorNoRange);
+  EXPECT_EQ(table[0x03].measurement1.minMetricValue, kSensorNoRange);
+  EXPECT_EQ(table[0x0C].measurement1.maxImperialValue, kSensorNoRange);
 }
 
 }  // namespace

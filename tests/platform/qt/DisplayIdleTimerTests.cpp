@@ -5,7 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/qt/DisplayIdleTimer.h"
-#include "tests/kit/FakeScreenSaver.h"
+#include "tests/platform/qt/FakeScreenSaver.h"
 #include "tests/support/ui/UiTestSupport.h"
 
 TEST(DisplayIdleTimer, InhibitsTheScreenSaverWhileDisabledAndReleasesItAfter) {

@@ -5,8 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/TestSupport.h"
+#include "tests/cli/CliTestSupport.h"
 
 namespace {
 
@@ -14,7 +13,7 @@ ProgramResult decode(const std::vector<std::string>& args) {
   TemporaryHome home;
   std::vector<std::string> all{"decode"};
   all.insert(all.end(), args.begin(), args.end());
-  return runProgram(toolsFolder() / "drivanta-cli" / "drivanta-cli", all, home.root());
+  return runCli(home, all);
 }
 
 }  // namespace
