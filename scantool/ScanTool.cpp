@@ -363,6 +363,8 @@ void ScanTool::scanThreadSleep(std::chrono::milliseconds duration) {
 
 void ScanTool::runScan(std::stop_token stop) {
   _scanStop = stop;
+  _scanStopWake.clear();
+  std::stop_callback wakeOnStop(stop, [this] { _scanStopWake.raise(); });
   try {
     runScanSteps(stop);
   } catch (const std::exception& error) {
@@ -491,7 +493,7 @@ void ScanTool::pollAsRepliesCome(const std::stop_token& stop) {
         continue;
       }
     }
-    waitForReply(kFastReplyWaitSlice);
+    waitForReply(kFastReplyWaitLimit);
     getResponse();
   }
 }

@@ -23,6 +23,7 @@
 
 #include "platform/Location.h"
 #include "platform/Streams.h"
+#include "platform/WakeSignal.h"
 #include "scantool/ScanToolDelegate.h"
 #include "scantool/ScanToolServices.h"
 
@@ -75,8 +76,9 @@ struct ScanToolPacing {
   std::chrono::milliseconds fastVoltageInterval{1000};
 };
 
-// How long a fast scan waits on the transport at a time: bounds how late it notices a cancel.
-inline constexpr std::chrono::milliseconds kFastReplyWaitSlice{20};
+// The longest a fast scan waits on the transport at a time. The wait ends early for the
+// reply's bytes, its time limit or a cancel, so a scan waiting on a slow adapter sleeps.
+inline constexpr std::chrono::milliseconds kFastReplyWaitLimit{1000};
 
 // Which callback an event is for, and what it carries.
 enum class ScanToolEvent {
@@ -204,6 +206,8 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   // class can only sleep; a transport that can wait on its stream does.
   virtual void waitForReply(std::chrono::milliseconds limit);
   bool scanCancelled() const;
+  // Readable once the running scan is cancelled: for waits in poll(2).
+  int scanStopWakeFd() const { return _scanStopWake.fd(); }
   void stopScanThread();
 
   std::atomic<unsigned> _currentPIDGroup{0};
@@ -252,6 +256,7 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   std::condition_variable_any _sleepWake;
   unsigned _workSignal = 0;  // guarded by _sleepLock
   std::stop_token _scanStop;
+  WakeSignal _scanStopWake;
   // Scan thread only: the highest step rank this initialisation reached, and whether a
   // new one was reached since the wait last looked.
   int _initialisationBestStep = -1;
