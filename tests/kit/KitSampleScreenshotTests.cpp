@@ -9,8 +9,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include "screens/kit/NavigationController.h"
-#include "screens/sample/KitSampleScreen.h"
-#include "screens/screenshots/ScreenshotRegistry.h"
+#include "screens/harness/sample/KitSampleScreen.h"
+#include "screens/harness/screenshots/ScreenshotRegistry.h"
 #include "screens/widgets/ActivityIndicatorHUD.h"
 #include "tests/support/ui/UiTestSupport.h"
 

@@ -12,6 +12,7 @@ headers=(
   scantool/golink/GoLinkFrames.h scantool/kestrix/KestrixWifiFrames.h scantool/elm327/ELM327.h
   sensors/Sensor.h storage/CarObject.h app/SettingsManager.h app/DrivantaAppDelegate.h
   server/CarSyncManager.h tools/simcar/CarProfile.h tests/support/TestSupport.h
+  screens/cars/CarList.h screens/harness/screenshots/ScreenshotRegistry.h
 )
 
 for header in "${headers[@]}"; do
@@ -58,6 +59,10 @@ refused sensors/Decoder.cpp                 <curl/curl.h>
 ok      screens/kit/Table.cpp               "platform/qt/MainRunLoop.h"
 ok      screens/cars/CarList.cpp            "storage/CarObject.h"
 refused screens/cars/CarList.cpp            "tests/support/TestSupport.h"
+refused screens/cars/CarListScreenshots.cpp "tests/support/TestSupport.h"
+refused screens/cars/CarList.cpp            "screens/harness/screenshots/ScreenshotRegistry.h"
+ok      screens/harness/screenshots/CarListScreenshots.cpp "tests/support/TestSupport.h"
+ok      screens/harness/screenshots/CarListScreenshots.cpp "screens/cars/CarList.h"
 refused newfolder/Thing.cpp                 "scantool/ScanTool.h"
 CASES
 exit "$failed"

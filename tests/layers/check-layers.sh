@@ -9,7 +9,7 @@ cd "${1:-.}"
 # These look-ups set REPLY rather than print, so that the loop starts no subshells.
 layer_of() {
   case $1 in
-    screens/*Screenshots.cpp) REPLY=harness ;;  # screenshot states: built into the harness only
+    screens/harness/*) REPLY=harness ;;  # the sample screen, screenshot states, image renderer: never in drivanta
     platform/qt/*) REPLY=platform-qt ;;
     platform/*) REPLY=platform ;;
     scantool/ScanToolCommand.* | scantool/ScanToolResponse.* | scantool/ScanToolServices.h) REPLY=records ;;

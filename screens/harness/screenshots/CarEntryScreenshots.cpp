@@ -1,11 +1,11 @@
 // The car entry form, empty and with a validation error, for the screenshot harness.
 #include "screens/carentry/AddCarViewController.h"
 #include "screens/carlist/RootViewController.h"
-#include "screens/forms/ScreenshotSandbox.h"
+#include "screens/harness/screenshots/ScreenshotSandbox.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/TextField.h"
-#include "screens/screenshots/ScreenshotRegistry.h"
+#include "screens/harness/screenshots/ScreenshotRegistry.h"
 #include "screens/widgets/ShortTextEntryCell.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "screens/forms/ScreenshotSandbox.h"
+#include "screens/harness/screenshots/ScreenshotSandbox.h"
 
 #include <cstdlib>
 #include <filesystem>

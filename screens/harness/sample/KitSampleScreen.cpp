@@ -1,4 +1,4 @@
-#include "screens/sample/KitSampleScreen.h"
+#include "screens/harness/sample/KitSampleScreen.h"
 
 #include "platform/qt/Translations.h"
 #include "screens/kit/AlertView.h"

@@ -11,9 +11,9 @@
 #include "platform/qt/QtRunLoop.h"
 #include "platform/qt/Translations.h"
 #include "screens/kit/Animation.h"
-#include "screens/forms/ScreenshotSandbox.h"
+#include "screens/harness/screenshots/ScreenshotSandbox.h"
 #include "screens/kit/Drawing.h"
-#include "screens/screenshots/ScreenshotRegistry.h"
+#include "screens/harness/screenshots/ScreenshotRegistry.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -1,8 +1,8 @@
 // Screens in named states for the screenshot harness (drivanta-screenshots) and
-// tests. Each screen folder registers its own states in a file it lists with
-// drivanta_screenshot_states() in its CMakeLists.txt:
+// tests. Each screen folder's states are a file of their own beside this one
+// (<Folder>Screenshots.cpp), listed in this folder's CMakeLists.txt:
 //
-//   #include "screens/screenshots/ScreenshotRegistry.h"
+//   #include "screens/harness/screenshots/ScreenshotRegistry.h"
 //   DRIVANTA_SCREENSHOT("carlist-empty", [] { return makeWindowShowingTheList(); });
 //
 // A state is a function that builds a top-level widget (usually an AppWindow with

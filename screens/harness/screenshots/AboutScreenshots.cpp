@@ -5,10 +5,10 @@
 #include "screens/about/HelpViewController.h"
 #include "screens/about/MailComposerViewController.h"
 #include "screens/carlist/RootViewController.h"
-#include "screens/forms/ScreenshotSandbox.h"
+#include "screens/harness/screenshots/ScreenshotSandbox.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/NavigationController.h"
-#include "screens/screenshots/ScreenshotRegistry.h"
+#include "screens/harness/screenshots/ScreenshotRegistry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "screens/screenshots/ScreenshotRegistry.h"
+#include "screens/harness/screenshots/ScreenshotRegistry.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,11 +5,11 @@
 
 #include "app/SettingsManager.h"
 #include "screens/carlist/RootViewController.h"
-#include "screens/forms/ScreenshotSandbox.h"
+#include "screens/harness/screenshots/ScreenshotSandbox.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/TableView.h"
-#include "screens/screenshots/ScreenshotRegistry.h"
+#include "screens/harness/screenshots/ScreenshotRegistry.h"
 #include "screens/settings/ScanToolSettingsController.h"
 
 namespace {

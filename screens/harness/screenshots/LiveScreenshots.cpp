@@ -15,7 +15,7 @@
 #include "screens/kit/WindowAlertPresenter.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/TableView.h"
-#include "screens/screenshots/ScreenshotRegistry.h"
+#include "screens/harness/screenshots/ScreenshotRegistry.h"
 #include "screens/troublecodes/TroubleCodeViewController.h"
 #include "sensors/Sensor.h"
 #include "storage/CarObject.h"

@@ -2,11 +2,11 @@
 #include <QAbstractButton>
 
 #include "screens/carlist/RootViewController.h"
-#include "screens/forms/ScreenshotSandbox.h"
+#include "screens/harness/screenshots/ScreenshotSandbox.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/TableCell.h"
 #include "screens/kit/TableView.h"
-#include "screens/screenshots/ScreenshotRegistry.h"
+#include "screens/harness/screenshots/ScreenshotRegistry.h"
 
 namespace {
 
