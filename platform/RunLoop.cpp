@@ -77,7 +77,10 @@ bool EventLoop::runUntil(const std::function<bool()>& done, Clock::duration time
   _owner.store(std::this_thread::get_id());
   auto until = Clock::now() + timeout;
   while (!done()) {
-    if (!runOne(until, false) && Clock::now() >= until) return done();
+    runOne(until, false);
+    // Checked after every call too: calls posted as fast as they run must not hold the
+    // caller past its deadline (a scan that outpaces its reader never let it stop).
+    if (Clock::now() >= until) return done();
   }
   return true;
 }

@@ -41,6 +41,23 @@ TEST(EventLoop, DelayedCallsRepeatingTimersAndCancel) {
   EXPECT_EQ(cancelled, 0);
 }
 
+// Calls queued faster than they run (a second of them) must not hold runUntil past its
+// deadline: a scan that outpaced its reader once kept drivanta-cli from ever stopping.
+TEST(EventLoop, RunUntilKeepsItsDeadlineWhileCallsKeepComing) {
+  EventLoop loop;
+  constexpr int kCalls = 20000;
+  int ran = 0;
+  for (int i = 0; i < kCalls; ++i) {
+    loop.post([&] {
+      ++ran;
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    });
+  }
+  EXPECT_FALSE(loop.runUntil([] { return false; }, std::chrono::milliseconds(100)));
+  EXPECT_LT(ran, kCalls) << "it returned with calls still queued";
+  EXPECT_TRUE(loop.runUntil([&] { return ran == kCalls; }, std::chrono::seconds(60)));
+}
+
 TEST(EventLoop, RunUntilGivesUpAtTheDeadlineAndQuitEndsRun) {
   EventLoop loop;
   EXPECT_FALSE(loop.runUntil([] { return false; }, 20ms));
