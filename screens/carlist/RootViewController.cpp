@@ -325,6 +325,8 @@ EditingStyle RootViewController::editingStyleForRow(TableView& table, IndexPath 
   return EditingStyle::Insert;
 }
 
+bool RootViewController::canDeleteRowFromMenu(TableView&, IndexPath path) { return isCarRow(path); }
+
 bool RootViewController::shouldIndentWhileEditing(TableView&, IndexPath path) { return path.section == CarSection; }
 
 void RootViewController::commitEditing(TableView&, EditingStyle style, IndexPath path) {

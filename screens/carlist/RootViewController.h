@@ -66,6 +66,7 @@ class RootViewController : public TableScreen,
   void didSelectRow(TableView& table, IndexPath path) override;
   EditingStyle editingStyleForRow(TableView& table, IndexPath path) override;
   bool shouldIndentWhileEditing(TableView& table, IndexPath path) override;
+  bool canDeleteRowFromMenu(TableView& table, IndexPath path) override;
   void commitEditing(TableView& table, EditingStyle style, IndexPath path) override;
 
  private:

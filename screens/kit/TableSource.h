@@ -38,4 +38,7 @@ class TableSource {
   virtual bool shouldIndentWhileEditing(TableView& /*table*/, IndexPath /*path*/) { return true; }
   // The user pressed "Delete" (after the delete control) or the insert control.
   virtual void commitEditing(TableView& /*table*/, EditingStyle /*style*/, IndexPath /*path*/) {}
+  // Outside edit mode, the row's menu (right-click, long press, menu key, Delete) offers
+  // "Delete", which commits as the delete control does. None offers it by default.
+  virtual bool canDeleteRowFromMenu(TableView& /*table*/, IndexPath /*path*/) { return false; }
 };

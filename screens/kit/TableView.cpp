@@ -1,15 +1,19 @@
 #include "screens/kit/TableView.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QScroller>
+#include <QTimer>
 #include <algorithm>
 #include <set>
 #include <utility>
 
 #include "platform/Log.h"
+#include "platform/qt/Translations.h"
 #include "screens/kit/Animation.h"
 #include "screens/kit/TableSource.h"
 
@@ -26,7 +30,17 @@ void styleIndicator(QScrollBar* bar) {
 }
 }  // namespace
 
-TableView::TableView(TableStyle style, QWidget* parent) : QScrollArea(parent), _style(style), _content(new QWidget) {
+TableView::TableView(TableStyle style, QWidget* parent)
+    : QScrollArea(parent), _style(style), _content(new QWidget), _longPress(new QTimer(this)) {
+  _longPress->setSingleShot(true);
+  _longPress->setInterval(600);
+  connect(_longPress, &QTimer::timeout, this, [this] {
+    TableCell* cell = _pressedCell;
+    auto path = cell ? indexPathForCell(cell) : std::nullopt;
+    if (!path || !canDeleteRow(*path)) return;
+    cancelPress();  // the release that follows opens nothing
+    offerDelete(*path, cell->mapToGlobal(cell->rect().center()));
+  });
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -448,9 +462,11 @@ void TableView::rowPressed(TableCell* cell) {
   if (!path || !isSelectable(*path)) return;
   _pressedCell = cell;
   cell->setHighlighted(true);
+  _longPress->start();
 }
 
 void TableView::cancelPress() {
+  _longPress->stop();
   TableCell* cell = std::exchange(_pressedCell, nullptr);
   if (!cell) return;
   auto path = indexPathForCell(cell);
@@ -460,6 +476,7 @@ void TableView::cancelPress() {
 void TableView::rowReleased(TableCell* cell, bool inside) {
   if (_pressedCell != cell) return;
   _pressedCell = nullptr;
+  _longPress->stop();
   auto path = indexPathForCell(cell);
   if (!path || !inside) {
     cell->setHighlighted(_selected && path && *_selected == *path);
@@ -528,9 +545,54 @@ void TableView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Space:
       if (_current) openRow(*_current);
       return event->accept();
+    case Qt::Key_Delete:
+      if (_current && canDeleteRow(*_current)) deleteRow(*_current);
+      return event->accept();
     default: return QScrollArea::keyPressEvent(event);
   }
   if (auto next = rowAfter(_current, *step)) setCurrentRow(*next);
+  event->accept();
+}
+
+// --- deleting from a menu --------------------------------------------------------
+
+bool TableView::canDeleteRow(IndexPath path) {
+  return _source && !_editing && _source->canDeleteRowFromMenu(*this, path);
+}
+
+void TableView::deleteRow(IndexPath path) { _source->commitEditing(*this, EditingStyle::Delete, path); }
+
+void TableView::offerDelete(IndexPath path, QPoint globalPosition) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // The row is looked up again when chosen: the table may have changed meanwhile.
+  QPointer<TableCell> cell = cellForRow(path);
+  connect(menu->addAction(localized("Delete")), &QAction::triggered, this, [this, cell] {
+    auto now = cell ? indexPathForCell(cell) : std::nullopt;
+    if (now && canDeleteRow(*now)) deleteRow(*now);
+  });
+  menu->popup(globalPosition);
+}
+
+void TableView::contextMenuEvent(QContextMenuEvent* event) {
+  std::optional<IndexPath> path;
+  QPoint at = event->globalPos();
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    path = _current;
+    if (path) {
+      if (TableCell* cell = cellForRow(*path)) at = cell->mapToGlobal(cell->rect().center());
+    }
+  } else {
+    QWidget* under = viewport()->childAt(viewport()->mapFromGlobal(at));
+    for (; under && under != viewport(); under = under->parentWidget()) {
+      if (auto* cell = qobject_cast<TableCell*>(under)) {
+        path = indexPathForCell(cell);
+        break;
+      }
+    }
+  }
+  if (!path || !canDeleteRow(*path)) return event->ignore();
+  offerDelete(*path, at);
   event->accept();
 }
 

@@ -10,7 +10,9 @@
 //                             counts; rows slide in and out (0.3 s)
 // The rows scroll with the wheel, by dragging with the mouse or a finger (kinetic,
 // QScroller), and follow the keyboard: the arrow keys move a focus ring over the
-// rows, Return or Space opens the row under it as a click would.
+// rows, Return or Space opens the row under it as a click would. A right-click, a long
+// press, the menu key or Delete offers "Delete" for a row the source lets go that way
+// (the phone's swipe).
 #pragma once
 
 #include <QList>
@@ -24,6 +26,7 @@
 #include "screens/kit/IndexPath.h"
 #include "screens/kit/TableCell.h"
 
+class QTimer;
 class TableSource;
 
 enum class TableStyle { Plain, Grouped };
@@ -85,6 +88,7 @@ class TableView : public QScrollArea {
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   struct Row {
@@ -126,6 +130,9 @@ class TableView : public QScrollArea {
   std::optional<IndexPath> rowAfter(std::optional<IndexPath> from, int step) const;
   void openRow(IndexPath path);
   void showFocusRing(bool shown);
+  bool canDeleteRow(IndexPath path);
+  void offerDelete(IndexPath path, QPoint globalPosition);
+  void deleteRow(IndexPath path);
 
   TableStyle _style;
   TableSource* _source = nullptr;
@@ -136,6 +143,7 @@ class TableView : public QScrollArea {
   QList<QPointer<TableCell>> _spareCells;
   std::optional<IndexPath> _selected;
   std::optional<IndexPath> _current;
+  QTimer* _longPress;  // runs while a row is held down
   QPointer<TableCell> _pressedCell;
   std::vector<PendingChange> _pending;
   int _updateDepth = 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QTest>
 #include <filesystem>
 
@@ -129,6 +130,23 @@ TEST_F(CarList, TwoCarsInEditModeCancelKeepsThemDeleteRemovesOne) {
   EXPECT_FALSE(std::filesystem::exists(folder));
   clickDone();
   EXPECT_EQ(rows(table(), 0), 1);
+}
+
+// Without edit mode: a car's row menu (right-click here) asks the same question.
+TEST_F(CarList, ACarsRowMenuDeletesItAfterTheQuestion) {
+  addCar("First");
+  addCar("Second");
+  window();
+  TableCell* cell = table()->cellForRow({0, 1});
+  ASSERT_NE(cell, nullptr);
+  QTest::mouseClick(cell->window()->windowHandle(), Qt::RightButton, {}, cell->mapTo(cell->window(), cell->rect().center()));
+  auto* menu = table()->findChild<QMenu*>();
+  ASSERT_TRUE(menu && menu->isVisible());
+  menu->actions().front()->trigger();
+  menu->close();
+  EXPECT_EQ(alertTitle(), "Delete Car?");
+  pressAlert("Delete");
+  EXPECT_EQ(root().carList().size(), 1u);
 }
 
 // Return on "Delete Car?" is the safe answer; deleting the last car takes the sync button

@@ -2,6 +2,7 @@
 // updates, and reloading one row repainting only that row.
 #include <QAbstractButton>
 #include <QEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -55,6 +56,8 @@ class CarsSource : public TableSource {
   qreal heightForFooter(TableView&, int section) override { return section == 0 ? 50 : 0; }
   bool willSelectRow(TableView&, IndexPath path) override { return path.section == 1 || !editing; }
   void didSelectRow(TableView&, IndexPath path) override { selected << path; }
+  bool deleteMenu = false;
+  bool canDeleteRowFromMenu(TableView&, IndexPath path) override { return deleteMenu && path.section == 0; }
   EditingStyle editingStyleForRow(TableView&, IndexPath path) override {
     if (path.section == 1) return EditingStyle::None;
     return path.row < cars.size() ? EditingStyle::Delete : EditingStyle::Insert;
@@ -289,4 +292,41 @@ TEST(Table, DraggingWithTheMouseScrollsAndSelectsNothing) {
   for (int row = 0; row < table.view.numberOfRows(0); ++row) {
     EXPECT_FALSE(table.view.cellForRow({0, row})->isHighlighted()) << "row " << row << " stayed pressed";
   }
+}
+
+// Where the phone had a swipe: a right-click, a long press, the menu key or Delete offer
+// "Delete" for the rows the source lets go that way.
+TEST(Table, ARowsMenuOffersDeleteWhereTheScreenAllowsIt) {
+  auto chooseDelete = [](Table& table) {
+    auto* menu = table.view.findChild<QMenu*>();
+    if (!menu || !menu->isVisible() || menu->actions().size() != 1) return false;
+    EXPECT_EQ(menu->actions().front()->text(), "Delete");
+    menu->actions().front()->trigger();
+    menu->close();
+    uitest::pumpEvents();
+    return true;
+  };
+  QPoint carRow(160, 40 + 75 + 37);  // the second car
+  {
+    Table table;
+    QTest::mouseClick(table.view.windowHandle(), Qt::RightButton, {}, carRow);
+    EXPECT_FALSE(table.view.findChild<QMenu*>()) << "only where the source offers it";
+  }
+  Table table;
+  table.source.deleteMenu = true;
+  QTest::mouseClick(table.view.windowHandle(), Qt::RightButton, {}, carRow);
+  ASSERT_TRUE(chooseDelete(table)) << "right-click";
+  EXPECT_EQ(table.source.commits, (QList<std::pair<EditingStyle, IndexPath>>{{EditingStyle::Delete, {0, 1}}}));
+
+  QTest::mousePress(table.view.windowHandle(), Qt::LeftButton, {}, QPoint(160, 77));
+  ASSERT_TRUE(uitest::waitUntil([&] { return table.view.findChild<QMenu*>() != nullptr; })) << "long press";
+  QTest::mouseRelease(table.view.windowHandle(), Qt::LeftButton, {}, QPoint(160, 77));
+  EXPECT_TRUE(table.source.selected.isEmpty()) << "the release after a long press opens nothing";
+  ASSERT_TRUE(chooseDelete(table));
+  EXPECT_EQ(table.source.cars, QStringList());
+
+  table.view.setFocus();
+  table.view.setCurrentRow({1, 0});
+  QTest::keyClick(&table.view, Qt::Key_Delete);
+  EXPECT_EQ(table.source.commits.size(), 2) << "a settings row cannot be deleted";
 }
