@@ -86,7 +86,7 @@ TEST(ScanCommand, NoAdapterOrBadArgumentsFailClearly) {
       {"scan", "--host", "127.0.0.1"},
       {"scan", "--host", "127.0.0.1", "--port", "70000"},
       {"scan", "--host", "127.0.0.1", "--port", "35000", "--pids", "0C,ZZ"},
-      {"scan", "--host", "127.0.0.1", "--port", "35000", "--pids", "50"},
+      {"scan", "--host", "127.0.0.1", "--port", "35000", "--pids", "C5"},
       {"scan", "--host", "127.0.0.1", "--port", "35000", "--seconds", "soon"},
       {"scan", "--host", "127.0.0.1", "--port", "35000", "--colour"},
       {"scan", "--host", "no-such-host.invalid", "--port", "35000", "--device", "bluetooth"},

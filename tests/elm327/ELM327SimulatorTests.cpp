@@ -91,7 +91,7 @@ TEST(ELM327Simulator, InitialisesEveryCarProfile) {
     EXPECT_EQ(scan.tool->scanToolState(), STATE_IDLE);
     for (int pid : c.mustSupport) EXPECT_TRUE(scan.tool->isService01PIDSupported(static_cast<unsigned>(pid))) << c.profile << " " << pid;
     for (int pid : scan.tool->supportedSensors()) {
-      EXPECT_LE(pid, 0x4E);
+      EXPECT_LE(pid, kScanToolHighestSensorPID);
       EXPECT_NE(pid % 0x20, 0);
     }
     EXPECT_TRUE(scan.delegate->allOnMainThread);
@@ -117,7 +117,7 @@ TEST(ELM327Simulator, ThreeBitmapGroupsThenProtocol) {
   }
   EXPECT_EQ(bitmaps, (std::vector<std::string>{"01 00", "01 20", "01 40"}));
   auto supported = scan.tool->supportedSensors();
-  EXPECT_EQ(std::count(supported.begin(), supported.end(), 0x51), 0) << "above the table";
+  EXPECT_EQ(std::count(supported.begin(), supported.end(), 0x51), 1) << "in group 0x40, which names no further group";
   EXPECT_EQ(std::count(supported.begin(), supported.end(), 0x4E), 1);
 }
 

@@ -36,7 +36,8 @@ TEST(ELM327Command, Texts) {
       {ELM327Command::commandForReadVoltage(), "AT RV"},
       {ELM327Command::commandForOBD2PidData(1, 12, std::nullopt), "01 0c"},
       {ELM327Command::commandForOBD2PidData(3, 255, std::nullopt), "03"},
-      {ELM327Command::commandForOBD2PidData(1, 79, std::nullopt), "01"},
+      {ELM327Command::commandForOBD2PidData(1, 0xC4, std::nullopt), "01 c4"},
+      {ELM327Command::commandForOBD2PidData(1, 0xC5, std::nullopt), "01"},
       {ELM327Command::commandForOBD2PidData(1, 0x4E, Bytes{0xAA}), "01 4e"},
   };
   for (const auto& [command, text] : cases) EXPECT_EQ(command->commandString(), text);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <csignal>
 
+#include "screens/dashboard/DashboardRows.h"
 #include "screens/dashboard/SensorDisplayCell.h"
 #include "screens/gauge/RealTimeGaugeViewController.h"
 #include "screens/kit/AlertView.h"
@@ -148,6 +149,26 @@ TEST(CarDashboardTest, PendingCodesKeepTheLampOn) {
   EXPECT_TRUE(dashboard->headerView()->checkEngineButton()->isEnabled());
 }
 
+// The simulated car also reports the fuel type (0x51) and the oil temperature (0x5C).
+TEST(CarDashboardTest, RowsAbove0x4EOnlyWithShowAllParameters) {
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "all parameters" : "default");
+    LiveScreenHarness harness;
+    SettingsManager::defaultManager().setShowAllParameters(all);
+    ASSERT_TRUE(harness.showDashboard(namedCar("All")));
+    CarDashboardViewController* dashboard = harness.dashboard();
+    ASSERT_TRUE(harness.waitForLiveRow("0C-1"));
+    EXPECT_EQ(dashboard->rows().find("5C-1") != nullptr, all);
+    EXPECT_EQ(dashboard->rows().find("51-1") != nullptr, all);
+    const auto targets = dashboard->scanTool()->sensorScanTargets().value_or(std::vector<int>{});
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), 0x5C), all ? 1 : 0) << "polled only when shown";
+    if (all) {
+      ASSERT_TRUE(harness.waitForLiveRow("5C-1"));
+      EXPECT_GT(dashboard->rows().find("5C-1")->tableViewRow, dashboard->rows().find("4E-1")->tableViewRow);
+    }
+  }
+}
+
 TEST(CarDashboardTest, FuelEconomyAndItsReset) {
   LiveScreenHarness harness;
   auto car = namedCar("Economy");
@@ -206,7 +227,8 @@ TEST(CarDashboardTest, ReturnFromTheGaugeKeepsTheScanAndRestoresTheTargets) {
   harness.navigation()->popScreen(false);
   uitest::pumpEvents(20);
   EXPECT_FALSE(dashboard->initializingScanTool());
-  EXPECT_EQ(dashboard->scanTool()->sensorScanTargets(), dashboard->scanTool()->supportedSensors());
+  // Every row's PID again: those up to 0x4E, as "Show All Parameters" is off.
+  EXPECT_EQ(dashboard->scanTool()->sensorScanTargets(), pidsShownOnDashboard(dashboard->scanTool()->supportedSensors(), false));
   EXPECT_EQ(countOf(harness.commandsReceived(), "AT WS"), 1u);  // the adapter is not reset again
   EXPECT_TRUE(dashboard->scanTool()->scanning());
 }

@@ -33,8 +33,8 @@ std::unique_ptr<Sensor> sensorWithReply(std::uint32_t pid, OptionalBytes data) {
 }  // namespace
 
 TEST(SensorDescriptorTable, RowsNamesAndParticularRows) {
-  ASSERT_EQ(g_sensorDescriptorTable.size(), 79u);
-  for (std::size_t pid = 0; pid < g_sensorDescriptorTable.size(); ++pid) {
+  ASSERT_EQ(g_sensorDescriptorTable.size(), 0xC5u);
+  for (std::size_t pid = 0; pid <= kSensorHighestDefaultPID; ++pid) {
     const multi_sensor_t& row = g_sensorDescriptorTable[pid];
     EXPECT_EQ(row.pid, pid);
     bool family = (pid >= 0x14 && pid <= 0x1B) || (pid >= 0x24 && pid <= 0x2B) || (pid >= 0x34 && pid <= 0x3B);
@@ -45,7 +45,7 @@ TEST(SensorDescriptorTable, RowsNamesAndParticularRows) {
       EXPECT_EQ(row.measurement2.convertFunction, nullptr) << pid;
     }
   }
-  EXPECT_EQ(sensorDescriptorForPID(0x4F), nullptr);
+  EXPECT_EQ(sensorDescriptorForPID(0xC5), nullptr);
   EXPECT_STREQ(sensorDescriptorForPID(0x4E)->measurement1.description, "Time Since Trouble Codes Cleared");
 
   struct FamilyNames {
@@ -179,6 +179,56 @@ TEST(SensorFormulas, ShortRepliesHaveNoValue) {
       {"calcEquivalenceVoltage", calcEquivalenceVoltage, 4},
       {"calcEquivalenceCurrent", calcEquivalenceCurrent, 4},
       {"calcEGRError", calcEGRError, 1},
+      {"calcMaxManifoldPressureD", calcMaxManifoldPressureD, 4},
+      {"calcMaxAirFlow", calcMaxAirFlow, 1},
+      {"calcAbsoluteVaporPressure", calcAbsoluteVaporPressure, 2},
+      {"calcSignedVaporPressure", calcSignedVaporPressure, 2},
+      {"calcSecondaryTrimA", calcSecondaryTrimA, 1},
+      {"calcSecondaryTrimB", calcSecondaryTrimB, 2},
+      {"calcInjectionTiming", calcInjectionTiming, 2},
+      {"calcFuelRate", calcFuelRate, 2},
+      {"calcTorquePercentageA", calcTorquePercentageA, 1},
+      {"calcTorquePercentageB", calcTorquePercentageB, 2},
+      {"calcReferenceTorque", calcReferenceTorque, 2},
+      {"calcAirFlowSensorBC", calcAirFlowSensorBC, 3},
+      {"calcAirFlowSensorDE", calcAirFlowSensorDE, 5},
+      {"calcTempB", calcTempB, 2},
+      {"calcTempC", calcTempC, 3},
+      {"calcPercentageB", calcPercentageB, 2},
+      {"calcPercentageC", calcPercentageC, 3},
+      {"calcPercentageD", calcPercentageD, 4},
+      {"calcPercentageF", calcPercentageF, 6},
+      {"calcIntB", calcIntB, 2},
+      {"calcIntC", calcIntC, 3},
+      {"calcRailPressureBC", calcRailPressureBC, 3},
+      {"calcRailPressureDE", calcRailPressureDE, 5},
+      {"calcBoostPressureBC", calcBoostPressureBC, 3},
+      {"calcBoostPressureDE", calcBoostPressureDE, 5},
+      {"calcBoostPressureFG", calcBoostPressureFG, 7},
+      {"calcHundredthsPressureBC", calcHundredthsPressureBC, 3},
+      {"calcHundredthsPressureDE", calcHundredthsPressureDE, 5},
+      {"calcSignedHundredthsPressureBC", calcSignedHundredthsPressureBC, 3},
+      {"calcTurboRPMBC", calcTurboRPMBC, 3},
+      {"calcTurboRPMDE", calcTurboRPMDE, 5},
+      {"calcWideTempBC", calcWideTempBC, 3},
+      {"calcWideTempDE", calcWideTempDE, 5},
+      {"calcRunTimeHoursBCDE", calcRunTimeHoursBCDE, 5},
+      {"calcRunTimeHoursFGHI", calcRunTimeHoursFGHI, 9},
+      {"calcConcentrationBC", calcConcentrationBC, 3},
+      {"calcConcentrationDE", calcConcentrationDE, 5},
+      {"calcReagentRateBC", calcReagentRateBC, 3},
+      {"calcParticulateBC", calcParticulateBC, 3},
+      {"calcParticulateDE", calcParticulateDE, 5},
+      {"calcBatteryVoltageCD", calcBatteryVoltageCD, 4},
+      {"calcBatteryCurrentEF", calcBatteryCurrentEF, 6},
+      {"calcMassFuelRateAB", calcMassFuelRateAB, 2},
+      {"calcMassFuelRateCD", calcMassFuelRateCD, 4},
+      {"calcExhaustFlowRate", calcExhaustFlowRate, 2},
+      {"calcCylinderFuelRate", calcCylinderFuelRate, 2},
+      {"calcGearB", calcGearB, 2},
+      {"calcGearRatioCD", calcGearRatioCD, 4},
+      {"calcDosingPercentageB", calcDosingPercentageB, 2},
+      {"calcOdometer", calcOdometer, 4},
   };
   for (const Formula& f : formulas) {
     EXPECT_FALSE(f.formula(nullptr, 0)) << f.name;
@@ -265,7 +315,7 @@ TEST(Sensor, CreationNamesAndReplyHandling) {
   auto last = Sensor::sensorForPID(78);
   ASSERT_TRUE(last);
   EXPECT_EQ(last->descriptionStringForMeasurement1(), "Time Since Trouble Codes Cleared");
-  EXPECT_FALSE(Sensor::sensorForPID(79));
+  EXPECT_FALSE(Sensor::sensorForPID(0xC5));
 
   auto oxygen = Sensor::sensorForPID(0x1A);
   EXPECT_TRUE(oxygen->isMultiValue());
@@ -496,7 +546,7 @@ TEST(SensorJson, MeasurementsOfOtherRepliesAreEmpty) {
   codes.setMode(0x43);
   codes.setData(Bytes{0x01, 0x33});
   EXPECT_EQ(measurementsJson(codes, true).dump(), "[]");
-  EXPECT_EQ(measurementsJson(*serviceOneReply(0x4F, Bytes{0x00}), true).dump(), "[]");
+  EXPECT_EQ(measurementsJson(*serviceOneReply(0xC5, Bytes{0x00}), true).dump(), "[]");
   nlohmann::ordered_json object;
   addMonitorStatusJson(object, *serviceOneReply(0x05, Bytes{0x83, 0, 0, 0}));
   EXPECT_TRUE(object.is_null());
