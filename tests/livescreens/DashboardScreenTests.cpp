@@ -189,6 +189,41 @@ TEST(CarDashboardTest, FuelEconomyAndItsReset) {
   EXPECT_EQ(car->averageMPG(), 0);
 }
 
+// The same drive in each unit the settings offer; the car keeps miles per US gallon.
+TEST(CarDashboardTest, FuelEconomyInTheUsersUnits) {
+  struct Case {
+    bool metric, kilometresPerLitre, imperialGallons;
+    const char* shown;   // 71.07 MPG
+    const char* reset;
+  };
+  const Case cases[] = {
+      {false, false, false, "71.1 MPG", "0.0 MPG"},
+      {false, false, true, "85.4 MPG (imp)", "0.0 MPG (imp)"},
+      {true, false, false, "3.3 L/100 km", "-- L/100 km"},
+      {true, true, false, "30.2 km/L", "0.0 km/L"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    LiveScreenHarness harness;
+    auto& settings = SettingsManager::defaultManager();
+    settings.setUseMetric(c.metric);
+    settings.setFuelEconomyInKilometresPerLitre(c.kilometresPerLitre);
+    settings.setFuelEconomyInImperialGallons(c.imperialGallons);
+    auto car = namedCar("Units");
+    ASSERT_TRUE(harness.showDashboard(car));
+    CarDashboardViewController* dashboard = harness.dashboard();
+    ScanTool& tool = *dashboard->scanTool();
+    dashboard->scanTool()->setSensorScanTargets(std::nullopt);
+    uitest::pumpEvents(100);
+    dashboard->resetInstantMPG();
+    EXPECT_EQ(dashboard->headerView()->fuelEconomyButton()->text(), c.reset);
+    dashboard->scanToolDidReceiveResponse(tool, ScanToolResponseList{reply(1, 0x0D, {100})});
+    dashboard->scanToolDidReceiveResponse(tool, ScanToolResponseList{reply(1, 0x10, {0x03, 0xE8})});
+    EXPECT_EQ(dashboard->headerView()->fuelEconomyButton()->text(), c.shown);
+    EXPECT_NEAR(car->averageMPG(), 71.07, 0.005);
+  }
+}
+
 TEST(CarDashboardTest, RepliesWithoutARowOrWithShortDataChangeNothing) {
   TemporaryHome scratch;
   LiveScreenHarness harness(profileFor(scratch, {"0C", "0D"}));
