@@ -173,7 +173,7 @@ TEST(CliConventions, ScanCommandsUseTheSettingsAdapter) {
   ASSERT_EQ(supported.status, 0) << supported.err;
   EXPECT_NE(supported.err.find("trying 127.0.0.1:" + std::to_string(simulator.port()) + " (from the settings)"),
             std::string::npos);
-  EXPECT_EQ(supported.out.rfind("35 parameters supported\n", 0), 0u) << supported.out;
+  EXPECT_EQ(supported.out.rfind("37 parameters supported\n", 0), 0u) << supported.out;  // 51 and 5C among them
   EXPECT_NE(supported.out.find("\n0C  Engine RPM "), std::string::npos);
   EXPECT_EQ(supported.out.find("\n00  "), std::string::npos);  // the bitmap is no parameter
 }
