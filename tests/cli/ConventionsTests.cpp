@@ -106,10 +106,12 @@ TEST(CliConventions, ConfigRoundTripAndRefusals) {
   ASSERT_EQ(fresh.status, 0);
   EXPECT_EQ(fresh.out,
             "scanner.address not set\nscanner.port not set\nscanner.fast off\nscanner.connection wifi\n"
-            "scanner.device not set\nscanner.baud 38400\nunits metric\nlocation off\ndebug-logging off\n"
+            "scanner.device not set\nscanner.baud 38400\nunits metric\nunits.metric-economy l/100km\n"
+            "units.imperial-economy us-gallons\ndashboard.all-parameters off\nlocation off\ndebug-logging off\n"
             "history.days 365\nserver not set\naccount.user not set\naccount.password not set\n");
   for (const std::vector<std::string>& set :
        {std::vector<std::string>{"scanner.address", "127.0.0.1"}, {"scanner.port", "35001"}, {"units", "imperial"},
+        {"units.imperial-economy", "imperial-gallons"}, {"dashboard.all-parameters", "on"},
         {"location", "on"}, {"history.days", "30"}, {"server", "https://127.0.0.1:8443/api"},
         {"account.user", "pat"}}) {
     auto result = cli({"config", "set", set[0], set[1]});
@@ -117,7 +119,9 @@ TEST(CliConventions, ConfigRoundTripAndRefusals) {
   }
   auto changed = cli({"config"});
   EXPECT_NE(changed.out.find("scanner.address 127.0.0.1\nscanner.port 35001\n"), std::string::npos) << changed.out;
-  EXPECT_NE(changed.out.find("units imperial\nlocation on\n"), std::string::npos)
+  EXPECT_NE(changed.out.find("units imperial\nunits.metric-economy l/100km\nunits.imperial-economy imperial-gallons\n"
+                             "dashboard.all-parameters on\nlocation on\n"),
+            std::string::npos)
       << changed.out;
   EXPECT_NE(changed.out.find("history.days 30\nserver https://127.0.0.1:8443/api\naccount.user pat\n"),
             std::string::npos)
