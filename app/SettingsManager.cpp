@@ -98,6 +98,25 @@ void SettingsManager::setFastPolling(bool fast) {
   guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kFastPollingKey, fast); });
 }
 
+bool SettingsManager::showAllParameters() const { return KeyValueStore::standard()->boolValue(kShowAllParametersKey); }
+void SettingsManager::setShowAllParameters(bool all) {
+  guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kShowAllParametersKey, all); });
+}
+
+bool SettingsManager::fuelEconomyInKilometresPerLitre() const {
+  return KeyValueStore::standard()->boolValue(kFuelEconomyKilometresPerLitreKey);
+}
+void SettingsManager::setFuelEconomyInKilometresPerLitre(bool on) {
+  guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kFuelEconomyKilometresPerLitreKey, on); });
+}
+
+bool SettingsManager::fuelEconomyInImperialGallons() const {
+  return KeyValueStore::standard()->boolValue(kFuelEconomyImperialGallonsKey);
+}
+void SettingsManager::setFuelEconomyInImperialGallons(bool on) {
+  guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kFuelEconomyImperialGallonsKey, on); });
+}
+
 bool SettingsManager::useMetric() const { return KeyValueStore::standard()->boolValue(kMetricPreferenceKey); }
 void SettingsManager::setUseMetric(bool metric) {
   guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kMetricPreferenceKey, metric); });

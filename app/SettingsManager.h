@@ -37,6 +37,15 @@ class SettingsManager {
   // Scans paced by the adapter's replies instead of the fixed pauses; off by default.
   bool fastPolling() const;
   void setFastPolling(bool fast);
+  // The dashboard lists the parameters above 0x4E too; off by default.
+  bool showAllParameters() const;
+  void setShowAllParameters(bool all);
+  // Fuel economy in km/L instead of L/100 km (metric units), in imperial instead of US
+  // gallons (imperial units); both off by default.
+  bool fuelEconomyInKilometresPerLitre() const;
+  void setFuelEconomyInKilometresPerLitre(bool on);
+  bool fuelEconomyInImperialGallons() const;
+  void setFuelEconomyInImperialGallons(bool on);
   // How the ELM327 tool reaches its adapter: kScanToolConnectionWifi (also when never
   // written or unknown) or kScanToolConnectionSerial.
   std::string scanToolConnection() const;
@@ -70,6 +79,9 @@ inline constexpr const char* kPreviouslyRunKey = "QuenmarshPreviouslyRunKey";
 inline constexpr const char* kUseLocationKey = "QuenmarshScanToolUseLocationKey";
 inline constexpr const char* kMetricPreferenceKey = "QuenmarshMetricPreferenceKey";
 inline constexpr const char* kFastPollingKey = "QuenmarshScanToolFastPollingKey";
+inline constexpr const char* kShowAllParametersKey = "QuenmarshShowAllParametersKey";
+inline constexpr const char* kFuelEconomyKilometresPerLitreKey = "QuenmarshFuelEconomyKilometresPerLitreKey";
+inline constexpr const char* kFuelEconomyImperialGallonsKey = "QuenmarshFuelEconomyImperialGallonsKey";
 inline constexpr const char* kScanToolConnectionKey = "QuenmarshScanToolConnectionKey";
 inline constexpr const char* kScanToolSerialDeviceKey = "QuenmarshScanToolSerialDeviceKey";
 inline constexpr const char* kScanToolBaudRateKey = "QuenmarshScanToolBaudRateKey";

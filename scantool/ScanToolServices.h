@@ -10,4 +10,6 @@ inline constexpr std::uint8_t kScanToolModeClearResetEmissionRelatedDiagnosticIn
 inline constexpr std::uint8_t kScanToolModeRequestPendingDiagnosticTroubleCodes = 0x07;
 inline constexpr std::uint8_t kScanToolNoPID = 255;
 // The highest PID that the sensor table describes; higher ones are never polled.
-inline constexpr int kScanToolHighestSensorPID = 78;
+inline constexpr int kScanToolHighestSensorPID = 0xC4;
+// The last supported-PID bitmap read at start-up (it lists 0xC1 to 0xE0).
+inline constexpr unsigned kScanToolHighestPIDGroup = 0xC0;

@@ -6,10 +6,38 @@ namespace {
 
 bool isInRange(std::uint32_t pid, std::uint32_t first, std::uint32_t last) { return pid >= first && pid <= last; }
 
+// Above 0x4E, the values whose steps are finer than a whole unit show three decimals, both measurements.
+bool showsDecimalsAbove0x4E(std::uint32_t pid) {
+  switch (pid) {
+    case 0x53:  // kPa in 1/200
+    case 0x5D:  // degrees in 1/128
+    case 0x5E:  // L/h in 1/20
+    case 0x73:  // kPa in 1/100
+    case 0x7A:
+    case 0x7B:
+    case 0x7F:  // hours from seconds
+    case 0x85:  // L/h in 1/200
+    case 0x86:  // mg/m3 in 1/80
+    case 0x9A:  // V in 1/64
+    case 0x9D:  // g/s in 1/50
+    case 0xA2:  // mg/stroke in 1/32
+    case 0xA4:  // gear ratio in 1/1000
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Measurement 1 of these PIDs shows whole numbers; the others show three decimals.
 bool showsWholeNumberForMeasurement1(std::uint32_t pid) {
   return isInRange(pid, 0x04, 0x13) || isInRange(pid, 0x1F, 0x23) || isInRange(pid, 0x2C, 0x33) ||
-         isInRange(pid, 0x3C, 0x3F) || isInRange(pid, 0x43, 0x4E);
+         isInRange(pid, 0x3C, 0x3F) || isInRange(pid, 0x43, 0x4E) ||
+         (pid > kSensorHighestDefaultPID && !showsDecimalsAbove0x4E(pid));
+}
+
+// Measurement 2 shows whole numbers, except on the finer rows above 0x4E.
+bool showsWholeNumberForMeasurement2(std::uint32_t pid) {
+  return pid <= kSensorHighestDefaultPID || !showsDecimalsAbove0x4E(pid);
 }
 
 // Truncated toward zero, as the dashboard shows it.
@@ -75,10 +103,8 @@ const OptionalBytes& Sensor::data() const {
   return _currentResponse ? _currentResponse->data() : kNoData;
 }
 
-bool Sensor::isMultiValue() const {
-  std::uint32_t id = pid();
-  return isInRange(id, 0x14, 0x1B) || isInRange(id, 0x24, 0x2B) || isInRange(id, 0x34, 0x3B);
-}
+// The rows of 0x14-0x1B, 0x24-0x2B, 0x34-0x3B and the two-value rows above 0x4E.
+bool Sensor::isMultiValue() const { return measurement2().calcFunction != nullptr; }
 
 bool Sensor::isAlphaValue() const {
   switch (pid()) {
@@ -88,6 +114,9 @@ bool Sensor::isAlphaValue() const {
     case 0x1C:
     case 0x1D:
     case 0x1E:
+    case 0x51:
+    case 0x7D:
+    case 0x7E:
       return true;
     default:
       return false;
@@ -146,7 +175,8 @@ std::string Sensor::valueStringForMeasurement1(bool metric) const {
 
 OptionalText Sensor::valueStringForMeasurement2(bool metric) const {
   if (!isMultiValue()) return std::nullopt;
-  return wholeNumberText(valueForMeasurement2(metric).value_or(0.0f));
+  float shown = valueForMeasurement2(metric).value_or(0.0f);
+  return showsWholeNumberForMeasurement2(pid()) ? wholeNumberText(shown) : threeDecimalsText(shown);
 }
 
 OptionalText Sensor::unitStringForMeasurement1(bool metric) const { return unitText(measurement1(), metric); }

@@ -19,7 +19,7 @@ using TroubleCodeList = std::vector<std::string>;
 
 class Sensor {
  public:
-  // A sensor on row pid of the table; none above 0x4E.
+  // A sensor on row pid of the table; none above 0xC4.
   static std::unique_ptr<Sensor> sensorForPID(std::uint32_t pid);
   explicit Sensor(const multi_sensor_t& descriptor);  // no reply, no history
 
@@ -31,6 +31,8 @@ class Sensor {
   const OptionalBytes& data() const;
   bool isMultiValue() const;
   bool isAlphaValue() const;
+  // False for the rows that name a PID without decoding a number from it (bitmaps, records).
+  bool hasFormulaForMeasurement1() const { return measurement1().calcFunction != nullptr; }
 
   std::string descriptionStringForMeasurement1() const;
   std::string shortDescriptionStringForMeasurement1() const;
@@ -80,6 +82,8 @@ class Sensor {
   static OptionalText calculateOxygenSensorsPresent(const Bytes& data);
   static OptionalText calculateDesignRequirements(const Bytes& data);
   static OptionalText calculateAuxiliaryInputStatus(const Bytes& data);
+  static OptionalText calculateFuelType(const Bytes& data);
+  static OptionalText calculateNotToExceedStatus(const Bytes& data);
 
   // PID 0x01: stored code count and check-engine lamp.
   unsigned troubleCodeCount() const;

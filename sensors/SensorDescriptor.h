@@ -1,4 +1,4 @@
-// The service 01 parameter table: one read-only row per PID from 0x00 to 0x4E.
+// The service 01 parameter table: one read-only row per PID from 0x00 to 0xC4.
 #pragma once
 
 #include <array>
@@ -35,10 +35,12 @@ struct multi_sensor_t {
   sensor_descriptor_t measurement2;
 };
 
-inline constexpr std::size_t kSensorDescriptorCount = 79;
+inline constexpr std::size_t kSensorDescriptorCount = 0xC5;
+// The dashboard shows the rows up to here unless "Show All Parameters" is on.
+inline constexpr std::uint32_t kSensorHighestDefaultPID = 0x4E;
 
 // Row n holds PID n.
 extern const std::array<multi_sensor_t, kSensorDescriptorCount> g_sensorDescriptorTable;
 
-// The row of a PID, or nullptr above 0x4E.
+// The row of a PID, or nullptr above 0xC4.
 const multi_sensor_t* sensorDescriptorForPID(std::uint32_t pid);

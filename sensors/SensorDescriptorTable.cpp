@@ -68,6 +68,208 @@ constexpr sensor_descriptor_t metricOnly(const char* name, const char* shortName
   return measurement(name, shortName, unit, range, nullptr, kNone, formula, nullptr);
 }
 
+constexpr Range kPercent{0, 100};
+constexpr Range kTorquePercent{-125, 130};
+constexpr Range kCelsius{-40, 215};
+constexpr Range kFahrenheit{-40, 419};
+constexpr Range kWideCelsius{-40, 6514};
+constexpr Range kWideFahrenheit{-40, 11757};
+constexpr Range kRailKpa{0, 655350};
+constexpr Range kRailInHg{0, 193548};
+constexpr Range kBoostKpa{0, 2048};
+constexpr Range kBoostInHg{0, 605};
+constexpr Range kExhaustKpa{0, 656};
+constexpr Range kExhaustInHg{0, 194};
+
+constexpr sensor_descriptor_t celsius(const char* name, const char* shortName, Range metric, Range imperial,
+                                      SensorFormula formula) {
+  return measurement(name, shortName, "C", metric, "F", imperial, formula, convertTemp);
+}
+
+constexpr sensor_descriptor_t percentage(const char* name, const char* shortName, SensorFormula formula) {
+  return metricOnly(name, shortName, "%", kPercent, formula);
+}
+
+// PIDs 0x4F to 0xC4. A PID that carries more values than the two measurements of a row shows the
+// first two of them (sensors/README.md lists what each row leaves out); a PID whose bytes are
+// records rather than values has its names and no value; reserved PIDs have no row texts.
+template <typename Set>
+constexpr void addRowsAbove0x4E(Set& set) {
+  set(0x4F, metricOnly("Maximum Equivalence Ratio", "Max Equiv Ratio", "", {0, 255}, calcInt),
+      measurement("Maximum Intake Manifold Pressure", "Max IMP", "kPa", {0, 2550}, "inHg", {0, 754},
+                  calcMaxManifoldPressureD, convertPressure));
+  set(0x50, measurement("Maximum Air Flow Rate", "Max MAF", "g/s", {0, 2550}, "lbs/min", {0, 337}, calcMaxAirFlow,
+                        convertAir));
+  set(0x51, named("Fuel Type", "Fuel Type"));
+  set(0x52, percentage("Ethanol Fuel Percentage", "Ethanol", calcPercentage));
+  set(0x53, measurement("Absolute Evap System Vapor Pressure", "Abs Vapor Press", "kPa", {0, 328}, "inHg", {0, 97},
+                        calcAbsoluteVaporPressure, convertPressure));
+  set(0x54, measurement("Evap System Vapor Pressure", "Evap Vapor Press", "Pa", {-32768, 32767}, "inHg", {-10, 10},
+                        calcSignedVaporPressure, convertPressure2));
+  set(0x55, metricOnly("Short Term Secondary O2 Trim: Bank 1", "STSO2T B1", "%", {-100, 100}, calcSecondaryTrimA),
+      metricOnly("Short Term Secondary O2 Trim: Bank 3", "STSO2T B3", "%", {-100, 100}, calcSecondaryTrimB));
+  set(0x56, metricOnly("Long Term Secondary O2 Trim: Bank 1", "LTSO2T B1", "%", {-100, 100}, calcSecondaryTrimA),
+      metricOnly("Long Term Secondary O2 Trim: Bank 3", "LTSO2T B3", "%", {-100, 100}, calcSecondaryTrimB));
+  set(0x57, metricOnly("Short Term Secondary O2 Trim: Bank 2", "STSO2T B2", "%", {-100, 100}, calcSecondaryTrimA),
+      metricOnly("Short Term Secondary O2 Trim: Bank 4", "STSO2T B4", "%", {-100, 100}, calcSecondaryTrimB));
+  set(0x58, metricOnly("Long Term Secondary O2 Trim: Bank 2", "LTSO2T B2", "%", {-100, 100}, calcSecondaryTrimA),
+      metricOnly("Long Term Secondary O2 Trim: Bank 4", "LTSO2T B4", "%", {-100, 100}, calcSecondaryTrimB));
+  set(0x59, measurement("Fuel Rail Absolute Pressure", "Fuel Rail Abs", "kPa", kRailKpa, "inHg", kRailInHg,
+                        calcPressureDiesel, convertPressure));
+  set(0x5A, percentage("Relative Accelerator Pedal Position", "Rel Pedal Pos", calcPercentage));
+  set(0x5B, percentage("Hybrid Battery Pack Remaining Life", "Hybrid Battery", calcPercentage));
+  set(0x5C, celsius("Engine Oil Temperature", "Oil Temp", kCelsius, kFahrenheit, calcTemp));
+  set(0x5D, metricOnly("Fuel Injection Timing", "Inj. Timing", "deg", {-210, 302}, calcInjectionTiming));
+  set(0x5E, measurement("Engine Fuel Rate", "Fuel Rate", "L/h", {0, 3213}, "gal/h", {0, 849}, calcFuelRate,
+                        convertVolume));
+  set(0x5F, named("Emission Requirements", "Emission Std"));
+  set(0x60, named(nullptr, nullptr));
+  set(0x61, metricOnly("Driver's Demand Engine Torque", "Demand Torque", "%", kTorquePercent, calcTorquePercentageA));
+  set(0x62, metricOnly("Actual Engine Torque", "Actual Torque", "%", kTorquePercent, calcTorquePercentageA));
+  set(0x63, measurement("Engine Reference Torque", "Ref Torque", "Nm", {0, 65535}, "lb ft", {0, 48336},
+                        calcReferenceTorque, convertTorque));
+  set(0x64, metricOnly("Engine Torque at Idle", "Torque Idle", "%", kTorquePercent, calcTorquePercentageA),
+      metricOnly("Engine Torque at Point 1", "Torque Pt 1", "%", kTorquePercent, calcTorquePercentageB));
+  set(0x65, named("Auxiliary Input / Output Status", "Aux I/O"));
+  set(0x66, measurement("Mass Air Flow Sensor A", "MAF A", "g/s", {0, 2048}, "lbs/min", {0, 271}, calcAirFlowSensorBC,
+                        convertAir),
+      measurement("Mass Air Flow Sensor B", "MAF B", "g/s", {0, 2048}, "lbs/min", {0, 271}, calcAirFlowSensorDE,
+                  convertAir));
+  set(0x67, celsius("Engine Coolant Temperature: Sensor 1", "ECT 1", kCelsius, kFahrenheit, calcTempB),
+      celsius("Engine Coolant Temperature: Sensor 2", "ECT 2", kCelsius, kFahrenheit, calcTempC));
+  set(0x68, celsius("Intake Air Temperature: Bank 1, Sensor 1", "IAT B1S1", kCelsius, kFahrenheit, calcTempB),
+      celsius("Intake Air Temperature: Bank 1, Sensor 2", "IAT B1S2", kCelsius, kFahrenheit, calcTempC));
+  set(0x69, percentage("Commanded EGR Duty Cycle A", "Cmd EGR A", calcPercentageB),
+      percentage("Actual EGR Duty Cycle A", "EGR A", calcPercentageC));
+  set(0x6A, percentage("Commanded Intake Air Flow A", "Cmd Intake Air A", calcPercentageB),
+      percentage("Relative Intake Air Flow Position A", "Rel Intake Air A", calcPercentageC));
+  set(0x6B, celsius("EGR Temperature: Bank 1, Sensor 1", "EGRT B1S1", kCelsius, kFahrenheit, calcTempB),
+      celsius("EGR Temperature: Bank 1, Sensor 2", "EGRT B1S2", kCelsius, kFahrenheit, calcTempC));
+  set(0x6C, percentage("Commanded Throttle Actuator A", "Cmd Throttle A", calcPercentageB),
+      percentage("Relative Throttle Position A", "Rel Throttle A", calcPercentageC));
+  set(0x6D, measurement("Commanded Fuel Rail Pressure A", "Cmd Rail Press", "kPa", kRailKpa, "inHg", kRailInHg,
+                        calcRailPressureBC, convertPressure),
+      measurement("Fuel Rail Pressure A", "Rail Press", "kPa", kRailKpa, "inHg", kRailInHg, calcRailPressureDE,
+                  convertPressure));
+  set(0x6E, measurement("Commanded Injection Control Pressure A", "Cmd Inj Press", "kPa", kRailKpa, "inHg", kRailInHg,
+                        calcRailPressureBC, convertPressure),
+      measurement("Injection Control Pressure A", "Inj Press", "kPa", kRailKpa, "inHg", kRailInHg, calcRailPressureDE,
+                  convertPressure));
+  set(0x6F, measurement("Turbocharger Compressor Inlet Pressure A", "Turbo In A", "kPa", {0, 255}, "inHg", {0, 76},
+                        calcIntB, convertPressure),
+      measurement("Turbocharger Compressor Inlet Pressure B", "Turbo In B", "kPa", {0, 255}, "inHg", {0, 76}, calcIntC,
+                  convertPressure));
+  set(0x70, measurement("Commanded Boost Pressure A", "Cmd Boost A", "kPa", kBoostKpa, "inHg", kBoostInHg,
+                        calcBoostPressureBC, convertPressure),
+      measurement("Boost Pressure A", "Boost A", "kPa", kBoostKpa, "inHg", kBoostInHg, calcBoostPressureFG,
+                  convertPressure));
+  set(0x71, percentage("Commanded VGT Position A", "Cmd VGT A", calcPercentageB),
+      percentage("VGT Position A", "VGT A", calcPercentageC));
+  set(0x72, percentage("Commanded Wastegate Position A", "Cmd Wastegate A", calcPercentageB),
+      percentage("Wastegate Position A", "Wastegate A", calcPercentageC));
+  set(0x73, measurement("Exhaust Pressure: Bank 1", "Exh Press B1", "kPa", kExhaustKpa, "inHg", kExhaustInHg,
+                        calcHundredthsPressureBC, convertPressure),
+      measurement("Exhaust Pressure: Bank 2", "Exh Press B2", "kPa", kExhaustKpa, "inHg", kExhaustInHg,
+                  calcHundredthsPressureDE, convertPressure));
+  set(0x74, metricOnly("Turbocharger A RPM", "Turbo A RPM", "RPM", {0, 655350}, calcTurboRPMBC),
+      metricOnly("Turbocharger B RPM", "Turbo B RPM", "RPM", {0, 655350}, calcTurboRPMDE));
+  set(0x75, celsius("Turbocharger A Compressor Inlet Temperature", "Turbo A In T", kCelsius, kFahrenheit, calcTempB),
+      celsius("Turbocharger A Turbine Inlet Temperature", "Turbo A Turb T", kWideCelsius, kWideFahrenheit,
+              calcWideTempDE));
+  set(0x76, celsius("Turbocharger B Compressor Inlet Temperature", "Turbo B In T", kCelsius, kFahrenheit, calcTempB),
+      celsius("Turbocharger B Turbine Inlet Temperature", "Turbo B Turb T", kWideCelsius, kWideFahrenheit,
+              calcWideTempDE));
+  set(0x77, celsius("Charge Air Cooler Temperature: Bank 1, Sensor 1", "CACT B1S1", kCelsius, kFahrenheit, calcTempB),
+      celsius("Charge Air Cooler Temperature: Bank 1, Sensor 2", "CACT B1S2", kCelsius, kFahrenheit, calcTempC));
+  set(0x78, celsius("Exhaust Gas Temperature: Bank 1, Sensor 1", "EGT B1S1", kWideCelsius, kWideFahrenheit,
+                    calcWideTempBC),
+      celsius("Exhaust Gas Temperature: Bank 1, Sensor 2", "EGT B1S2", kWideCelsius, kWideFahrenheit, calcWideTempDE));
+  set(0x79, celsius("Exhaust Gas Temperature: Bank 2, Sensor 1", "EGT B2S1", kWideCelsius, kWideFahrenheit,
+                    calcWideTempBC),
+      celsius("Exhaust Gas Temperature: Bank 2, Sensor 2", "EGT B2S2", kWideCelsius, kWideFahrenheit, calcWideTempDE));
+  set(0x7A, measurement("Particulate Filter Pressure Drop: Bank 1", "DPF dP B1", "kPa", {-328, 328}, "inHg", {-97, 97},
+                        calcSignedHundredthsPressureBC, convertPressure),
+      measurement("Particulate Filter Inlet Pressure: Bank 1", "DPF In B1", "kPa", kExhaustKpa, "inHg", kExhaustInHg,
+                  calcHundredthsPressureDE, convertPressure));
+  set(0x7B, measurement("Particulate Filter Pressure Drop: Bank 2", "DPF dP B2", "kPa", {-328, 328}, "inHg", {-97, 97},
+                        calcSignedHundredthsPressureBC, convertPressure),
+      measurement("Particulate Filter Inlet Pressure: Bank 2", "DPF In B2", "kPa", kExhaustKpa, "inHg", kExhaustInHg,
+                  calcHundredthsPressureDE, convertPressure));
+  set(0x7C, celsius("Particulate Filter Inlet Temperature: Bank 1", "DPF In T B1", kWideCelsius, kWideFahrenheit,
+                    calcWideTempBC),
+      celsius("Particulate Filter Outlet Temperature: Bank 1", "DPF Out T B1", kWideCelsius, kWideFahrenheit,
+              calcWideTempDE));
+  set(0x7D, named("NOx Not-To-Exceed Control Area Status", "NOx NTE"));
+  set(0x7E, named("PM Not-To-Exceed Control Area Status", "PM NTE"));
+  set(0x7F, metricOnly("Total Engine Run Time", "Total Run Time", "h", {0, 1193047}, calcRunTimeHoursBCDE),
+      metricOnly("Total Engine Idle Run Time", "Idle Run Time", "h", {0, 1193047}, calcRunTimeHoursFGHI));
+  set(0x80, named(nullptr, nullptr));
+  set(0x81, named("Run Time for AECD #1 to #5", "AECD 1-5"));
+  set(0x82, named("Run Time for AECD #6 to #10", "AECD 6-10"));
+  set(0x83, metricOnly("NOx Concentration: Bank 1, Sensor 1", "NOx B1S1", "ppm", {0, 65535}, calcConcentrationBC),
+      metricOnly("NOx Concentration: Bank 2, Sensor 1", "NOx B2S1", "ppm", {0, 65535}, calcConcentrationDE));
+  set(0x84, celsius("Manifold Surface Temperature", "Manifold Temp", kCelsius, kFahrenheit, calcTemp));
+  set(0x85, percentage("NOx Reagent Tank Level", "Reagent Level", calcPercentageF),
+      measurement("Average Reagent Consumption", "Reagent Rate", "L/h", {0, 328}, "gal/h", {0, 87}, calcReagentRateBC,
+                  convertVolume));
+  set(0x86, metricOnly("Particulate Matter: Bank 1, Sensor 1", "PM B1S1", "mg/m3", {0, 820}, calcParticulateBC),
+      metricOnly("Particulate Matter: Bank 2, Sensor 1", "PM B2S1", "mg/m3", {0, 820}, calcParticulateDE));
+  set(0x87, measurement("Intake Manifold Absolute Pressure A", "IMP A", "kPa", kBoostKpa, "inHg", kBoostInHg,
+                        calcBoostPressureBC, convertPressure),
+      measurement("Intake Manifold Absolute Pressure B", "IMP B", "kPa", kBoostKpa, "inHg", kBoostInHg,
+                  calcBoostPressureDE, convertPressure));
+  set(0x88, named("SCR Inducement System", "SCR Inducement"));
+  set(0x89, named("Run Time for AECD #11 to #15", "AECD 11-15"));
+  set(0x8A, named("Run Time for AECD #16 to #20", "AECD 16-20"));
+  set(0x8B, named("Diesel Aftertreatment", "Aftertreatment"));
+  set(0x8C, named("O2 Sensor (Wide Range)", "O2 Wide Range"));
+  set(0x8D, percentage("Throttle Position G", "Throttle Pos G", calcPercentage));
+  set(0x8E, metricOnly("Engine Friction Percent Torque", "Friction Torque", "%", kTorquePercent, calcTorquePercentageA));
+  set(0x8F, named("Particulate Matter Sensor: Bank 1 and 2", "PM Sensors"));
+  set(0x90, named("WWH-OBD Vehicle OBD System Information", "WWH-OBD Info"));
+  set(0x91, named("WWH-OBD ECU OBD System Information", "WWH-OBD ECU"));
+  set(0x92, named("Fuel System Control", "Fuel Sys Ctrl"));
+  set(0x93, named("WWH-OBD Counters Support", "WWH-OBD Count"));
+  set(0x94, named("NOx Warning and Inducement System", "NOx Warning"));
+  for (std::uint32_t pid = 0x95; pid <= 0x97; ++pid) set(pid, named(nullptr, nullptr));
+  set(0x98, celsius("Exhaust Gas Temperature: Bank 1, Sensor 5", "EGT B1S5", kWideCelsius, kWideFahrenheit,
+                    calcWideTempBC),
+      celsius("Exhaust Gas Temperature: Bank 1, Sensor 6", "EGT B1S6", kWideCelsius, kWideFahrenheit, calcWideTempDE));
+  set(0x99, celsius("Exhaust Gas Temperature: Bank 2, Sensor 5", "EGT B2S5", kWideCelsius, kWideFahrenheit,
+                    calcWideTempBC),
+      celsius("Exhaust Gas Temperature: Bank 2, Sensor 6", "EGT B2S6", kWideCelsius, kWideFahrenheit, calcWideTempDE));
+  set(0x9A, metricOnly("Hybrid Battery Pack Voltage", "Hybrid Volts", "V", {0, 1024}, calcBatteryVoltageCD),
+      metricOnly("Hybrid Battery Pack Current", "Hybrid Amps", "A", {-3277, 3277}, calcBatteryCurrentEF));
+  set(0x9B, percentage("Diesel Exhaust Fluid Level", "DEF Level", calcPercentageD),
+      celsius("Diesel Exhaust Fluid Temperature", "DEF Temp", kCelsius, kFahrenheit, calcTempC));
+  set(0x9C, named("O2 Sensor Data", "O2 Data"));
+  set(0x9D, measurement("Engine Fuel Mass Rate", "Eng Fuel Mass", "g/s", {0, 1311}, "lbs/min", {0, 174},
+                        calcMassFuelRateAB, convertAir),
+      measurement("Vehicle Fuel Mass Rate", "Veh Fuel Mass", "g/s", {0, 1311}, "lbs/min", {0, 174},
+                  calcMassFuelRateCD, convertAir));
+  set(0x9E, measurement("Engine Exhaust Flow Rate", "Exhaust Flow", "kg/h", {0, 13107}, "lb/h", {0, 28896},
+                        calcExhaustFlowRate, convertMass));
+  set(0x9F, named("Fuel System Percentage Use", "Fuel Sys Use"));
+  set(0xA0, named(nullptr, nullptr));
+  set(0xA1, metricOnly("Corrected NOx Concentration: Bank 1, Sensor 1", "NOx Corr B1S1", "ppm", {0, 65535},
+                       calcConcentrationBC),
+      metricOnly("Corrected NOx Concentration: Bank 2, Sensor 1", "NOx Corr B2S1", "ppm", {0, 65535},
+                 calcConcentrationDE));
+  set(0xA2, metricOnly("Cylinder Fuel Rate", "Cyl Fuel Rate", "mg/stroke", {0, 2048}, calcCylinderFuelRate));
+  set(0xA3, named("Evap System Vapor Pressure (Wide Range)", "Evap Wide"));
+  set(0xA4, metricOnly("Transmission Actual Gear", "Gear", "", {0, 15}, calcGearB),
+      metricOnly("Transmission Gear Ratio", "Gear Ratio", "", {0, 66}, calcGearRatioCD));
+  set(0xA5, metricOnly("Commanded Diesel Exhaust Fluid Dosing", "DEF Dosing", "%", {0, 128}, calcDosingPercentageB));
+  set(0xA6, measurement("Odometer", "Odometer", "Km", {0, 429496730}, "miles", {0, 266846318}, calcOdometer,
+                        convertDistance));
+  set(0xA7, named("NOx Concentration: Sensors 3 and 4", "NOx 3-4"));
+  set(0xA8, named("Corrected NOx Concentration: Sensors 3 and 4", "NOx Corr 3-4"));
+  set(0xA9, named("ABS Disable Switch State", "ABS Switch"));
+  for (std::uint32_t pid = 0xAA; pid <= 0xC2; ++pid) set(pid, named(nullptr, nullptr));  // 0xC0 lists C1 to E0
+  set(0xC3, named("Drive Condition Data", "Drive Condition"));
+  set(0xC4, named("Engine Idle and Stop Requests", "Idle/Stop Request"));
+}
+
 constexpr std::array<multi_sensor_t, kSensorDescriptorCount> makeTable() {
   std::array<multi_sensor_t, kSensorDescriptorCount> rows{};
   auto set = [&rows](std::uint32_t pid, sensor_descriptor_t first, sensor_descriptor_t second = {}) {
@@ -154,6 +356,7 @@ constexpr std::array<multi_sensor_t, kSensorDescriptorCount> makeTable() {
   set(0x4C, metricOnly("Commanded Throttle Actuator", "Cmd Throttle Act", "%", {0, 100}, calcPercentage));
   set(0x4D, metricOnly("Time Run With MIL On", "MIL Time On", "min", {0, 65535}, calcTime));
   set(0x4E, metricOnly("Time Since Trouble Codes Cleared", "DTC Cleared Time", "min", {0, 65535}, calcTime));
+  addRowsAbove0x4E(set);
   return rows;
 }
 

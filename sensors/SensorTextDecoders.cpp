@@ -20,6 +20,9 @@ OptionalText Sensor::calculateStringForData(const Bytes& data) const {
     case 0x1C: return calculateDesignRequirements(data);
     case 0x1D: return std::string();
     case 0x1E: return calculateAuxiliaryInputStatus(data);
+    case 0x51: return calculateFuelType(data);
+    case 0x7D:
+    case 0x7E: return calculateNotToExceedStatus(data);
     default: return std::nullopt;
   }
 }
@@ -71,3 +74,48 @@ OptionalText Sensor::calculateDesignRequirements(const Bytes& data) {
 
 // The auxiliary input (power take-off) has no text on the display.
 OptionalText Sensor::calculateAuxiliaryInputStatus(const Bytes&) { return std::nullopt; }
+
+OptionalText Sensor::calculateFuelType(const Bytes& data) {
+  static constexpr std::array<const char*, 24> kFuelTypes = {
+      "Not available",
+      "Gasoline",
+      "Methanol",
+      "Ethanol",
+      "Diesel",
+      "LPG",
+      "CNG",
+      "Propane",
+      "Electric",
+      "Bifuel running Gasoline",
+      "Bifuel running Methanol",
+      "Bifuel running Ethanol",
+      "Bifuel running LPG",
+      "Bifuel running CNG",
+      "Bifuel running Propane",
+      "Bifuel running Electricity",
+      "Bifuel running electric and combustion engine",
+      "Hybrid gasoline",
+      "Hybrid Ethanol",
+      "Hybrid Diesel",
+      "Hybrid Electric",
+      "Hybrid running electric and combustion engine",
+      "Hybrid Regenerative",
+      "Bifuel running diesel"};
+  std::optional<std::uint8_t> type = firstByte(data);
+  if (!type || *type >= kFuelTypes.size()) return std::nullopt;
+  return std::string(kFuelTypes[*type]);
+}
+
+// Bits 0 to 3 of byte A: inside the area, outside it, in a maker's carve-out, in a deficiency area.
+OptionalText Sensor::calculateNotToExceedStatus(const Bytes& data) {
+  static constexpr std::array<const char*, 4> kAreas = {"Inside", "Outside", "Carve-out", "Deficiency"};
+  std::optional<std::uint8_t> status = firstByte(data);
+  if (!status) return std::nullopt;
+  std::string text;
+  for (std::size_t bit = 0; bit < kAreas.size(); ++bit) {
+    if ((*status & (1u << bit)) == 0) continue;
+    if (!text.empty()) text += ", ";
+    text += kAreas[bit];
+  }
+  return text;
+}

@@ -222,7 +222,7 @@ void ELM327::handleInitReply() {
         LOG_DEBUG("More PIDs: %s", groupSaysMore ? "YES" : "NO");
         more = more || groupSaysMore;
       }
-      if (more && _currentPIDGroup + 0x20 <= 0x40) {
+      if (more && _currentPIDGroup + 0x20 <= kScanToolHighestPIDGroup) {
         _currentPIDGroup += 0x20;
       } else {
         _initState = ELM327_INIT_STATE_PROTOCOL;

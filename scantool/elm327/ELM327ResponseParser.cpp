@@ -23,9 +23,17 @@ int hexValue(char c) {
   return -1;
 }
 
-// "41 0C 1A F8": blank-separated pairs of hex digits and nothing else. A reply cut short
-// or run into other text is not data, however it begins.
+// "410C1AF8" with spaces off (AT S0): hex digits only, an even number of them.
+bool isCompactHexPairs(const char* text, std::size_t length) {
+  if (length == 0 || length % 2 != 0) return false;
+  return std::all_of(text, text + length, [](char c) { return hexValue(c) >= 0; });
+}
+
+// "41 0C 1A F8": blank-separated pairs of hex digits and nothing else, or the same pairs
+// without blanks ("410C1AF8"); never a mix of the two. A reply cut short or run into other
+// text is not data, however it begins.
 bool isWholeHexPairs(const char* text, std::size_t length) {
+  if (std::memchr(text, ' ', length) == nullptr) return isCompactHexPairs(text, length);
   std::size_t at = 0;
   bool any = false;
   while (at < length) {
@@ -59,14 +67,15 @@ std::string ELM327ResponseParser::stringForResponse() const {
   return std::string(text, ::strnlen(text, _length));
 }
 
+// Two digits per byte, blanks between pairs or none: both layouts read alike.
 void ELM327ResponseParser::appendHexBytes(const char* text, std::size_t length) {
   std::size_t at = 0;
   while (at < length && _decodeBufLength < sizeof _decodeBuf) {
     while (at < length && text[at] == ' ') ++at;
-    if (at >= length || hexValue(text[at]) < 0) break;
-    unsigned value = 0;
-    while (at < length && hexValue(text[at]) >= 0) value = value * 16 + static_cast<unsigned>(hexValue(text[at++]));
-    _decodeBuf[_decodeBufLength++] = static_cast<std::uint8_t>(value & 0xFF);
+    if (at + 1 >= length || hexValue(text[at]) < 0 || hexValue(text[at + 1]) < 0) break;
+    auto value = static_cast<unsigned>(hexValue(text[at]) * 16 + hexValue(text[at + 1]));
+    at += 2;
+    _decodeBuf[_decodeBufLength++] = static_cast<std::uint8_t>(value);
     LOG_DEBUG("_decodeBuf[%d]: %02x", static_cast<int>(_decodeBufLength), _decodeBuf[_decodeBufLength - 1]);
   }
 }

@@ -2,9 +2,10 @@
 //
 // Input: the driver's receive buffer holding the reply without its prompt, lines
 // separated by one carriage return, terminated by a zero byte. Lines are hex byte
-// pairs separated by blanks. A CAN reply longer than one frame arrives as a line
-// with the byte count (three hex digits) followed by lines "0: ..", "1: ..", which
-// are joined into one record.
+// pairs separated by blanks, or with spaces off (AT S0) the pairs without blanks. A CAN
+// reply longer than one frame arrives as a line with the byte count (three hex digits)
+// followed by lines "0: .." ("0:.." with spaces off), "1: ..", which are joined into one
+// record.
 #pragma once
 
 #include <cstdint>

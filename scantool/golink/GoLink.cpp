@@ -216,7 +216,7 @@ void GoLink::processDataFrameLength(const std::uint8_t* bytes, std::size_t lengt
       return;
     }
     std::uint8_t pid = bytes[4];
-    if (pid != 0x00 && pid != 0x20 && pid != 0x40) {
+    if (pid % 0x20 != 0 || pid > kScanToolHighestPIDGroup) {
       LOG_ERROR("Received erroneous PID during init search ($%02X)", pid);
       return;
     }
@@ -226,7 +226,7 @@ void GoLink::processDataFrameLength(const std::uint8_t* bytes, std::size_t lengt
     LOG_DEBUG("More PIDs: %s", more ? "YES" : "NO");
     if (more) {
       _currentPIDGroup += 0x20;
-      if (_currentPIDGroup > 0x40) {
+      if (_currentPIDGroup > kScanToolHighestPIDGroup) {
         _initState *= 2;
         _currentPIDGroup = 0;
       }

@@ -102,7 +102,7 @@ void KestrixWifi::handleSupportedPIDReply(std::size_t length) {
   } else if (auto records = parseFrame(length)) {
     bool more = buildSupportedSensorListForPidGroup(records->front()->data().value_or(Bytes{}), _currentPIDGroup);
     LOG_DEBUG("More PIDs: %s", more ? "YES" : "NO");
-    if (more && _currentPIDGroup + 0x20 <= 0x40) {
+    if (more && _currentPIDGroup + 0x20 <= kScanToolHighestPIDGroup) {
       _currentPIDGroup += 0x20;
       sendCommandInitCommand(
           commandForGenericOBDPidData(kScanToolModeRequestCurrentPowertrainDiagnosticData,

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPainter>
 
+#include "screens/dashboard/FuelEconomyText.h"
 #include "screens/kit/Canvas.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/Spinner.h"
@@ -104,7 +105,7 @@ QString CarCellView::shownLastUploadText() const {
 }
 
 QString CarCellView::fuelEconomyText() const {
-  return QString::asprintf("%.1f MPG", _car ? _car->averageMPG() : 0.0);
+  return ::fuelEconomyText(_car ? _car->averageMPG() : 0.0);
 }
 
 CarCellView::TextLayout CarCellView::textLayout() const {

@@ -134,7 +134,8 @@ void CarDashboardViewController::viewDidAppear(bool) {
     startScanning();
   } else if (_viewingTroubleCodes || _viewingGauge) {
     _delegateHandle->arm(*_scanTool);
-    _scanTool->setSensorScanTargets(_scanTool->supportedSensors());
+    _scanTool->setSensorScanTargets(
+        pidsShownOnDashboard(_scanTool->supportedSensors(), SettingsManager::defaultManager().showAllParameters()));
   } else {
     setInitializing(true);
     clearRows();
@@ -335,8 +336,9 @@ void CarDashboardViewController::scanToolDidInitialize(ScanTool& tool) {
   LOG_DEBUG("scanTool.scanToolState: %08X", static_cast<unsigned>(tool.scanToolState()));
   LOG_DEBUG("scanTool.supportedSensors count: %d", static_cast<int>(supported.size()));
   _sleepMessageReceived = false;
-  _rows = DashboardRows::forSupportedPIDs(supported);
-  tool.setSensorScanTargets(supported);
+  std::vector<int> shown = pidsShownOnDashboard(supported, SettingsManager::defaultManager().showAllParameters());
+  _rows = DashboardRows::forSupportedPIDs(shown);
+  tool.setSensorScanTargets(shown);
   setInitializing(false);
   tableView()->reloadData();
 }

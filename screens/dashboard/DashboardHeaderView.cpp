@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "platform/qt/Translations.h"
+#include "screens/dashboard/FuelEconomyText.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/ImageButton.h"
 #include "screens/kit/Label.h"
@@ -93,10 +94,11 @@ void DashboardHeaderView::setCheckEngineActive(bool active) {
 }
 
 void DashboardHeaderView::setMpg(double mpg) {
-  _button2->setText(QString::asprintf("%0.1f ", mpg) + localized("MPG"));
+  _mpg = mpg;
+  _button2->setText(fuelEconomyText(mpg));
 }
 
-double DashboardHeaderView::mpg() const { return _button2->text().section(QLatin1Char(' '), 0, 0).toDouble(); }
+double DashboardHeaderView::mpg() const { return _mpg; }
 
 void DashboardHeaderView::setBatteryLabelText(const QString& text) { _button3->setText(text); }
 

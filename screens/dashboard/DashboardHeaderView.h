@@ -27,8 +27,8 @@ class DashboardHeaderView : public QWidget {
   bool connected() const { return _connected; }
   void setCheckEngineActive(bool active);
   bool checkEngineActive() const { return _checkEngineActive; }
+  // Miles per US gallon, shown in the units the settings choose.
   void setMpg(double mpg);
-  // The number at the start of the fuel-economy title.
   double mpg() const;
   void setBatteryLabelText(const QString& text);
   QString batteryLabelText() const;
@@ -55,5 +55,6 @@ class DashboardHeaderView : public QWidget {
   Label* _connStatusLabel;
   bool _connected = false;
   bool _checkEngineActive = false;
+  double _mpg = 0;
   DashboardHeaderViewDelegate* _parentDelegate = nullptr;  // not owned
 };

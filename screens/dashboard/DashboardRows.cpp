@@ -41,9 +41,21 @@ void DashboardRows::clear() {
   map.clear();
 }
 
+std::vector<int> pidsShownOnDashboard(const std::vector<int>& supported, bool showAllParameters) {
+  std::vector<int> shown;
+  for (int pid : supported) {
+    if (showAllParameters || (pid >= 0 && static_cast<std::uint32_t>(pid) <= kSensorHighestDefaultPID)) shown.push_back(pid);
+  }
+  return shown;
+}
+
 DashboardRowKind rowKindFor(const SensorTableViewDescriptor& row) {
   if (!row.sensor) return DashboardRowKind::Hidden;
   if (row.sensor->isAlphaValue()) return DashboardRowKind::AlphaValue;
+  // Above 0x4E a PID without a number (a record such as the AECD run times) is listed, not drawn.
+  if (row.sensor->pid() > kSensorHighestDefaultPID && !row.sensor->hasFormulaForMeasurement1()) {
+    return DashboardRowKind::Supported;
+  }
   switch (row.sensor->pid()) {
     case 0x00: case 0x01: case 0x02: case 0x20: case 0x40: case 0x41:
       return DashboardRowKind::Supported;

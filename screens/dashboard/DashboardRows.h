@@ -37,5 +37,8 @@ struct DashboardRows {
   void clear();
 };
 
+// The supported PIDs the dashboard lists and polls: those up to 0x4E, or all with "Show All Parameters".
+std::vector<int> pidsShownOnDashboard(const std::vector<int>& supported, bool showAllParameters);
+
 DashboardRowKind rowKindFor(const SensorTableViewDescriptor& row);
 double rowHeightFor(DashboardRowKind kind);

@@ -1,6 +1,7 @@
 #include "screens/settings/ScanToolSettingsController.h"
 
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <algorithm>
 
 #include "app/SettingsManager.h"
@@ -88,8 +89,10 @@ bool ScanToolSettingsController::showsSerial() const {
 }
 
 std::vector<ScanToolSettingsController::Row> ScanToolSettingsController::formRows() const {
-  if (showsSerial()) return {SerialDeviceRow, BaudRateRow, MetricRow, LoggingRow, FastPollingRow};
-  return {IPAddressRow, PortRow, MetricRow, LoggingRow, FastPollingRow};
+  if (showsSerial()) {
+    return {SerialDeviceRow, BaudRateRow, MetricRow, LoggingRow, FastPollingRow, FuelEconomyUnitRow, ShowAllParametersRow};
+  }
+  return {IPAddressRow, PortRow, MetricRow, LoggingRow, FastPollingRow, FuelEconomyUnitRow, ShowAllParametersRow};
 }
 
 void ScanToolSettingsController::connectionChanged() {
@@ -150,6 +153,21 @@ TableCell* ScanToolSettingsController::formCell(Row row) {
                                           &ScanToolSettingsController::metricSwitchValueChanged);
       }
       return _metricSwitchCell;
+    case FuelEconomyUnitRow: {
+      const bool metric = settings.useMetric();
+      const char* caption = metric ? "Fuel Economy in km/L" : "Imperial Gallons";
+      if (!_fuelEconomyUnitCell) {
+        _fuelEconomyUnitCell = makeSwitchRow("FuelEconomyUnitCell", caption, false,
+                                             &ScanToolSettingsController::fuelEconomyUnitSwitchValueChanged);
+      }
+      // The row follows the units switch: one caption and setting for each system.
+      _fuelEconomyUnitCell->textLabel()->setText(localized(caption));
+      _fuelEconomyUnitCell->switchControl()->setAccessibleName(localized(caption));
+      QSignalBlocker quiet(_fuelEconomyUnitCell->switchControl());
+      _fuelEconomyUnitCell->switchControl()->setOn(metric ? settings.fuelEconomyInKilometresPerLitre()
+                                                          : settings.fuelEconomyInImperialGallons());
+      return _fuelEconomyUnitCell;
+    }
     case LoggingRow:
       if (!_loggingEnabledCell) {
         _loggingEnabledCell = makeSwitchRow("LoggingEnabledCell", "Logging Enabled", settings.debugLoggingEnabled(),
@@ -162,6 +180,12 @@ TableCell* ScanToolSettingsController::formCell(Row row) {
                                          &ScanToolSettingsController::fastPollingSwitchValueChanged);
       }
       return _fastPollingCell;
+    case ShowAllParametersRow:
+      if (!_showAllParametersCell) {
+        _showAllParametersCell = makeSwitchRow("ShowAllParametersCell", "Show All Parameters", settings.showAllParameters(),
+                                               &ScanToolSettingsController::showAllParametersSwitchValueChanged);
+      }
+      return _showAllParametersCell;
   }
   return nullptr;
 }
@@ -272,6 +296,18 @@ void ScanToolSettingsController::loggingEnabledSwitchValueChanged(bool on) {
 
 void ScanToolSettingsController::fastPollingSwitchValueChanged(bool on) {
   SettingsManager::defaultManager().setFastPolling(on);
+  _tableView->reloadData();
+}
+
+void ScanToolSettingsController::showAllParametersSwitchValueChanged(bool on) {
+  SettingsManager::defaultManager().setShowAllParameters(on);
+  _tableView->reloadData();
+}
+
+void ScanToolSettingsController::fuelEconomyUnitSwitchValueChanged(bool on) {
+  auto& settings = SettingsManager::defaultManager();
+  if (settings.useMetric()) settings.setFuelEconomyInKilometresPerLitre(on);
+  else settings.setFuelEconomyInImperialGallons(on);
   _tableView->reloadData();
 }
 

@@ -24,7 +24,17 @@ class ScanToolSettingsController : public Screen, public TableSource {
  public:
   // The rows of the form; which of them show depends on the connection kind
   // (formRows). A new setting is one more entry here and in cellForRow.
-  enum Row { IPAddressRow, PortRow, SerialDeviceRow, BaudRateRow, MetricRow, LoggingRow, FastPollingRow };
+  enum Row {
+    IPAddressRow,
+    PortRow,
+    SerialDeviceRow,
+    BaudRateRow,
+    MetricRow,
+    LoggingRow,
+    FastPollingRow,
+    FuelEconomyUnitRow,
+    ShowAllParametersRow
+  };
   // The segments of the connection control.
   enum Connection { WifiConnection, SerialConnection };
   // The form, then (serial only) the adapters found on this machine.
@@ -39,6 +49,9 @@ class ScanToolSettingsController : public Screen, public TableSource {
   void metricSwitchValueChanged(bool on);
   void loggingEnabledSwitchValueChanged(bool on);
   void fastPollingSwitchValueChanged(bool on);
+  void showAllParametersSwitchValueChanged(bool on);
+  // km/L with metric units, imperial gallons with imperial units.
+  void fuelEconomyUnitSwitchValueChanged(bool on);
 
   TableView* tableView() const { return _tableView; }
   SegmentedControl* connectionControl() const { return _connectionControl; }
@@ -49,6 +62,8 @@ class ScanToolSettingsController : public Screen, public TableSource {
   SwitchCellView* metricSwitchCell() const { return _metricSwitchCell; }
   SwitchCellView* loggingEnabledCell() const { return _loggingEnabledCell; }
   SwitchCellView* fastPollingCell() const { return _fastPollingCell; }
+  SwitchCellView* showAllParametersCell() const { return _showAllParametersCell; }
+  SwitchCellView* fuelEconomyUnitCell() const { return _fuelEconomyUnitCell; }
   NumberPadDoneKey* doneKey() const { return _doneKey; }
   // The rows the form shows now, in table order.
   std::vector<Row> formRows() const;
@@ -91,6 +106,8 @@ class ScanToolSettingsController : public Screen, public TableSource {
   QPointer<SwitchCellView> _metricSwitchCell;
   QPointer<SwitchCellView> _loggingEnabledCell;
   QPointer<SwitchCellView> _fastPollingCell;
+  QPointer<SwitchCellView> _showAllParametersCell;
+  QPointer<SwitchCellView> _fuelEconomyUnitCell;
   QPointer<NumberPadDoneKey> _doneKey;
   QPointer<MyCarsSectionHeaderView> _adaptersHeader;
 };

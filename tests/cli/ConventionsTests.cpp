@@ -95,10 +95,12 @@ TEST(CliConventions, ConfigRoundTripAndRefusals) {
   ASSERT_EQ(fresh.status, 0);
   EXPECT_EQ(fresh.out,
             "scanner.address not set\nscanner.port not set\nscanner.fast off\nscanner.connection wifi\n"
-            "scanner.device not set\nscanner.baud 38400\nunits metric\nlocation off\ndebug-logging off\n"
+            "scanner.device not set\nscanner.baud 38400\nunits metric\nunits.metric-economy l/100km\n"
+            "units.imperial-economy us-gallons\ndashboard.all-parameters off\nlocation off\ndebug-logging off\n"
             "history.days 365\nserver not set\naccount.user not set\naccount.password not set\n");
   for (const std::vector<std::string>& set :
        {std::vector<std::string>{"scanner.address", "127.0.0.1"}, {"scanner.port", "35001"}, {"units", "imperial"},
+        {"units.imperial-economy", "imperial-gallons"}, {"dashboard.all-parameters", "on"},
         {"location", "on"}, {"history.days", "30"}, {"server", "https://127.0.0.1:8443/api"},
         {"account.user", "pat"}}) {
     auto result = cli({"config", "set", set[0], set[1]});
@@ -106,7 +108,9 @@ TEST(CliConventions, ConfigRoundTripAndRefusals) {
   }
   auto changed = cli({"config"});
   EXPECT_NE(changed.out.find("scanner.address 127.0.0.1\nscanner.port 35001\n"), std::string::npos) << changed.out;
-  EXPECT_NE(changed.out.find("units imperial\nlocation on\n"), std::string::npos)
+  EXPECT_NE(changed.out.find("units imperial\nunits.metric-economy l/100km\nunits.imperial-economy imperial-gallons\n"
+                             "dashboard.all-parameters on\nlocation on\n"),
+            std::string::npos)
       << changed.out;
   EXPECT_NE(changed.out.find("history.days 30\nserver https://127.0.0.1:8443/api\naccount.user pat\n"),
             std::string::npos)
@@ -162,7 +166,7 @@ TEST(CliConventions, ScanCommandsUseTheSettingsAdapter) {
   ASSERT_EQ(supported.status, 0) << supported.err;
   EXPECT_NE(supported.err.find("trying 127.0.0.1:" + std::to_string(simulator.port()) + " (from the settings)"),
             std::string::npos);
-  EXPECT_EQ(supported.out.rfind("35 parameters supported\n", 0), 0u) << supported.out;
+  EXPECT_EQ(supported.out.rfind("37 parameters supported\n", 0), 0u) << supported.out;  // 51 and 5C among them
   EXPECT_NE(supported.out.find("\n0C  Engine RPM "), std::string::npos);
   EXPECT_EQ(supported.out.find("\n00  "), std::string::npos);  // the bitmap is no parameter
 }

@@ -47,6 +47,13 @@ TEST(DecodeCommand, PrintsOneJsonObjectPerReply) {
        R"({"service":1,"pid":"0C","measurements":[{"name":"Engine RPM","short":"RPM","value":null,"text":"0",)"
        R"("unit":"RPM","min":0,"max":16384,"minLabel":"0","maxLabel":"16.0k"}]})",
        1},
+      // Above 0x4E: the odometer's four bytes in tenths of a kilometre, and a fuel type by name.
+      {{"41 A6 00 1E 84 87", "--imperial"},
+       R"({"service":1,"pid":"A6","measurements":[{"name":"Odometer","short":"Odometer","value":124260.44,)"
+       R"("text":"124260","unit":"miles","min":0,"max":266846318,"minLabel":"0","maxLabel":"266846.0k"}]})"},
+      {{"41 51 04"},
+       R"({"service":1,"pid":"51","measurements":[{"name":"Fuel Type","short":"Fuel Type","value":"Diesel",)"
+       R"("text":"Diesel","unit":null,"min":null,"max":null,"minLabel":null,"maxLabel":null}]})"},
       {{"7F 01 12"}, R"({"negativeResponse":true,"service":1,"code":18,"reason":"sub-function not supported"})"},
       {{"41 01 83 07 65 04"},
        R"({"service":1,"pid":"01","measurements":[{"name":"Monitor status since DTCs cleared",)"
@@ -87,7 +94,7 @@ TEST(DecodeCommand, ShortReplySaysSo) {
 
 TEST(DecodeCommand, RefusesWhatIsNoReply) {
   const std::vector<std::string> refused[] = {
-      {"4G 05 7B"}, {"41 05 7"}, {""}, {}, {"   "}, {"41 4F 00"}, {"41 FF 00"}, {"41"}, {"41 05 7B", "--kelvin"},
+      {"4G 05 7B"}, {"41 05 7"}, {""}, {}, {"   "}, {"41 C5 00"}, {"41 FF 00"}, {"41"}, {"41 05 7B", "--kelvin"},
   };
   for (const auto& args : refused) {
     ProgramResult result = decode(args);
@@ -97,6 +104,6 @@ TEST(DecodeCommand, RefusesWhatIsNoReply) {
     EXPECT_EQ(result.err.rfind("drivanta-cli: ", 0), 0u) << shown << ": " << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << shown << ": one line, " << result.err;
   }
-  EXPECT_NE(decode({"41 4F 00"}).err.find("4F"), std::string::npos);
+  EXPECT_NE(decode({"41 C5 00"}).err.find("C5"), std::string::npos);
   EXPECT_NE(decode({"4G 05 7B"}).err.find("\"4G\" is not hexadecimal"), std::string::npos);
 }

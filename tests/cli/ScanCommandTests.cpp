@@ -54,6 +54,45 @@ TEST(ScanCommand, JsonEventsFromConnectToCancel) {
   EXPECT_GT(voltages, 0);
 }
 
+// A car that reports parameters up to C4: pids --supported lists them from the bitmaps 00 to C0,
+// and a scan reads and decodes them.
+TEST(ScanCommand, ReadsTheParametersUpToC4) {
+  TemporaryHome home;
+  Elm327Simulator simulator({"--profile", Elm327Simulator::profile("can11-diesel-c4").string()});
+  const std::string port = std::to_string(simulator.port());
+  auto listed = runProgram(cli(), {"pids", "--supported", "--host", "127.0.0.1", "--port", port, "--json"}, home.root());
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  std::map<std::string, std::string> names;  // the first measurement's name of each PID
+  for (const auto& row : nlohmann::json::parse(listed.out)) names.emplace(row["pid"], row["name"]);
+  EXPECT_EQ(names["5C"], "Engine Oil Temperature");
+  EXPECT_EQ(names["5E"], "Engine Fuel Rate");
+  EXPECT_EQ(names["7A"], "Particulate Filter Pressure Drop: Bank 1");
+  EXPECT_EQ(names["A6"], "Odometer");
+  EXPECT_EQ(names["C4"], "Engine Idle and Stop Requests");
+  EXPECT_EQ(names.count("60"), 0u) << "bitmaps are no parameters";
+
+  auto result = runProgram(cli(),
+                           {"scan", "--host", "127.0.0.1", "--port", port, "--pids", "5C,78,A6,C4", "--seconds", "6", "--fast",
+                            "--json", "--imperial"},
+                           home.root());
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::map<std::string, nlohmann::json> last;  // the last reply of each PID
+  for (const auto& line : jsonLines(result.out)) {
+    if (line["event"] == "initialized") {
+      EXPECT_EQ(line["supported"].back(), "C4");
+    }
+    if (line["event"] == "reply") last[line["pid"]] = line;
+  }
+  ASSERT_EQ(last.size(), 4u) << result.out;
+  EXPECT_EQ(last["5C"]["measurements"][0]["unit"], "F");
+  EXPECT_GT(last["5C"]["measurements"][0]["value"].get<double>(), 32.0);
+  ASSERT_EQ(last["78"]["measurements"].size(), 2u);
+  EXPECT_EQ(last["78"]["measurements"][1]["name"], "Exhaust Gas Temperature: Bank 1, Sensor 2");
+  EXPECT_EQ(last["A6"]["measurements"][0]["unit"], "miles");
+  EXPECT_NEAR(last["A6"]["measurements"][0]["value"].get<double>(), 84213.4 * 0.6213, 5.0);
+  EXPECT_TRUE(last["C4"]["measurements"][0]["value"].is_null()) << "named, no number";
+}
+
 TEST(ScanCommand, CtrlCEndsTheScanCleanly) {
   TemporaryHome home;
   Elm327Simulator simulator;
@@ -86,7 +125,7 @@ TEST(ScanCommand, NoAdapterOrBadArgumentsFailClearly) {
       {"scan", "--host", "127.0.0.1"},
       {"scan", "--host", "127.0.0.1", "--port", "70000"},
       {"scan", "--host", "127.0.0.1", "--port", "35000", "--pids", "0C,ZZ"},
-      {"scan", "--host", "127.0.0.1", "--port", "35000", "--pids", "50"},
+      {"scan", "--host", "127.0.0.1", "--port", "35000", "--pids", "C5"},
       {"scan", "--host", "127.0.0.1", "--port", "35000", "--seconds", "soon"},
       {"scan", "--host", "127.0.0.1", "--port", "35000", "--colour"},
       {"scan", "--host", "no-such-host.invalid", "--port", "35000", "--device", "bluetooth"},

@@ -80,6 +80,7 @@ TEST(ELM327Simulator, InitialisesEveryCarProfile) {
       {"can29-500k", kScanToolProtocolCAN29bit500KB, pids({0x0C, 0x0D})},
       {"iso9141-kline", kScanToolProtocolISO9141Keywords0808, pids({0x0C, 0x0D, 0x1C})},
       {"can11-two-ecus", kScanToolProtocolCAN11bit500KB, pids({0x0C, 0x0D})},
+      {"can11-diesel-c4", kScanToolProtocolCAN11bit500KB, pids({0x0C, 0x5C, 0x78, 0xA6, 0xC4})},
   };
   for (const auto& c : cases) {
     SimulatedScan scan({"--profile", Elm327Simulator::profile(c.profile).string()});
@@ -92,7 +93,7 @@ TEST(ELM327Simulator, InitialisesEveryCarProfile) {
     EXPECT_EQ(scan.tool->scanToolState(), STATE_IDLE);
     for (int pid : c.mustSupport) EXPECT_TRUE(scan.tool->isService01PIDSupported(static_cast<unsigned>(pid))) << c.profile << " " << pid;
     for (int pid : scan.tool->supportedSensors()) {
-      EXPECT_LE(pid, 0x4E);
+      EXPECT_LE(pid, kScanToolHighestSensorPID);
       EXPECT_NE(pid % 0x20, 0);
     }
     EXPECT_TRUE(scan.delegate->allOnMainThread);
@@ -107,18 +108,36 @@ TEST(ELM327Simulator, InitialisesEveryCarProfile) {
   }
 }
 
-TEST(ELM327Simulator, ThreeBitmapGroupsThenProtocol) {
+// Each bitmap that names the next group is followed by that group's request, up to C0.
+TEST(ELM327Simulator, BitmapGroupsAsFarAsTheCarNamesThem) {
+  struct Case {
+    std::vector<std::string> simulatorArguments;
+    std::vector<std::string> bitmaps;
+  };
+  const Case cases[] = {
+      {{}, {"01 00", "01 20", "01 40"}},
+      {{"--profile", Elm327Simulator::profile("can11-diesel-c4").string()},
+       {"01 00", "01 20", "01 40", "01 60", "01 80", "01 a0", "01 c0"}},  // as sent: lower-case hex
+  };
+  for (const auto& c : cases) {
+    SimulatedScan scan(c.simulatorArguments);
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didInitialize"));
+    std::vector<std::string> bitmaps;
+    for (const auto& command : scan.wire()) {
+      if (command.rfind("01 ", 0) == 0 && (bitmaps.empty() || bitmaps.back() != command)) bitmaps.push_back(command);
+    }
+    EXPECT_EQ(bitmaps, c.bitmaps);
+    EXPECT_EQ(scan.wire().back(), "AT DPN");
+  }
+}
+
+TEST(ELM327Simulator, TheDefaultCarsBitmapsEndAtGroup40) {
   SimulatedScan scan({});
   scan.tool->startScan();
   ASSERT_TRUE(scan.waitFor("didInitialize"));
-  auto wire = scan.wire();
-  std::vector<std::string> bitmaps;
-  for (const auto& command : wire) {
-    if (command.rfind("01 ", 0) == 0 && (bitmaps.empty() || bitmaps.back() != command)) bitmaps.push_back(command);
-  }
-  EXPECT_EQ(bitmaps, (std::vector<std::string>{"01 00", "01 20", "01 40"}));
   auto supported = scan.tool->supportedSensors();
-  EXPECT_EQ(std::count(supported.begin(), supported.end(), 0x51), 0) << "above the table";
+  EXPECT_EQ(std::count(supported.begin(), supported.end(), 0x51), 1) << "in group 0x40, which names no further group";
   EXPECT_EQ(std::count(supported.begin(), supported.end(), 0x4E), 1);
 }
 

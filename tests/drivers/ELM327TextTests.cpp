@@ -36,7 +36,8 @@ TEST(ELM327Command, Texts) {
       {ELM327Command::commandForReadVoltage(), "AT RV"},
       {ELM327Command::commandForOBD2PidData(1, 12, std::nullopt), "01 0c"},
       {ELM327Command::commandForOBD2PidData(3, 255, std::nullopt), "03"},
-      {ELM327Command::commandForOBD2PidData(1, 79, std::nullopt), "01"},
+      {ELM327Command::commandForOBD2PidData(1, 0xC4, std::nullopt), "01 c4"},
+      {ELM327Command::commandForOBD2PidData(1, 0xC5, std::nullopt), "01"},
       {ELM327Command::commandForOBD2PidData(1, 0x4E, Bytes{0xAA}), "01 4e"},
   };
   for (const auto& [command, text] : cases) EXPECT_EQ(command->commandString(), text);
@@ -71,6 +72,40 @@ TEST(ELM327ResponseParser, Replies) {
   }
   auto rpm = parse("41 0C 1A F8");
   EXPECT_EQ((*rpm)[0]->rawData(), (Bytes{0x41, 0x0C, 0x1A, 0xF8}));
+}
+
+// With spaces off (AT S0) the same replies come without blanks; they read as the spaced ones.
+TEST(ELM327ResponseParser, RepliesWithoutSpacesReadAsWithSpaces) {
+  const std::pair<std::string, std::string> layouts[] = {
+      {"410C1AF8", "41 0C 1A F8"},
+      {"4100BE3EB811\r410098188011", "41 00 BE 3E B8 11\r41 00 98 18 80 11"},
+      {"410C", "41 0C"},
+      {"7F0112", "7F 01 12"},
+      {"43020133024400", "43 02 01 33 02 44 00"},
+      {"00A\r0:430401330244\r1:0301C105000000", "00A\r0: 43 04 01 33 02 44\r1: 03 01 C1 05 00 00 00"},
+      {"014\r0:490201314434\r1:47503030523535\r2:42313233343536",
+       "014\r0: 49 02 01 31 44 34\r1: 47 50 30 30 52 35 35\r2: 42 31 32 33 34 35 36"},
+      {"4100BE3EB811\rSEARCHING...", "41 00 BE 3E B8 11\rSEARCHING..."},
+  };
+  for (const auto& [compact, spaced] : layouts) {
+    auto withoutSpaces = parse(compact);
+    auto withSpaces = parse(spaced);
+    ASSERT_TRUE(withSpaces) << spaced;
+    ASSERT_TRUE(withoutSpaces) << compact;
+    ASSERT_EQ(withoutSpaces->size(), withSpaces->size()) << compact;
+    for (std::size_t i = 0; i < withSpaces->size(); ++i) {
+      EXPECT_EQ((*withoutSpaces)[i]->rawData(), (*withSpaces)[i]->rawData()) << compact;
+      EXPECT_EQ((*withoutSpaces)[i]->data(), (*withSpaces)[i]->data()) << compact;
+      EXPECT_EQ((*withoutSpaces)[i]->pid(), (*withSpaces)[i]->pid()) << compact;
+    }
+  }
+  EXPECT_EQ((*parse("410C1AF8"))[0]->data(), (Bytes{0x1A, 0xF8}));
+  // Cut short, odd, or run into other text: no record in either layout.
+  for (const char* text : {"410C1", "410C1AF", "410C1A>F8", "410CZZ", "410C1AF8X"}) {
+    LogCapture log;
+    EXPECT_FALSE(parse(text)) << text;
+    EXPECT_TRUE(log.contains("not whole hex byte pairs")) << text;
+  }
 }
 
 TEST(ELM327ResponseParser, RefusedTextsGiveNoneWithOneErrorLine) {

@@ -221,6 +221,13 @@ TEST_F(CarList, CarRowDrawsItsTextsAndTheSyncMarkOrSpinner) {
   EXPECT_EQ(view->nameText(), "Weekend coupé");
   EXPECT_EQ(view->yearMakeModelText(), "2009 Nissan 350Z");
   EXPECT_EQ(view->fuelEconomyText(), "24.6 MPG");
+  SettingsManager::defaultManager().setUseMetric(true);
+  EXPECT_EQ(view->fuelEconomyText(), "9.6 L/100 km");  // 235.215 / 24.56
+  SettingsManager::defaultManager().setFuelEconomyInKilometresPerLitre(true);
+  EXPECT_EQ(view->fuelEconomyText(), "10.4 km/L");
+  SettingsManager::defaultManager().setUseMetric(false);
+  SettingsManager::defaultManager().setFuelEconomyInImperialGallons(true);
+  EXPECT_EQ(view->fuelEconomyText(), "29.5 MPG (imp)");
   EXPECT_TRUE(view->isSynchronized());
   EXPECT_FALSE(view->activityView()->isVisible());
 

@@ -36,7 +36,7 @@ TEST_F(ScannerSettings, ShowsTheAddressAndThePortAsAPlainNumber) {
   settings.setScanToolPortNumber(35000);
   auto* screen = open();
   EXPECT_EQ(screen->title(), "ScanTool Settings");
-  EXPECT_EQ(rows(screen->tableView(), 0), 5);
+  EXPECT_EQ(rows(screen->tableView(), 0), 7);
   EXPECT_EQ(screen->ipAddressCell()->textField()->text(), "192.168.0.10");
   EXPECT_EQ(screen->portCell()->textField()->text(), "35000");
   EXPECT_FALSE(screen->metricSwitchCell()->switchControl()->isOn());
@@ -98,6 +98,39 @@ TEST_F(ScannerSettings, FastPollingIsAFifthRowStoredAtOnce) {
   EXPECT_TRUE(settings.fastPolling());
   screen->fastPollingCell()->switchControl()->click();
   EXPECT_FALSE(settings.fastPolling());
+}
+
+TEST_F(ScannerSettings, ShowAllParametersIsTheLastRowStoredAtOnce) {
+  auto* screen = open();
+  EXPECT_EQ(screen->tableView()->cellForRow({0, 6}), screen->showAllParametersCell());
+  EXPECT_EQ(screen->showAllParametersCell()->textLabel()->text(), "Show All Parameters");
+  EXPECT_FALSE(screen->showAllParametersCell()->switchControl()->isOn());
+  screen->showAllParametersCell()->switchControl()->click();
+  EXPECT_TRUE(settings.showAllParameters());
+  screen->showAllParametersCell()->switchControl()->click();
+  EXPECT_FALSE(settings.showAllParameters());
+}
+
+// One row, two settings: imperial gallons with imperial units, km/L with metric ones.
+TEST_F(ScannerSettings, TheFuelEconomyRowFollowsTheUnits) {
+  auto* screen = open();
+  SwitchCellView* row = screen->fuelEconomyUnitCell();
+  EXPECT_EQ(screen->tableView()->cellForRow({0, 5}), row);
+  EXPECT_EQ(row->textLabel()->text(), "Imperial Gallons");
+  row->switchControl()->click();
+  EXPECT_TRUE(settings.fuelEconomyInImperialGallons());
+  EXPECT_FALSE(settings.fuelEconomyInKilometresPerLitre());
+
+  screen->metricSwitchCell()->switchControl()->click();
+  EXPECT_EQ(row->textLabel()->text(), "Fuel Economy in km/L");
+  EXPECT_FALSE(row->switchControl()->isOn()) << "the metric setting, still off";
+  row->switchControl()->click();
+  EXPECT_TRUE(settings.fuelEconomyInKilometresPerLitre());
+  EXPECT_TRUE(settings.fuelEconomyInImperialGallons()) << "the other system's choice is kept";
+
+  screen->metricSwitchCell()->switchControl()->click();
+  EXPECT_EQ(row->textLabel()->text(), "Imperial Gallons");
+  EXPECT_TRUE(row->switchControl()->isOn());
 }
 
 namespace {

@@ -22,7 +22,7 @@ TEST(DashboardRowsTest, OneRowPerMeasurementInSupportedOrder) {
 }
 
 TEST(DashboardRowsTest, KindsAndHeights) {
-  DashboardRows rows = DashboardRows::forSupportedPIDs({0x00, 0x01, 0x03, 0x0C, 0x20, 0x41, 0x50});
+  DashboardRows rows = DashboardRows::forSupportedPIDs({0x00, 0x01, 0x03, 0x0C, 0x20, 0x41, 0x50, 0x51, 0x81, 0xC5});
   struct Case {
     const char* key;
     DashboardRowKind kind;
@@ -31,13 +31,20 @@ TEST(DashboardRowsTest, KindsAndHeights) {
   for (const Case& c : {Case{"00-1", DashboardRowKind::Supported, 44}, Case{"01-1", DashboardRowKind::Supported, 44},
                         Case{"03-1", DashboardRowKind::AlphaValue, 44}, Case{"0C-1", DashboardRowKind::SensorGraph, 130},
                         Case{"20-1", DashboardRowKind::Supported, 44}, Case{"41-1", DashboardRowKind::Supported, 44},
-                        Case{"50-1", DashboardRowKind::Hidden, 0}}) {
+                        Case{"50-1", DashboardRowKind::SensorGraph, 130}, Case{"51-1", DashboardRowKind::AlphaValue, 44},
+                        Case{"81-1", DashboardRowKind::Supported, 44}, Case{"C5-1", DashboardRowKind::Hidden, 0}}) {
     const SensorTableViewDescriptor* row = rows.find(c.key);
     ASSERT_NE(row, nullptr) << c.key;
     EXPECT_EQ(rowKindFor(*row), c.kind) << c.key;
     EXPECT_EQ(rowHeightFor(rowKindFor(*row)), c.height) << c.key;
   }
-  EXPECT_EQ(rows.find("50-1")->sensor, nullptr);  // above the table: a row without sensor
+  EXPECT_EQ(rows.find("C5-1")->sensor, nullptr);  // above the table: a row without sensor
+}
+
+TEST(DashboardRowsTest, RowsAbove0x4EOnlyWithShowAllParameters) {
+  const std::vector<int> supported{0x01, 0x0C, 0x4E, 0x4F, 0x5C, 0xA6, 0xC4};
+  EXPECT_EQ(pidsShownOnDashboard(supported, false), (std::vector<int>{0x01, 0x0C, 0x4E}));
+  EXPECT_EQ(pidsShownOnDashboard(supported, true), supported);
 }
 
 TEST(FuelEconomyTest, SpeedBeforeAirFlowAddsNothing) {

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <csignal>
 
+#include "screens/dashboard/DashboardRows.h"
 #include "screens/dashboard/SensorDisplayCell.h"
 #include "screens/gauge/RealTimeGaugeViewController.h"
 #include "screens/kit/AlertView.h"
@@ -149,6 +150,26 @@ TEST(CarDashboardTest, PendingCodesKeepTheLampOn) {
   EXPECT_TRUE(dashboard->headerView()->checkEngineButton()->isEnabled());
 }
 
+// The simulated car also reports the fuel type (0x51) and the oil temperature (0x5C).
+TEST(CarDashboardTest, RowsAbove0x4EOnlyWithShowAllParameters) {
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "all parameters" : "default");
+    LiveScreenHarness harness;
+    SettingsManager::defaultManager().setShowAllParameters(all);
+    ASSERT_TRUE(harness.showDashboard(namedCar("All")));
+    CarDashboardViewController* dashboard = harness.dashboard();
+    ASSERT_TRUE(harness.waitForLiveRow("0C-1"));
+    EXPECT_EQ(dashboard->rows().find("5C-1") != nullptr, all);
+    EXPECT_EQ(dashboard->rows().find("51-1") != nullptr, all);
+    const auto targets = dashboard->scanTool()->sensorScanTargets().value_or(std::vector<int>{});
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), 0x5C), all ? 1 : 0) << "polled only when shown";
+    if (all) {
+      ASSERT_TRUE(harness.waitForLiveRow("5C-1"));
+      EXPECT_GT(dashboard->rows().find("5C-1")->tableViewRow, dashboard->rows().find("4E-1")->tableViewRow);
+    }
+  }
+}
+
 TEST(CarDashboardTest, FuelEconomyAndItsReset) {
   LiveScreenHarness harness;
   auto car = namedCar("Economy");
@@ -167,6 +188,41 @@ TEST(CarDashboardTest, FuelEconomyAndItsReset) {
   dashboard->headerView()->fuelEconomyButton()->click();
   EXPECT_EQ(dashboard->headerView()->fuelEconomyButton()->text(), "0.0 MPG");
   EXPECT_EQ(car->averageMPG(), 0);
+}
+
+// The same drive in each unit the settings offer; the car keeps miles per US gallon.
+TEST(CarDashboardTest, FuelEconomyInTheUsersUnits) {
+  struct Case {
+    bool metric, kilometresPerLitre, imperialGallons;
+    const char* shown;   // 71.07 MPG
+    const char* reset;
+  };
+  const Case cases[] = {
+      {false, false, false, "71.1 MPG", "0.0 MPG"},
+      {false, false, true, "85.4 MPG (imp)", "0.0 MPG (imp)"},
+      {true, false, false, "3.3 L/100 km", "-- L/100 km"},
+      {true, true, false, "30.2 km/L", "0.0 km/L"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    LiveScreenHarness harness;
+    auto& settings = SettingsManager::defaultManager();
+    settings.setUseMetric(c.metric);
+    settings.setFuelEconomyInKilometresPerLitre(c.kilometresPerLitre);
+    settings.setFuelEconomyInImperialGallons(c.imperialGallons);
+    auto car = namedCar("Units");
+    ASSERT_TRUE(harness.showDashboard(car));
+    CarDashboardViewController* dashboard = harness.dashboard();
+    ScanTool& tool = *dashboard->scanTool();
+    dashboard->scanTool()->setSensorScanTargets(std::nullopt);
+    uitest::pumpEvents(100);
+    dashboard->resetInstantMPG();
+    EXPECT_EQ(dashboard->headerView()->fuelEconomyButton()->text(), c.reset);
+    dashboard->scanToolDidReceiveResponse(tool, ScanToolResponseList{reply(1, 0x0D, {100})});
+    dashboard->scanToolDidReceiveResponse(tool, ScanToolResponseList{reply(1, 0x10, {0x03, 0xE8})});
+    EXPECT_EQ(dashboard->headerView()->fuelEconomyButton()->text(), c.shown);
+    EXPECT_NEAR(car->averageMPG(), 71.07, 0.005);
+  }
 }
 
 TEST(CarDashboardTest, RepliesWithoutARowOrWithShortDataChangeNothing) {
@@ -207,7 +263,8 @@ TEST(CarDashboardTest, ReturnFromTheGaugeKeepsTheScanAndRestoresTheTargets) {
   harness.navigation()->popScreen(false);
   uitest::pumpEvents(20);
   EXPECT_FALSE(dashboard->initializingScanTool());
-  EXPECT_EQ(dashboard->scanTool()->sensorScanTargets(), dashboard->scanTool()->supportedSensors());
+  // Every row's PID again: those up to 0x4E, as "Show All Parameters" is off.
+  EXPECT_EQ(dashboard->scanTool()->sensorScanTargets(), pidsShownOnDashboard(dashboard->scanTool()->supportedSensors(), false));
   EXPECT_EQ(countOf(harness.commandsReceived(), "AT WS"), 1u);  // the adapter is not reset again
   EXPECT_TRUE(dashboard->scanTool()->scanning());
 }

@@ -132,7 +132,7 @@ TEST(ScanToolLoop, TroubleCodeRequestGoesBeforeTheNextSensorPoll) {
 
 TEST(ScanToolLoop, TargetsAboveTheTableOrEmptySendNothingInTheirCycle) {
   Scan scan(99);
-  scan.tool->setSensorScanTargets(std::vector<int>{0x50, 0x0C, -1, 255});
+  scan.tool->setSensorScanTargets(std::vector<int>{0xC5, 0x0C, -1, 255});
   scan.tool->startScan();
   ASSERT_TRUE(pumpUntil([&] { return scan.tool->sentSoFar().size() >= 3; }));
   for (const auto& command : scan.tool->sentSoFar()) EXPECT_EQ(command, "01 0C");
@@ -223,8 +223,9 @@ TEST(ScanToolBitmaps, SupportedPidBitmapGroups) {
   EXPECT_EQ(tool->supportedSensors().size(), 16u);
 
   EXPECT_TRUE(tool->buildSupportedSensorListForPidGroup(Bytes{0xFF, 0xFF, 0xFF, 0xFF}, 0x40));
-  for (int pid : tool->supportedSensors()) EXPECT_LE(pid, 0x4E);
+  for (int pid : tool->supportedSensors()) EXPECT_NE(pid % 0x20, 0);
   EXPECT_TRUE(tool->isService01PIDSupported(0x4E));
+  EXPECT_TRUE(tool->isService01PIDSupported(0x5F));
 
   tool->setSensorScanTargets(std::vector<int>{0x0C});
   EXPECT_FALSE(tool->buildSupportedSensorListForPidGroup(Bytes{0x80, 0x00, 0x00, 0x00}, 0x00));

@@ -16,8 +16,8 @@ TEST(SupportedPidBitmap, DecodesEachGroupsBits) {
   };
   std::vector<int> group20;
   for (int pid = 0x21; pid <= 0x3F; ++pid) group20.push_back(pid);
-  std::vector<int> group40;
-  for (int pid = 0x41; pid <= 0x4E; ++pid) group40.push_back(pid);
+  std::vector<int> groupC0;
+  for (int pid = 0xC1; pid <= 0xC4; ++pid) groupC0.push_back(pid);
   const Case cases[] = {
       {"a car's group 00", {0xBE, 0x1F, 0xA8, 0x13}, 0x00,
        {0x01, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x13, 0x15, 0x1C, 0x1F}, true},
@@ -25,7 +25,7 @@ TEST(SupportedPidBitmap, DecodesEachGroupsBits) {
       {"nothing set", {0x00, 0x00, 0x00, 0x00}, 0x00, {}, false},
       {"the last bit announces the next group, no PID", {0x00, 0x00, 0x00, 0x01}, 0x20, {}, true},
       {"a whole group", {0xFF, 0xFF, 0xFF, 0xFF}, 0x20, group20, true},
-      {"nothing above the table's last PID", {0xFF, 0xFF, 0xFF, 0xFF}, 0x40, group40, true},
+      {"nothing above the table's last PID", {0xFF, 0xFF, 0xFF, 0xFF}, 0xC0, groupC0, true},
   };
   for (const Case& c : cases) {
     std::optional<SupportedPidBitmap> bitmap = decodeSupportedPidBitmap(c.data, c.group);

@@ -34,8 +34,9 @@ std::unique_ptr<Sensor> sensorWithReply(std::uint32_t pid, OptionalBytes data) {
 
 }  // namespace
 
-// The values the formulas and converters give, with the constants as written (0.7812 for the
-// fuel trims but 0.78125 for the EGR error, 0.0000305 and 0.000122 for the equivalence sensors).
+// The values the formulas and converters give with their rounded constants: 0.7812 for the
+// fuel trims (where 100 / 128 is 0.78125) but 0.78125 for the EGR error, 0.0000305 and
+// 0.000122 for the equivalence sensors (2 / 65536 and 8 / 65536 rounded).
 TEST(SensorFormulas, ValuesOfTheFormulasAndConverters) {
   struct Case {
     const char* what;
@@ -120,6 +121,56 @@ TEST(SensorFormulas, ShortRepliesHaveNoValue) {
       {"calcEquivalenceVoltage", calcEquivalenceVoltage, 4},
       {"calcEquivalenceCurrent", calcEquivalenceCurrent, 4},
       {"calcEGRError", calcEGRError, 1},
+      {"calcMaxManifoldPressureD", calcMaxManifoldPressureD, 4},
+      {"calcMaxAirFlow", calcMaxAirFlow, 1},
+      {"calcAbsoluteVaporPressure", calcAbsoluteVaporPressure, 2},
+      {"calcSignedVaporPressure", calcSignedVaporPressure, 2},
+      {"calcSecondaryTrimA", calcSecondaryTrimA, 1},
+      {"calcSecondaryTrimB", calcSecondaryTrimB, 2},
+      {"calcInjectionTiming", calcInjectionTiming, 2},
+      {"calcFuelRate", calcFuelRate, 2},
+      {"calcTorquePercentageA", calcTorquePercentageA, 1},
+      {"calcTorquePercentageB", calcTorquePercentageB, 2},
+      {"calcReferenceTorque", calcReferenceTorque, 2},
+      {"calcAirFlowSensorBC", calcAirFlowSensorBC, 3},
+      {"calcAirFlowSensorDE", calcAirFlowSensorDE, 5},
+      {"calcTempB", calcTempB, 2},
+      {"calcTempC", calcTempC, 3},
+      {"calcPercentageB", calcPercentageB, 2},
+      {"calcPercentageC", calcPercentageC, 3},
+      {"calcPercentageD", calcPercentageD, 4},
+      {"calcPercentageF", calcPercentageF, 6},
+      {"calcIntB", calcIntB, 2},
+      {"calcIntC", calcIntC, 3},
+      {"calcRailPressureBC", calcRailPressureBC, 3},
+      {"calcRailPressureDE", calcRailPressureDE, 5},
+      {"calcBoostPressureBC", calcBoostPressureBC, 3},
+      {"calcBoostPressureDE", calcBoostPressureDE, 5},
+      {"calcBoostPressureFG", calcBoostPressureFG, 7},
+      {"calcHundredthsPressureBC", calcHundredthsPressureBC, 3},
+      {"calcHundredthsPressureDE", calcHundredthsPressureDE, 5},
+      {"calcSignedHundredthsPressureBC", calcSignedHundredthsPressureBC, 3},
+      {"calcTurboRPMBC", calcTurboRPMBC, 3},
+      {"calcTurboRPMDE", calcTurboRPMDE, 5},
+      {"calcWideTempBC", calcWideTempBC, 3},
+      {"calcWideTempDE", calcWideTempDE, 5},
+      {"calcRunTimeHoursBCDE", calcRunTimeHoursBCDE, 5},
+      {"calcRunTimeHoursFGHI", calcRunTimeHoursFGHI, 9},
+      {"calcConcentrationBC", calcConcentrationBC, 3},
+      {"calcConcentrationDE", calcConcentrationDE, 5},
+      {"calcReagentRateBC", calcReagentRateBC, 3},
+      {"calcParticulateBC", calcParticulateBC, 3},
+      {"calcParticulateDE", calcParticulateDE, 5},
+      {"calcBatteryVoltageCD", calcBatteryVoltageCD, 4},
+      {"calcBatteryCurrentEF", calcBatteryCurrentEF, 6},
+      {"calcMassFuelRateAB", calcMassFuelRateAB, 2},
+      {"calcMassFuelRateCD", calcMassFuelRateCD, 4},
+      {"calcExhaustFlowRate", calcExhaustFlowRate, 2},
+      {"calcCylinderFuelRate", calcCylinderFuelRate, 2},
+      {"calcGearB", calcGearB, 2},
+      {"calcGearRatioCD", calcGearRatioCD, 4},
+      {"calcDosingPercentageB", calcDosingPercentageB, 2},
+      {"calcOdometer", calcOdometer, 4},
   };
   for (const Formula& f : formulas) {
     EXPECT_FALSE(f.formula(nullptr, 0)) << f.name;
@@ -206,7 +257,7 @@ TEST(Sensor, CreationNamesAndReplyHandling) {
   auto last = Sensor::sensorForPID(78);
   ASSERT_TRUE(last);
   EXPECT_EQ(last->descriptionStringForMeasurement1(), "Time Since Trouble Codes Cleared");
-  EXPECT_FALSE(Sensor::sensorForPID(79));
+  EXPECT_FALSE(Sensor::sensorForPID(0xC5));
 
   auto oxygen = Sensor::sensorForPID(0x1A);
   EXPECT_TRUE(oxygen->isMultiValue());
@@ -437,7 +488,7 @@ TEST(SensorJson, MeasurementsOfOtherRepliesAreEmpty) {
   codes.setMode(0x43);
   codes.setData(Bytes{0x01, 0x33});
   EXPECT_EQ(measurementsJson(codes, true).dump(), "[]");
-  EXPECT_EQ(measurementsJson(*serviceOneReply(0x4F, Bytes{0x00}), true).dump(), "[]");
+  EXPECT_EQ(measurementsJson(*serviceOneReply(0xC5, Bytes{0x00}), true).dump(), "[]");
   nlohmann::ordered_json object;
   addMonitorStatusJson(object, *serviceOneReply(0x05, Bytes{0x83, 0, 0, 0}));
   EXPECT_TRUE(object.is_null());

@@ -1,6 +1,7 @@
 // The simulated car on its own: profiles, the engine model and the trouble-code memory.
 #include <gtest/gtest.h>
 
+#include "sensors/Sensor.h"
 #include "tests/support/Elm327Simulator.h"
 #include "tools/simcar/CarProfile.h"
 #include "tools/simcar/EngineModel.h"
@@ -20,7 +21,7 @@ std::string withEcu(const std::string& ecuFields) { return R"({"ecus": [{)" + ec
 }  // namespace
 
 TEST(CarProfile, ShippedProfilesLoad) {
-  for (const char* name : {"can11-500k", "can11-two-ecus", "iso9141-kline", "can29-500k"}) {
+  for (const char* name : {"can11-500k", "can11-two-ecus", "iso9141-kline", "can29-500k", "can11-diesel-c4"}) {
     CarProfile car = loadCarProfile(Elm327Simulator::profile(name));
     EXPECT_FALSE(car.ecus.empty()) << name;
     EXPECT_FALSE(car.name.empty()) << name;
@@ -171,6 +172,57 @@ TEST(SimulatedCar, BitmapsFollowTheSupportedPids) {
   EXPECT_TRUE(car.currentData(0x60, 0).empty());
   EXPECT_TRUE(car.currentData(0x0B, 0).empty());
   EXPECT_EQ(car.currentData(0x1C, 0).at(0).data, (ByteList{0x06}));
+}
+
+// The diesel profile's parameters up to C4: each answer decodes, through the dashboard's table,
+// to values inside the row's range all through a drive cycle, warm-up included.
+TEST(SimulatedCar, TheDieselProfileReportsRealisticValuesUpToC4) {
+  SimulatedCar car(loadCarProfile(Elm327Simulator::profile("can11-diesel-c4")), 7);
+  const EcuProfile& engine = car.profile().ecus.at(0);
+  EXPECT_EQ(*engine.pids.rbegin(), 0xC4);
+  for (std::uint8_t group : std::vector<std::uint8_t>{0x40, 0x60, 0x80, 0xA0, 0xC0}) {
+    auto answers = car.currentData(group, 0);
+    ASSERT_EQ(answers.size(), 1u) << int{group};
+    EXPECT_EQ(answers[0].data.at(3) & 1, group < 0xC0 ? 1 : 0) << "names the next group, up to C0: " << int{group};
+  }
+  for (std::uint8_t pid : engine.pids) {
+    auto sensor = Sensor::sensorForPID(pid);
+    ASSERT_TRUE(sensor) << int{pid};
+    for (double seconds : {0.0, 30.0, 200.0, 600.0, 641.0, 700.0}) {
+      auto answers = car.currentData(pid, seconds);
+      ASSERT_EQ(answers.size(), 1u) << int{pid};
+      auto reply = std::make_shared<ScanToolResponse>();
+      reply->setMode(0x41);
+      reply->setPid(pid);
+      reply->setData(Bytes(answers[0].data.begin(), answers[0].data.end()));
+      sensor->setCurrentResponse(reply);
+      if (!sensor->hasFormulaForMeasurement1()) continue;
+      auto first = sensor->valueForMeasurement1(true);
+      ASSERT_TRUE(std::holds_alternative<float>(first)) << int{pid} << " at " << seconds;
+      EXPECT_GE(std::get<float>(first), static_cast<float>(sensor->minValueForMeasurement1(true))) << int{pid};
+      EXPECT_LE(std::get<float>(first), static_cast<float>(sensor->maxValueForMeasurement1(true))) << int{pid};
+      if (!sensor->isMultiValue()) continue;
+      auto second = sensor->valueForMeasurement2(true);
+      ASSERT_TRUE(second) << int{pid};
+      EXPECT_GE(*second, static_cast<float>(sensor->minValueForMeasurement2(true))) << int{pid};
+      EXPECT_LE(*second, static_cast<float>(sensor->maxValueForMeasurement2(true))) << int{pid};
+    }
+  }
+  // A few figures a driver would recognise, warm and cruising.
+  auto at = [&](std::uint8_t pid) {
+    auto sensor = Sensor::sensorForPID(pid);
+    auto reply = std::make_shared<ScanToolResponse>();
+    reply->setMode(0x41);
+    reply->setPid(pid);
+    auto data = car.currentData(pid, 700).at(0).data;
+    reply->setData(Bytes(data.begin(), data.end()));
+    sensor->setCurrentResponse(reply);
+    return std::get<float>(sensor->valueForMeasurement1(true));
+  };
+  EXPECT_NEAR(at(0x5C), 93, 4);         // oil, degrees
+  EXPECT_GT(at(0xA6), 84213.0f);        // odometer, km
+  EXPECT_GT(at(0x78), 150.0f);          // exhaust gas, degrees
+  EXPECT_GT(at(0x59), 30000.0f);        // rail pressure, kPa
 }
 
 TEST(SimulatedCar, ClearingForgetsStoredAndPendingCodesButNotPermanentOnes) {

@@ -138,6 +138,12 @@ std::vector<ConfigKey> makeKeys() {
                            },
                            textPrinter()));
   keys.push_back(choiceKey("units", kMetricPreferenceKey, "metric", {{"metric", true}, {"imperial", false}}));
+  // The window's fuel-economy unit in each system, and its dashboard rows above PID 4E.
+  keys.push_back(choiceKey("units.metric-economy", kFuelEconomyKilometresPerLitreKey, "l/100km",
+                           {{"l/100km", false}, {"km/l", true}}));
+  keys.push_back(choiceKey("units.imperial-economy", kFuelEconomyImperialGallonsKey, "us-gallons",
+                           {{"us-gallons", false}, {"imperial-gallons", true}}));
+  keys.push_back(switchKey("dashboard.all-parameters", kShowAllParametersKey));
   keys.push_back(switchKey("location", kUseLocationKey));
   keys.push_back(switchKey("debug-logging", kDebugLoggingEnabledKey));
   // Days the reply history keeps a reply for export once the server has it.

@@ -72,7 +72,7 @@ int decode(const std::vector<std::string>& args) {
     const multi_sensor_t* row = sensorDescriptorForPID(reply->pid());
     char message[96];
     if (row == nullptr) {
-      std::snprintf(message, sizeof message, "decode: PID %02X has no sensor (service 01 PIDs go up to 4E)", reply->pid());
+      std::snprintf(message, sizeof message, "decode: PID %02X has no sensor (service 01 PIDs go up to C4)", reply->pid());
       return cli::fail(message);
     }
     if (tooShort(*row, reply->data().value_or(Bytes{}))) {

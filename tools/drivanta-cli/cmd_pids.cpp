@@ -26,6 +26,7 @@ void printTable(const std::set<int>& only, bool metric, bool json) {
   if (!json) std::printf("%-2s  %-44s  %-8s  %s\n", "ID", "NAME", "UNIT", "RANGE");
   for (const auto& row : g_sensorDescriptorTable) {
     if (!only.empty() && only.count(static_cast<int>(row.pid)) == 0) continue;
+    if (row.measurement1.description == nullptr) continue;  // a bitmap or a reserved PID
     char pid[4];
     std::snprintf(pid, sizeof pid, "%02X", row.pid & 0xFF);
     for (const auto& m : measurementsJsonForPid(row.pid, metric)) {

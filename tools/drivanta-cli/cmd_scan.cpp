@@ -52,7 +52,7 @@ std::optional<std::vector<int>> parsePids(const std::string& text, std::string& 
     char* end = nullptr;
     long pid = item.empty() ? -1 : std::strtol(item.c_str(), &end, 16);
     if (item.empty() || *end != '\0' || pid < 1 || pid > kScanToolHighestSensorPID) {
-      error = "--pids takes hexadecimal sensor PIDs from 01 to 4E separated by commas, not \"" + item + "\"";
+      error = "--pids takes hexadecimal sensor PIDs from 01 to C4 separated by commas, not \"" + item + "\"";
       return std::nullopt;
     }
     pids.push_back(static_cast<int>(pid));

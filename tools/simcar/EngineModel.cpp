@@ -106,6 +106,7 @@ EngineState EngineModel::stateAt(double seconds) const {
     std::size_t gear = 1;
     while (gear + 1 < kRpmPerKmh.size() && s.speedKmh * kRpmPerKmh[gear] > shiftAt) ++gear;
     s.rpm = std::max(idle, s.speedKmh * kRpmPerKmh[gear]) + 25 * noise(5, seconds, 0.7);
+    s.gear = static_cast<int>(gear);
   }
 
   double load;

@@ -32,6 +32,7 @@ struct EngineState {
   double supplyVolts = 12.6;
   double fuelLevelPct = 0;
   double runSeconds = 0;
+  int gear = 0;                  // 0 while standing
   double distanceKm = 0;         // driven since the model started
 };
 

@@ -96,6 +96,18 @@ DRIVANTA_SCREENSHOT("dashboard-lamp-on", [] {
   return std::unique_ptr<QWidget>(std::move(shown.window));
 });
 
+// "Show All Parameters" on a car that reports PIDs up to C4, metric units, scrolled to the rows above 4E.
+DRIVANTA_SCREENSHOT("dashboard-all-parameters", [] {
+  SettingsManager::defaultManager().setShowAllParameters(true);
+  SettingsManager::defaultManager().setUseMetric(true);
+  DashboardWindow shown = dashboardWindow({"--profile", Elm327Simulator::profile("can11-diesel-c4").string()}, true);
+  if (const SensorTableViewDescriptor* row = shown.dashboard->rows().find("5C-1")) {
+    shown.dashboard->tableView()->scrollToRow({0, static_cast<int>(row->tableViewRow)});
+  }
+  runEventsFor(1000);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
 DRIVANTA_SCREENSHOT("gauge", [] {
   DashboardWindow shown = dashboardWindow({}, true);
   if (const SensorTableViewDescriptor* row = shown.dashboard->rows().find("0C-1")) {
