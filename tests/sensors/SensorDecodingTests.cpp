@@ -9,6 +9,7 @@
 #include "sensors/Sensor.h"
 #include "sensors/SensorFormulas.h"
 #include "sensors/SensorJson.h"
+#include "sensors/TroubleCodeReply.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -500,4 +501,27 @@ TEST(SensorJson, MeasurementsOfOtherRepliesAreEmpty) {
   nlohmann::ordered_json object;
   addMonitorStatusJson(object, *serviceOneReply(0x05, Bytes{0x83, 0, 0, 0}));
   EXPECT_TRUE(object.is_null());
+}
+
+// Permanent codes (service 0A) read as stored and pending ones are: a count byte first on CAN.
+TEST(TroubleCodeReply, PermanentCodeMessages) {
+  struct Case {
+    Bytes message;
+    bool can;
+    std::vector<std::string> codes;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{0x4A, 0x02, 0x04, 0x20, 0x03, 0x01}, true, {"P0420", "P0301"}, ""},
+      {{0x4A, 0x01, 0x04, 0x20, 0x00, 0x00, 0x00, 0x00}, true, {"P0420"}, ""},  // padded after the counted one
+      {{0x4A, 0x00}, true, {}, ""},
+      {{0x4A, 0x02, 0x04, 0x20}, true, {"P0420"}, "the reply was cut short: 2 codes announced, 1 there"},
+      {{0x4A, 0x04, 0x20, 0x00, 0x00, 0x00, 0x00}, false, {"P0420"}, ""},
+      {{0x4A}, true, {}, "the reply holds no codes field"},
+  };
+  for (const Case& c : cases) {
+    TroubleCodeReading reading = readTroubleCodeMessage(c.message, c.can);
+    EXPECT_EQ(reading.codes, c.codes) << hexString(c.message);
+    EXPECT_EQ(reading.problem, c.problem) << hexString(c.message);
+  }
 }
