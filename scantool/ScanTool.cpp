@@ -170,6 +170,18 @@ void ScanTool::getPendingTroubleCodes() {
   enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestPendingDiagnosticTroubleCodes, kScanToolNoPID, std::nullopt));
 }
 
+void ScanTool::getPermanentTroubleCodes() {
+  enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestPermanentDiagnosticTroubleCodes, kScanToolNoPID, std::nullopt));
+}
+
+void ScanTool::getVehicleInformation(std::uint8_t infoType) {
+  enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestVehicleInformation, infoType, std::nullopt));
+}
+
+void ScanTool::getCurrentData(std::uint8_t pid) {
+  enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestCurrentPowertrainDiagnosticData, pid, std::nullopt));
+}
+
 void ScanTool::clearTroubleCodes() {
   enqueueCommand(commandForGenericOBDPidData(kScanToolModeClearResetEmissionRelatedDiagnosticInfo, kScanToolNoPID, std::nullopt));
 }

@@ -125,7 +125,12 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   bool scanning() const;
   void getTroubleCodes();
   void getPendingTroubleCodes();
+  void getPermanentTroubleCodes();
   void clearTroubleCodes();
+  // One-off requests beside the rotation: service 09 for an info type (VIN, calibration IDs
+  // ...), and service 01 for one PID (readiness: 01 and 41).
+  void getVehicleInformation(std::uint8_t infoType);
+  void getCurrentData(std::uint8_t pid);
   int scanToolState() const { return _state.load(); }
   int scanToolProtocol() const { return _protocol.load(); }
   int scanToolDeviceType() const { return _deviceType; }
