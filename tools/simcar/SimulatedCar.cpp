@@ -52,6 +52,7 @@ std::vector<EcuAnswer> SimulatedCar::currentData(std::uint8_t pid, double second
     DiagnosticState diagnostics;
     diagnostics.storedCodeCount = static_cast<int>(_memory[i].stored.size());
     diagnostics.milOn = !_memory[i].stored.empty();
+    if (!_cleared) diagnostics.incompleteMonitors = ecu.incompleteMonitors;
     if (_cleared) {
       EngineState atClear = _engine.stateAt(_clearedAt);
       diagnostics.distanceSinceClearKm = distanceNow - atClear.distanceKm;
@@ -70,14 +71,73 @@ std::vector<EcuAnswer> SimulatedCar::currentData(std::uint8_t pid, double second
   return answers;
 }
 
+namespace {
+
+// "ECM-EngineControl" as 20 bytes: the acronym and the name, each padded with zeros.
+ByteList ecuNameBytes(const std::string& name) {
+  auto dash = name.find('-');
+  ByteList bytes(20, 0x00);
+  std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dash), bytes.begin());
+  bytes[4] = '-';
+  std::copy(name.begin() + static_cast<std::ptrdiff_t>(dash) + 1, name.end(), bytes.begin() + 5);
+  return bytes;
+}
+
+}  // namespace
+
+ByteList SimulatedCar::informationOf(std::size_t unit, std::uint8_t infoType) const {
+  const EcuProfile& ecu = _profile.ecus[unit];
+  bool hasVin = unit == 0 && _profile.vin;  // the engine unit knows the VIN
+  switch (infoType) {
+    case 0x00: {
+      ByteList bits(4, 0x00);
+      if (hasVin) bits[0] |= 0x40;
+      if (!ecu.calibrationIds.empty()) bits[0] |= 0x10;
+      if (!ecu.cvns.empty()) bits[0] |= 0x04;
+      if (!ecu.ecuName.empty()) bits[1] |= 0x40;
+      if (bits == ByteList(4, 0x00)) return {};
+      return bits;
+    }
+    case 0x02: {
+      if (!hasVin) return {};
+      ByteList data{0x01};
+      data.insert(data.end(), _profile.vin->begin(), _profile.vin->end());
+      return data;
+    }
+    case 0x04: {
+      if (ecu.calibrationIds.empty()) return {};
+      ByteList data{static_cast<std::uint8_t>(ecu.calibrationIds.size())};
+      for (const auto& id : ecu.calibrationIds) {
+        ByteList item(16, 0x00);
+        std::copy(id.begin(), id.end(), item.begin());
+        data.insert(data.end(), item.begin(), item.end());
+      }
+      return data;
+    }
+    case 0x06: {
+      if (ecu.cvns.empty()) return {};
+      ByteList data{static_cast<std::uint8_t>(ecu.cvns.size())};
+      for (const auto& cvn : ecu.cvns) data.insert(data.end(), cvn.begin(), cvn.end());
+      return data;
+    }
+    case 0x0A: {
+      if (ecu.ecuName.empty()) return {};
+      ByteList data{0x01};
+      ByteList name = ecuNameBytes(ecu.ecuName);
+      data.insert(data.end(), name.begin(), name.end());
+      return data;
+    }
+    default: return {};
+  }
+}
+
 std::vector<EcuAnswer> SimulatedCar::vehicleInformation(std::uint8_t infoType) const {
-  if (!_profile.vin || _profile.ecus.empty()) return {};
-  std::uint32_t address = _profile.ecus.front().address;  // the engine unit knows the VIN
-  if (infoType == 0x00) return {{address, {0x40, 0x00, 0x00, 0x00}}};
-  if (infoType != 0x02) return {};
-  ByteList data{0x01};
-  data.insert(data.end(), _profile.vin->begin(), _profile.vin->end());
-  return {{address, data}};
+  std::vector<EcuAnswer> answers;
+  for (std::size_t i = 0; i < _profile.ecus.size(); ++i) {
+    ByteList data = informationOf(i, infoType);
+    if (!data.empty()) answers.push_back({_profile.ecus[i].address, data});
+  }
+  return answers;
 }
 
 std::vector<EcuCodes> SimulatedCar::troubleCodes(CodeKind kind) const {

@@ -33,7 +33,8 @@ class SimulatedCar {
   // Service 01: the units that support pid (bitmap PIDs 00, 20, 40 ... included) and their
   // data at the given time since the simulation began. Empty: nobody answers.
   std::vector<EcuAnswer> currentData(std::uint8_t pid, double seconds) const;
-  // Service 09: info type 00 (bitmap) and 02 (VIN; data = count byte + 17 characters).
+  // Service 09 as on CAN: info type 00 (a bitmap), 02 (the VIN, from the first unit), 04
+  // (calibration IDs), 06 (CVNs) and 0A (ECU name); the data is a count byte and the items.
   std::vector<EcuAnswer> vehicleInformation(std::uint8_t infoType) const;
   // Every unit answers, with or without codes.
   std::vector<EcuCodes> troubleCodes(CodeKind kind) const;
@@ -47,6 +48,7 @@ class SimulatedCar {
     std::vector<std::uint16_t> stored, pending;
   };
   bool supportsGroup(const EcuProfile& ecu, std::uint8_t group) const;
+  ByteList informationOf(std::size_t unit, std::uint8_t infoType) const;
   ByteList bitmap(const EcuProfile& ecu, std::uint8_t group) const;
 
   CarProfile _profile;
