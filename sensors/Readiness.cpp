@@ -87,11 +87,20 @@ std::vector<std::string> incompleteMonitors(const std::vector<MonitorStatus>& mo
   return names;
 }
 
+bool readyForInspection(const Readiness& readiness) {
+  return !readiness.milOn && incompleteMonitors(readiness.monitors).empty();
+}
+
 std::string readinessVerdict(const Readiness& readiness) {
+  if (readyForInspection(readiness)) return "Ready for an emissions inspection";
   std::vector<std::string> incomplete = incompleteMonitors(readiness.monitors);
-  if (incomplete.empty()) return "Ready for an emissions inspection";
-  return "Not ready for an emissions inspection: the " + readinessdecoding::listText(incomplete) +
-         (incomplete.size() == 1 ? " monitor is" : " monitors are") + " not complete yet";
+  // A lit check engine light fails an inspection whatever the monitors say.
+  std::string reasons = readiness.milOn ? "the check engine light is on" : "";
+  if (!incomplete.empty()) {
+    reasons += (reasons.empty() ? "the " : " and the ") + readinessdecoding::listText(incomplete) +
+               (incomplete.size() == 1 ? " monitor is" : " monitors are") + " not complete yet";
+  }
+  return "Not ready for an emissions inspection: " + reasons;
 }
 
 const char* monitorStateText(MonitorState state) {

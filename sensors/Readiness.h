@@ -36,8 +36,11 @@ std::optional<std::vector<MonitorStatus>> readinessThisDriveCycle(const Bytes& d
 Readiness combinedReadiness(const std::vector<Readiness>& units);
 // The monitors that are supported and not complete yet, in their order.
 std::vector<std::string> incompleteMonitors(const std::vector<MonitorStatus>& monitors);
+// Every supported monitor complete, and the check engine light off.
+bool readyForInspection(const Readiness& readiness);
 // "Ready for an emissions inspection", or "Not ready for an emissions inspection: the
-// catalyst and evaporative system monitors are not complete yet".
+// catalyst and evaporative system monitors are not complete yet" (a lit check engine
+// light is named first).
 std::string readinessVerdict(const Readiness& readiness);
 // "complete", "not complete", "not supported"
 const char* monitorStateText(MonitorState state);

@@ -33,8 +33,8 @@ TEST(Readiness, SparkIgnitionMonitors) {
   };
   EXPECT_EQ(states(readiness->monitors), expected);
   EXPECT_EQ(readinessVerdict(*readiness),
-            "Not ready for an emissions inspection: the components, catalyst and evaporative system monitors are not "
-            "complete yet");
+            "Not ready for an emissions inspection: the check engine light is on and the components, catalyst and "
+            "evaporative system monitors are not complete yet");
 }
 
 TEST(Readiness, CompressionIgnitionMonitors) {
@@ -55,6 +55,8 @@ TEST(Readiness, CompressionIgnitionMonitors) {
 
 TEST(Readiness, VerdictDriveCycleAndUnits) {
   EXPECT_EQ(readinessVerdict(*readinessSinceClear({0x00, 0x07, 0x65, 0x00})), "Ready for an emissions inspection");
+  EXPECT_EQ(readinessVerdict(*readinessSinceClear({0x81, 0x07, 0x65, 0x00})),
+            "Not ready for an emissions inspection: the check engine light is on");
   EXPECT_FALSE(readinessSinceClear({0x00, 0x07, 0x65}));
 
   // This drive cycle: byte A is reserved; enabled and incomplete as in PID 01 01.
