@@ -182,6 +182,10 @@ void ScanTool::getCurrentData(std::uint8_t pid) {
   enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestCurrentPowertrainDiagnosticData, pid, std::nullopt));
 }
 
+void ScanTool::getFreezeFrameData(std::uint8_t pid, std::uint8_t frame) {
+  enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestPowertrainFreezeFrameData, pid, Bytes{frame}));
+}
+
 void ScanTool::clearTroubleCodes() {
   enqueueCommand(commandForGenericOBDPidData(kScanToolModeClearResetEmissionRelatedDiagnosticInfo, kScanToolNoPID, std::nullopt));
 }

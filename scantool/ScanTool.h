@@ -131,6 +131,8 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   // ...), and service 01 for one PID (readiness: 01 and 41).
   void getVehicleInformation(std::uint8_t infoType);
   void getCurrentData(std::uint8_t pid);
+  // Service 02: one PID of a freeze frame (02 for the code that stored it, 00/20/40 its PIDs).
+  void getFreezeFrameData(std::uint8_t pid, std::uint8_t frame);
   int scanToolState() const { return _state.load(); }
   int scanToolProtocol() const { return _protocol.load(); }
   int scanToolDeviceType() const { return _deviceType; }

@@ -16,7 +16,8 @@ bool decodeServiceReply(const std::uint8_t* message, std::size_t length, ScanToo
   // Pending and permanent codes have the same layout as stored ones.
   if (service == kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes ||
       service == kScanToolModeRequestPendingDiagnosticTroubleCodes ||
-      service == kScanToolModeRequestPermanentDiagnosticTroubleCodes || service == kScanToolModeRequestVehicleInformation) {
+      service == kScanToolModeRequestPermanentDiagnosticTroubleCodes || service == kScanToolModeRequestVehicleInformation ||
+      service == kScanToolModeRequestPowertrainFreezeFrameData) {
     record.setData(Bytes(message + 1, message + length));
   }
   return true;

@@ -28,7 +28,16 @@ std::shared_ptr<ELM327Command> ELM327Command::commandForOBD2PidData(unsigned ser
     expectedReplies = 0;
     std::snprintf(text, sizeof text, "%02x %02x", service & 0xFF, pid & 0xFF);
   }
-  auto command = initWithCommandString(text);
+  std::string line = text;
+  // A freeze-frame request names its frame after the PID; service 01 sends no payload.
+  if (service == kScanToolModeRequestPowertrainFreezeFrameData && data && pid <= static_cast<unsigned>(kScanToolHighestSensorPID)) {
+    for (std::uint8_t byte : *data) {
+      char pair[4];
+      std::snprintf(pair, sizeof pair, " %02x", static_cast<unsigned>(byte));
+      line += pair;
+    }
+  }
+  auto command = initWithCommandString(line);
   command->_expectedReplies = expectedReplies;
   command->setMode(static_cast<std::uint8_t>(service));
   command->setPid(static_cast<std::uint8_t>(pid));

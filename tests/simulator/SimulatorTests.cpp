@@ -351,3 +351,19 @@ TEST(Simulator, ReadinessWithMonitorsNotCompleteYet) {
   ASSERT_TRUE(thisCycle);
   EXPECT_EQ(incompleteMonitors(*thisCycle), (std::vector<std::string>{"catalyst", "evaporative system", "oxygen sensor"}));
 }
+
+TEST(Simulator, FreezeFrameOfTheFirstStoredCodeUntilAClear) {
+  Elm327Simulator sim(profileArguments("can11-two-ecus"));
+  SimulatorClient client(sim.port());
+  client.exchange("AT E0");
+  client.exchange("01 00");
+  expectExchanges(client, {
+                              {"AT H1", "OK\r\r>"},
+                              {"02 02 00", "7E8 05 42 02 00 03 01 \r7E9 05 42 02 00 07 00 \r\r>"},
+                              {"02 00 00", "7E8 07 42 00 00 7E 3F 80 00 \r7E9 07 42 00 00 58 18 80 00 \r\r>"},
+                              {"02 03 00", "7E8 05 42 03 00 02 00 \r\r>"},
+                              {"02 0c 01", "NO DATA\r\r>"},  // only frame 0 is kept
+                              {"04", "7E8 01 44 \r7E9 01 44 \r\r>"},
+                              {"02 02 00", "NO DATA\r\r>"},
+                          });
+}

@@ -77,6 +77,13 @@ const std::map<std::string, std::string>& helpBodies() {
            helpSection("options", "  --json              one JSON object: {\"ready\":...,\"verdict\":...,\"monitors\":[...]}\n" +
                                   std::string(kCommonOptions)) +
            "\n" + kAdapterOptions + helpSection("example", "  drivanta-cli readiness --host 127.0.0.1 --port 35000\n")},
+      {"freeze",
+       "Shows the freeze frame: the values a control unit kept when it stored a trouble code (frame 0,\n"
+       "that of the code it stored first), read as the live values are.\n" +
+           helpSection("options", "  --code CODE         the frame of this code, such as P0301 (default: the first unit's)\n"
+                              "  --json              one JSON object: {\"code\":...,\"values\":[{\"pid\":...,\"measurements\":[...]}]}\n" +
+                                  std::string(kUnitOptions) + kCommonOptions) +
+           "\n" + kAdapterOptions + helpSection("example", "  drivanta-cli freeze --code P0301 --host 127.0.0.1 --port 35000\n")},
       {"pids",
        "Lists the parameters Drivanta knows (PID, name, unit, range), or with --supported those the\n"
        "car supports.\n" +

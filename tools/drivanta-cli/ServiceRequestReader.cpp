@@ -35,17 +35,21 @@ void ServiceRequestReader::scanToolDidReceiveResponse(ScanTool& tool, const std:
   answered(tool, records);
 }
 
-int runServiceRequestReader(const std::vector<std::string>& argv,
-                            const std::function<std::shared_ptr<ServiceRequestReader>(bool json)>& makeReader) {
-  Arguments args(argv, withScanTargetOptions({}), {"--json", "--fast"});
+int runServiceRequestReader(const std::vector<std::string>& argv, const std::vector<std::string>& valueOptions,
+                            const std::vector<std::string>& flagOptions, const ServiceRequestReaderFactory& makeReader) {
+  std::vector<std::string> flags = {"--json", "--fast"};
+  flags.insert(flags.end(), flagOptions.begin(), flagOptions.end());
+  Arguments args(argv, withScanTargetOptions(valueOptions), flags);
   if (!args.ok()) return fail(args.error());
   auto target = readScanTarget(args);
   if (!target.target) return fail(target.error);
   if (!args.positional().empty()) return fail("unexpected argument " + args.positional().front());
+  std::string usageError;
+  auto reader = makeReader(args, usageError);
+  if (!reader) return fail(usageError);
   auto tool = makeScanTool(*target.target);
   if (!tool) return fail("no driver for --device " + target.target->device);
   installStopHandlers();
-  auto reader = makeReader(args.flag("--json"));
   ScanSession session(tool, reader);
   reader->session = &session;
   // The engine bounds each part (start-up, then each reply); this is only a backstop.

@@ -65,13 +65,18 @@ class ServiceRequestReader : public ScanToolDelegate {
   bool _stopped = false;
 };
 
-// A command's whole run: its arguments (the adapter options, --json, --fast), the scan, and
-// the exit status.
-int runServiceRequestReader(const std::vector<std::string>& argv,
-                            const std::function<std::shared_ptr<ServiceRequestReader>(bool json)>& makeReader);
+// A command's whole run: its arguments (the adapter options, --json, --fast and its own
+// valueOptions and flagOptions), the scan, and the exit status. The factory makes the reader from the
+// arguments, or sets usageError and returns none.
+using ServiceRequestReaderFactory =
+    std::function<std::shared_ptr<ServiceRequestReader>(const Arguments& args, std::string& usageError)>;
+int runServiceRequestReader(const std::vector<std::string>& argv, const std::vector<std::string>& valueOptions,
+                            const std::vector<std::string>& flagOptions, const ServiceRequestReaderFactory& makeReader);
 template <typename Reader>
 int runServiceRequests(const std::vector<std::string>& argv) {
-  return runServiceRequestReader(argv, [](bool json) { return std::make_shared<Reader>(json); });
+  return runServiceRequestReader(argv, {}, {}, [](const Arguments& args, std::string&) {
+    return std::make_shared<Reader>(args.flag("--json"));
+  });
 }
 
 }  // namespace cli

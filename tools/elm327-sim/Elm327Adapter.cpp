@@ -264,6 +264,15 @@ Reply Elm327Adapter::serviceReply(const ByteList& request) {
       }
       break;
     }
+    case 0x02: {
+      if (request.size() != 3 || request[2] != 0x00) break;  // only frame 0 is stored
+      for (const auto& answer : _car.freezeFrame(request[1])) {
+        ByteList message{answerBit, request[1], 0x00};
+        message.insert(message.end(), answer.data.begin(), answer.data.end());
+        appendMessage(reply, answer.address, message);
+      }
+      break;
+    }
     case 0x03:
     case 0x07:
     case 0x0A: {

@@ -140,6 +140,42 @@ std::vector<EcuAnswer> SimulatedCar::vehicleInformation(std::uint8_t infoType) c
   return answers;
 }
 
+namespace {
+
+// What a unit freezes with a code, where it supports the PID; all in the first group.
+constexpr std::uint8_t kFrozenPids[] = {0x03, 0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11};
+// Model time at which the frames were stored: a warm engine on the move.
+constexpr double kFrameStoredAtSeconds = 900;
+
+}  // namespace
+
+std::vector<EcuAnswer> SimulatedCar::freezeFrame(std::uint8_t pid) const {
+  std::vector<EcuAnswer> answers;
+  EngineState frozen = _engine.stateAt(kFrameStoredAtSeconds);
+  for (std::size_t i = 0; i < _profile.ecus.size(); ++i) {
+    const EcuProfile& ecu = _profile.ecus[i];
+    if (_memory[i].stored.empty()) continue;
+    std::vector<std::uint8_t> frozenPids;
+    for (std::uint8_t frozenPid : kFrozenPids) {
+      if (ecu.pids.count(frozenPid)) frozenPids.push_back(frozenPid);
+    }
+    if (pid == 0x02) {
+      std::uint16_t code = _memory[i].stored.front();
+      answers.push_back({ecu.address, {static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)}});
+    } else if (pid == 0x00) {
+      ByteList bits(4, 0x00);
+      for (std::uint8_t frozenPid : frozenPids) bits[(frozenPid - 1u) / 8] |= static_cast<std::uint8_t>(0x80u >> ((frozenPid - 1u) % 8));
+      bits[0] |= 0x40;  // PID 02, the code
+      answers.push_back({ecu.address, bits});
+    } else if (std::find(frozenPids.begin(), frozenPids.end(), pid) != frozenPids.end()) {
+      auto fixed = ecu.fixed.find(pid);
+      if (fixed != ecu.fixed.end()) answers.push_back({ecu.address, fixed->second});
+      else if (auto data = encodePid(pid, frozen, DiagnosticState{})) answers.push_back({ecu.address, *data});
+    }
+  }
+  return answers;
+}
+
 std::vector<EcuCodes> SimulatedCar::troubleCodes(CodeKind kind) const {
   std::vector<EcuCodes> result;
   for (std::size_t i = 0; i < _profile.ecus.size(); ++i) {

@@ -36,6 +36,10 @@ class SimulatedCar {
   // Service 09 as on CAN: info type 00 (a bitmap), 02 (the VIN, from the first unit), 04
   // (calibration IDs), 06 (CVNs) and 0A (ECU name); the data is a count byte and the items.
   std::vector<EcuAnswer> vehicleInformation(std::uint8_t infoType) const;
+  // Service 02, frame 0, as frozen when each unit stored its first code: PID 02 that code,
+  // 00 the bitmap of the frame's PIDs, others their data. Units without a frame (no stored
+  // code, or cleared) do not answer.
+  std::vector<EcuAnswer> freezeFrame(std::uint8_t pid) const;
   // Every unit answers, with or without codes.
   std::vector<EcuCodes> troubleCodes(CodeKind kind) const;
   // Service 04: forgets stored and pending codes and turns the lamp off; returns who answers.
