@@ -186,6 +186,10 @@ void ScanTool::getFreezeFrameData(std::uint8_t pid, std::uint8_t frame) {
   enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestPowertrainFreezeFrameData, pid, Bytes{frame}));
 }
 
+void ScanTool::getMonitorTestResults(std::uint8_t mid) {
+  enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestOnBoardMonitoringTestResults, mid, std::nullopt));
+}
+
 void ScanTool::clearTroubleCodes() {
   enqueueCommand(commandForGenericOBDPidData(kScanToolModeClearResetEmissionRelatedDiagnosticInfo, kScanToolNoPID, std::nullopt));
 }

@@ -14,3 +14,13 @@ inline constexpr std::uint8_t kScanToolModeRequestPermanentDiagnosticTroubleCode
 inline constexpr std::uint8_t kScanToolNoPID = 255;
 // The highest PID that the sensor table describes; higher ones are never polled.
 inline constexpr int kScanToolHighestSensorPID = 78;
+inline constexpr std::uint8_t kScanToolModeRequestOnBoardMonitoringTestResults = 0x06;
+
+// Whether a request names its PID (or MID, or info type): service 01 and 02 ones the sensor
+// table describes, any of the other services' but kScanToolNoPID, which stands for none.
+constexpr bool scanToolRequestSendsPid(unsigned service, unsigned pid) {
+  if (service == kScanToolModeRequestCurrentPowertrainDiagnosticData || service == kScanToolModeRequestPowertrainFreezeFrameData) {
+    return pid <= static_cast<unsigned>(kScanToolHighestSensorPID);
+  }
+  return pid != kScanToolNoPID;
+}

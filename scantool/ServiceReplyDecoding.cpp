@@ -17,7 +17,7 @@ bool decodeServiceReply(const std::uint8_t* message, std::size_t length, ScanToo
   if (service == kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes ||
       service == kScanToolModeRequestPendingDiagnosticTroubleCodes ||
       service == kScanToolModeRequestPermanentDiagnosticTroubleCodes || service == kScanToolModeRequestVehicleInformation ||
-      service == kScanToolModeRequestPowertrainFreezeFrameData) {
+      service == kScanToolModeRequestPowertrainFreezeFrameData || service == kScanToolModeRequestOnBoardMonitoringTestResults) {
     record.setData(Bytes(message + 1, message + length));
   }
   return true;

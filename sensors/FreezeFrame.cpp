@@ -19,19 +19,6 @@ std::optional<std::string> freezeFrameTroubleCode(const Bytes& data) {
   return reading.codes.front();
 }
 
-FreezeFramePids freezeFramePidsOf(const Bytes& bitmap, std::uint8_t group) {
-  FreezeFramePids result;
-  for (std::size_t i = 0; i < bitmap.size() && i < 4; ++i) {
-    for (unsigned bit = 0; bit < 8; ++bit) {
-      if (!(bitmap[i] & (0x80u >> bit))) continue;
-      unsigned pid = group + static_cast<unsigned>(i) * 8 + bit + 1;
-      if (pid % 0x20 == 0) result.moreGroups = true;
-      else result.pids.push_back(static_cast<std::uint8_t>(pid));
-    }
-  }
-  return result;
-}
-
 ScanToolResponsePtr liveDataRecordOf(const FreezeFrameAnswer& answer) {
   auto record = std::make_shared<ScanToolResponse>();
   record->setMode(0x41);

@@ -24,12 +24,5 @@ struct FreezeFrameAnswer {
 std::optional<FreezeFrameAnswer> freezeFrameAnswer(const Bytes& message);
 // "P0301" from PID 02's data; none when no frame is stored (00 00) or the data is short.
 std::optional<std::string> freezeFrameTroubleCode(const Bytes& data);
-// The PIDs a bitmap answer for group (00, 20, 40 ...) lists, the next group's PID left out;
-// whether that next group is listed too.
-struct FreezeFramePids {
-  std::vector<std::uint8_t> pids;
-  bool moreGroups = false;
-};
-FreezeFramePids freezeFramePidsOf(const Bytes& bitmap, std::uint8_t group);
 // The answer as a service 01 record of the same PID, for the live data's descriptor table.
 ScanToolResponsePtr liveDataRecordOf(const FreezeFrameAnswer& answer);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "sensors/SupportBitmap.h"
+
 namespace vehicleinformation {
 namespace {
 
@@ -144,13 +146,10 @@ std::string informationHex(const Bytes& item) {
 }
 
 std::vector<std::uint8_t> supportedInfoTypes(const Bytes& bitmap) {
-  std::vector<std::uint8_t> types;
-  for (std::size_t i = 0; i < bitmap.size() && i < 4; ++i) {
-    for (unsigned bit = 0; bit < 8; ++bit) {
-      if (bitmap[i] & (0x80u >> bit)) types.push_back(static_cast<std::uint8_t>(i * 8 + bit + 1));
-    }
-  }
-  return types;
+  SupportBitmap listed = listedInBitmap(bitmap, kInfoTypeSupported);
+  // Info types end at 0x20 and beyond it; the last bit is one like the others.
+  if (listed.moreGroups) listed.listed.push_back(0x20);
+  return listed.listed;
 }
 
 std::string ecuNameText(const Bytes& item) {

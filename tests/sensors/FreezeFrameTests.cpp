@@ -3,6 +3,7 @@
 
 #include "sensors/FreezeFrame.h"
 #include "sensors/SensorJson.h"
+#include "sensors/SupportBitmap.h"
 
 TEST(FreezeFrame, AnswersCodesAndPids) {
   auto code = freezeFrameAnswer({0x42, 0x02, 0x00, 0x03, 0x01});
@@ -16,11 +17,11 @@ TEST(FreezeFrame, AnswersCodesAndPids) {
   EXPECT_FALSE(freezeFrameAnswer({0x41, 0x0C, 0x1A, 0xF8}));
   EXPECT_FALSE(freezeFrameAnswer({0x7F, 0x02, 0x12}));
 
-  FreezeFramePids first = freezeFramePidsOf({0x7E, 0x1A, 0x80, 0x01}, 0x00);
-  EXPECT_EQ(first.pids, (std::vector<std::uint8_t>{0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0C, 0x0D, 0x0F, 0x11}));
+  SupportBitmap first = listedInBitmap({0x7E, 0x1A, 0x80, 0x01}, 0x00);
+  EXPECT_EQ(first.listed, (std::vector<std::uint8_t>{0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0C, 0x0D, 0x0F, 0x11}));
   EXPECT_TRUE(first.moreGroups);
-  FreezeFramePids second = freezeFramePidsOf({0x00, 0x00, 0x00, 0x02}, 0x20);
-  EXPECT_EQ(second.pids, std::vector<std::uint8_t>{0x3F});
+  SupportBitmap second = listedInBitmap({0x00, 0x00, 0x00, 0x02}, 0xA0);
+  EXPECT_EQ(second.listed, std::vector<std::uint8_t>{0xBF});
   EXPECT_FALSE(second.moreGroups);
 }
 

@@ -367,3 +367,23 @@ TEST(Simulator, FreezeFrameOfTheFirstStoredCodeUntilAClear) {
                               {"02 02 00", "NO DATA\r\r>"},
                           });
 }
+
+TEST(Simulator, MonitorTestResultsOnCanOnly) {
+  Elm327Simulator sim(profileArguments("can11-500k"));
+  SimulatorClient client(sim.port());
+  client.exchange("AT E0");
+  client.exchange("01 00");
+  expectExchanges(client, {
+                              {"06 00", "46 00 80 00 00 01 \r\r>"},
+                              {"06 20", "46 20 80 00 80 01 \r\r>"},
+                              {"06 40", "46 40 00 00 00 01 \r\r>"},
+                              {"06 a0", "46 A0 40 00 00 00 \r\r>"},
+                              {"06 21", "00A\r0: 46 21 80 1E 60 00 \r1: 00 00 4C CD 00 00 00 \r\r>"},
+                              {"06 c0", "NO DATA\r\r>"},
+                          });
+  Elm327Simulator kline(profileArguments("iso9141-kline"));
+  SimulatorClient legacy(kline.port());
+  legacy.exchange("AT E0");
+  legacy.exchange("01 00");
+  EXPECT_EQ(legacy.exchange("06 00"), "NO DATA\r\r>");
+}

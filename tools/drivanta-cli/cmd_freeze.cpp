@@ -9,6 +9,7 @@
 #include "scantool/NegativeResponse.h"
 #include "sensors/FreezeFrame.h"
 #include "sensors/SensorJson.h"
+#include "sensors/SupportBitmap.h"
 #include "sensors/TroubleCodeReply.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ConfigKeys.h"
@@ -68,8 +69,8 @@ class FreezeFrameReader : public cli::ServiceRequestReader {
     if (!answers) return;
     const FrameAnswer* mine = chosenAnswer(*answers);
     if (_asking % 0x20 == 0) {
-      FreezeFramePids listed = freezeFramePidsOf(mine ? mine->answer.data : Bytes{}, _asking);
-      for (std::uint8_t pid : listed.pids) {
+      SupportBitmap listed = listedInBitmap(mine ? mine->answer.data : Bytes{}, _asking);
+      for (std::uint8_t pid : listed.listed) {
         if (pid != kFreezeFrameTroubleCodePid && pid <= kScanToolHighestSensorPID) _pids.push_back(pid);
       }
       if (listed.moreGroups && _asking + 0x20 <= kScanToolHighestSensorPID) return askPid(tool, static_cast<std::uint8_t>(_asking + 0x20));

@@ -127,6 +127,13 @@ void readVehicleInformationOf(const json& object, const std::string& where, EcuP
       fail(where + ".ecuName", "needs an acronym of up to 4 characters, a dash and a name of up to 15");
     }
   }
+  // "MID TID ID VV VV MM MM XX XX": one test as nine hex bytes.
+  for (const auto& text : textsAt(object, "monitorTests", where)) {
+    ByteList test = bytesAt(text, where + ".monitorTests");
+    if (test.size() != 9 || test[0] % 0x20 == 0) fail(where + ".monitorTests", "each needs a MID (not 00, 20 ...) and eight bytes");
+    ByteList& tests = ecu.monitorTests[test[0]];
+    tests.insert(tests.end(), test.begin() + 1, test.end());
+  }
   if (object.contains("incompleteMonitors")) {
     ByteList bits = bytesAt(textAt(object.at("incompleteMonitors"), where + ".incompleteMonitors"), where + ".incompleteMonitors");
     if (bits.size() != 1) fail(where + ".incompleteMonitors", "needs one byte");
@@ -137,7 +144,7 @@ void readVehicleInformationOf(const json& object, const std::string& where, EcuP
 EcuProfile ecuAt(const json& object, std::size_t index, BusFamily family) {
   std::string where = "ecus[" + std::to_string(index) + "]";
   rejectUnknownKeys(object, where, {"name", "address", "pids", "fixed", "storedCodes", "pendingCodes", "permanentCodes",
-                                    "calibrationIds", "cvns", "ecuName", "incompleteMonitors"});
+                                    "calibrationIds", "cvns", "ecuName", "incompleteMonitors", "monitorTests"});
   EcuProfile ecu;
   ecu.name = object.contains("name") ? textAt(object.at("name"), where + ".name") : "ECU " + std::to_string(index + 1);
   ecu.address = object.contains("address") ? hexNumber(textAt(object.at("address"), where + ".address"), 8, where + ".address")

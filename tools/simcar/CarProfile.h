@@ -46,6 +46,9 @@ struct EcuProfile {
   std::vector<ByteList> cvns;
   std::string ecuName;
   std::uint8_t incompleteMonitors = 0;  // PID 01 byte D before any clear: the monitors not complete yet
+  // Service 06 results, CAN layout: per MID its tests of eight bytes (TID, unit and scaling
+  // ID, value, minimum, maximum).
+  std::map<std::uint8_t, ByteList> monitorTests;
 };
 
 struct EngineProfile {

@@ -176,6 +176,29 @@ std::vector<EcuAnswer> SimulatedCar::freezeFrame(std::uint8_t pid) const {
   return answers;
 }
 
+std::vector<EcuAnswer> SimulatedCar::monitorTestResults(std::uint8_t mid) const {
+  std::vector<EcuAnswer> answers;
+  for (const auto& ecu : _profile.ecus) {
+    if (ecu.monitorTests.empty()) continue;
+    if (mid % 0x20 != 0) {
+      auto found = ecu.monitorTests.find(mid);
+      if (found != ecu.monitorTests.end()) answers.push_back({ecu.address, found->second});
+      continue;
+    }
+    if (mid != 0 && ecu.monitorTests.rbegin()->first < mid) continue;  // nothing in this group or after it
+    ByteList bits(4, 0x00);
+    for (const auto& [listed, tests] : ecu.monitorTests) {
+      if (listed > mid && listed < mid + 0x20) {
+        unsigned offset = listed - mid - 1u;
+        bits[offset / 8] |= static_cast<std::uint8_t>(0x80u >> (offset % 8));
+      }
+      if (listed > mid + 0x20) bits[3] |= 0x01;
+    }
+    answers.push_back({ecu.address, bits});
+  }
+  return answers;
+}
+
 std::vector<EcuCodes> SimulatedCar::troubleCodes(CodeKind kind) const {
   std::vector<EcuCodes> result;
   for (std::size_t i = 0; i < _profile.ecus.size(); ++i) {

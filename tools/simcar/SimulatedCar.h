@@ -40,6 +40,9 @@ class SimulatedCar {
   // 00 the bitmap of the frame's PIDs, others their data. Units without a frame (no stored
   // code, or cleared) do not answer.
   std::vector<EcuAnswer> freezeFrame(std::uint8_t pid) const;
+  // Service 06: a MID's tests (eight bytes each), or for 00, 20, 40 ... the bitmap of the MIDs
+  // in the group (bit 0: a later group has some). Units without it do not answer.
+  std::vector<EcuAnswer> monitorTestResults(std::uint8_t mid) const;
   // Every unit answers, with or without codes.
   std::vector<EcuCodes> troubleCodes(CodeKind kind) const;
   // Service 04: forgets stored and pending codes and turns the lamp off; returns who answers.
