@@ -84,6 +84,12 @@ const std::map<std::string, std::string>& helpBodies() {
                               "  --json              one JSON object: {\"code\":...,\"values\":[{\"pid\":...,\"measurements\":[...]}]}\n" +
                                   std::string(kUnitOptions) + kCommonOptions) +
            "\n" + kAdapterOptions + helpSection("example", "  drivanta-cli freeze --code P0301 --host 127.0.0.1 --port 35000\n")},
+      {"monitors",
+       "Shows the on-board monitors' test results (CAN cars): each test's value and limits in its unit,\n"
+       "passed or failed, failures first. A failed test is a finding, not a failure of the command.\n" +
+           helpSection("options", "  --json              one JSON object: {\"failed\":N,\"tests\":[...]}\n" +
+                                  std::string(kCommonOptions)) +
+           "\n" + kAdapterOptions + helpSection("example", "  drivanta-cli monitors --host 127.0.0.1 --port 35000\n")},
       {"pids",
        "Lists the parameters Drivanta knows (PID, name, unit, range), or with --supported those the\n"
        "car supports.\n" +
