@@ -8,13 +8,13 @@ inline constexpr std::uint8_t kScanToolModeRequestCurrentPowertrainDiagnosticDat
 inline constexpr std::uint8_t kScanToolModeRequestPowertrainFreezeFrameData = 0x02;
 inline constexpr std::uint8_t kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes = 0x03;
 inline constexpr std::uint8_t kScanToolModeClearResetEmissionRelatedDiagnosticInfo = 0x04;
+inline constexpr std::uint8_t kScanToolModeRequestOnBoardMonitoringTestResults = 0x06;
 inline constexpr std::uint8_t kScanToolModeRequestPendingDiagnosticTroubleCodes = 0x07;
 inline constexpr std::uint8_t kScanToolModeRequestVehicleInformation = 0x09;
 inline constexpr std::uint8_t kScanToolModeRequestPermanentDiagnosticTroubleCodes = 0x0A;
 inline constexpr std::uint8_t kScanToolNoPID = 255;
 // The highest PID that the sensor table describes; higher ones are never polled.
 inline constexpr int kScanToolHighestSensorPID = 78;
-inline constexpr std::uint8_t kScanToolModeRequestOnBoardMonitoringTestResults = 0x06;
 
 // Whether a request names its PID (or MID, or info type): service 01 and 02 ones the sensor
 // table describes, any of the other services' but kScanToolNoPID, which stands for none.
