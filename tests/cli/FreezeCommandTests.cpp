@@ -34,6 +34,19 @@ TEST(FreezeCommand, TheFrameOfEachUnitsCode) {
   EXPECT_EQ(gearbox.out.find("Fuel System Status"), std::string::npos) << "not in the gearbox's frame";
 }
 
+// The GoLink driver sends the live data's engine speed every other turn only; the frame's is
+// asked once and must go out.
+TEST(FreezeCommand, TheFramesEngineSpeedThroughTheGoLinkAccessory) {
+  TemporaryHome home;
+  auto result = runProgram(cli(), {"freeze", "--device", "golink", "--fast", "--json"}, home.root());
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto frame = nlohmann::json::parse(result.out);
+  EXPECT_EQ(frame["code"], "P0133");
+  bool engineSpeed = false;
+  for (const auto& value : frame["values"]) engineSpeed = engineSpeed || value["pid"] == "0C";
+  EXPECT_TRUE(engineSpeed) << result.out;
+}
+
 TEST(FreezeCommand, NoFrameAfterAClearAndNoneForAnotherCode) {
   CliDiagnosticRun run("iso9141-kline");
   auto other = run("freeze", {"--code", "P0420"});
