@@ -171,6 +171,26 @@ void ScanTool::getPendingTroubleCodes() {
   enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestPendingDiagnosticTroubleCodes, kScanToolNoPID, std::nullopt));
 }
 
+void ScanTool::getPermanentTroubleCodes() {
+  enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestPermanentDiagnosticTroubleCodes, kScanToolNoPID, std::nullopt));
+}
+
+void ScanTool::getVehicleInformation(std::uint8_t infoType) {
+  enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestVehicleInformation, infoType, std::nullopt));
+}
+
+void ScanTool::getCurrentData(std::uint8_t pid) {
+  enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestCurrentPowertrainDiagnosticData, pid, std::nullopt));
+}
+
+void ScanTool::getFreezeFrameData(std::uint8_t pid, std::uint8_t frame) {
+  enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestPowertrainFreezeFrameData, pid, Bytes{frame}));
+}
+
+void ScanTool::getMonitorTestResults(std::uint8_t mid) {
+  enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestOnBoardMonitoringTestResults, mid, std::nullopt));
+}
+
 void ScanTool::clearTroubleCodes() {
   enqueueCommand(commandForGenericOBDPidData(kScanToolModeClearResetEmissionRelatedDiagnosticInfo, kScanToolNoPID, std::nullopt));
 }

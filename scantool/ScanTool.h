@@ -134,7 +134,16 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   bool scanning() const;
   void getTroubleCodes();
   void getPendingTroubleCodes();
+  void getPermanentTroubleCodes();
   void clearTroubleCodes();
+  // One-off requests beside the rotation: service 09 for an info type (VIN, calibration IDs
+  // ...), and service 01 for one PID (readiness: 01 and 41).
+  void getVehicleInformation(std::uint8_t infoType);
+  void getCurrentData(std::uint8_t pid);
+  // Service 02: one PID of a freeze frame (02 for the code that stored it, 00/20/40 its PIDs).
+  void getFreezeFrameData(std::uint8_t pid, std::uint8_t frame);
+  // Service 06: the results of one monitor (MID), or with 00, 20, 40 ... the MIDs supported.
+  void getMonitorTestResults(std::uint8_t mid);
   int scanToolState() const { return _state.load(); }
   int scanToolProtocol() const { return _protocol.load(); }
   int scanToolDeviceType() const { return _deviceType; }

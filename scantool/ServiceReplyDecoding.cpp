@@ -13,9 +13,11 @@ bool decodeServiceReply(const std::uint8_t* message, std::size_t length, ScanToo
     return true;
   }
   record.setMode(message[0]);
-  // Pending codes have the same layout as stored ones.
+  // Pending and permanent codes have the same layout as stored ones.
   if (service == kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes ||
-      service == kScanToolModeRequestPendingDiagnosticTroubleCodes) {
+      service == kScanToolModeRequestPendingDiagnosticTroubleCodes ||
+      service == kScanToolModeRequestPermanentDiagnosticTroubleCodes || service == kScanToolModeRequestVehicleInformation ||
+      service == kScanToolModeRequestPowertrainFreezeFrameData || service == kScanToolModeRequestOnBoardMonitoringTestResults) {
     record.setData(Bytes(message + 1, message + length));
   }
   return true;

@@ -19,7 +19,7 @@ std::shared_ptr<ELM327Command> ELM327Command::commandForAdaptiveTiming() { retur
 std::shared_ptr<ELM327Command> ELM327Command::commandForOBD2PidData(unsigned service, unsigned pid,
                                                                     const OptionalBytes& data, unsigned expectedReplies) {
   char text[16];
-  if (pid > static_cast<unsigned>(kScanToolHighestSensorPID)) {
+  if (!scanToolRequestSendsPid(service, pid)) {
     std::snprintf(text, sizeof text, "%02x", service & 0xFF);
     expectedReplies = 0;
   } else if (expectedReplies > 0 && expectedReplies <= 15) {
@@ -28,7 +28,16 @@ std::shared_ptr<ELM327Command> ELM327Command::commandForOBD2PidData(unsigned ser
     expectedReplies = 0;
     std::snprintf(text, sizeof text, "%02x %02x", service & 0xFF, pid & 0xFF);
   }
-  auto command = initWithCommandString(text);
+  std::string line = text;
+  // A freeze-frame request names its frame after the PID; service 01 sends no payload.
+  if (service == kScanToolModeRequestPowertrainFreezeFrameData && data && scanToolRequestSendsPid(service, pid)) {
+    for (std::uint8_t byte : *data) {
+      char pair[4];
+      std::snprintf(pair, sizeof pair, " %02x", static_cast<unsigned>(byte));
+      line += pair;
+    }
+  }
+  auto command = initWithCommandString(line);
   command->_expectedReplies = expectedReplies;
   command->setMode(static_cast<std::uint8_t>(service));
   command->setPid(static_cast<std::uint8_t>(pid));

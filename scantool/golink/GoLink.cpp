@@ -137,8 +137,9 @@ void GoLink::sendNextCommand() {
   setState(STATE_IDLE);
   ScanToolCommandPtr command = dequeueCommand();
   if (!command) return;
-  // Engine speed goes out only on every other turn that it comes up.
-  if (command->pid() == kEngineSpeedPID) {
+  // Engine speed goes out only on every other turn that it comes up; that is the live
+  // data's rotation: a freeze frame's engine speed (02 0C) must go out when asked.
+  if (command->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData && command->pid() == kEngineSpeedPID) {
     if (!_sendRPM) command = dequeueCommand();
     _sendRPM = !_sendRPM;
   }

@@ -22,7 +22,7 @@ std::shared_ptr<GoLinkCommand> GoLinkCommand::commandForModePidData(unsigned ser
   }
   auto command = std::make_shared<GoLinkCommand>();
   std::uint8_t mode = service >= 1 && service <= 11 ? static_cast<std::uint8_t>(service) : 1;
-  bool sendsPid = pid <= static_cast<unsigned>(kScanToolHighestSensorPID);
+  bool sendsPid = scanToolRequestSendsPid(mode, pid);
   command->setMode(mode);
   command->setPid(sendsPid ? static_cast<std::uint8_t>(pid) : 1);
   command->setData(data);

@@ -43,7 +43,7 @@ TEST(CliConventions, HelpAndVersionGoToStandardOutput) {
     EXPECT_NE(result.out.find("exit status: 0 success; 1 the work failed"), std::string::npos);
   }
   auto commands = commandNames(cli);
-  EXPECT_EQ(commands.size(), 13u);
+  EXPECT_EQ(commands.size(), 17u);
   for (const auto& command : commands) {
     SCOPED_TRACE(command);
     auto result = cli({command, "--help"});

@@ -39,6 +39,8 @@ TEST(ELM327Command, Texts) {
       {ELM327Command::commandForOBD2PidData(1, 0xC4, std::nullopt), "01 c4"},
       {ELM327Command::commandForOBD2PidData(1, 0xC5, std::nullopt), "01"},
       {ELM327Command::commandForOBD2PidData(1, 0x4E, Bytes{0xAA}), "01 4e"},
+      {ELM327Command::commandForOBD2PidData(2, 0x0C, Bytes{0x00}), "02 0c 00"},  // the frame number
+      {ELM327Command::commandForOBD2PidData(6, 0xA2, std::nullopt), "06 a2"},    // a MID beyond the sensor table
   };
   for (const auto& [command, text] : cases) EXPECT_EQ(command->commandString(), text);
   auto rpm = ELM327Command::commandForOBD2PidData(1, 12, Bytes{0xAA});

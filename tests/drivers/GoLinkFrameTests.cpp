@@ -28,6 +28,10 @@ TEST(GoLinkCommand, RequestFramesByteForByte) {
       {"service out of range", GoLinkCommand::commandForModePidData(0x22, 0x0C, std::nullopt), {0x07, 0xDF, 0x02, 0x01, 0x0C}},
       {"six payload bytes", GoLinkCommand::commandForModePidData(0x01, 0x0C, Bytes{1, 2, 3, 4, 5, 6}),
        {0x07, 0xDF, 0x08, 0x01, 0x0C, 1, 2, 3, 4, 5, 6}},
+      {"freeze frame 0", GoLinkCommand::commandForModePidData(0x02, 0x0C, Bytes{0x00}), {0x07, 0xDF, 0x03, 0x02, 0x0C, 0x00}},
+      {"a MID above 78", GoLinkCommand::commandForModePidData(0x06, 0xA2, std::nullopt), {0x07, 0xDF, 0x02, 0x06, 0xA2}},
+      {"the VIN", GoLinkCommand::commandForModePidData(0x09, 0x02, std::nullopt), {0x07, 0xDF, 0x02, 0x09, 0x02}},
+      {"permanent codes (no PID)", GoLinkCommand::commandForModePidData(0x0A, 255, std::nullopt), {0x07, 0xDF, 0x01, 0x0A}},
   };
   for (const auto& c : cases) EXPECT_EQ(bytesOf(c.command), c.expected) << c.what;
 }
@@ -47,6 +51,26 @@ TEST(GoLinkCommand, FieldsAndRefusedPayload) {
   GoLinkCommand empty;  // a frame without data sends nothing
   EXPECT_TRUE(empty.data().empty());
   EXPECT_TRUE(log.contains("Request frame contains no data (requestLength=3)"));
+}
+
+// The records of the diagnostic services keep the bytes after the service byte, as stored codes do.
+TEST(GoLinkResponseParser, DiagnosticServicesKeepTheirData) {
+  std::uint8_t buffer[] = {0x00, 0xE8, 0x06, 0x49, 0x02, 0x01, 0x31, 0x46, 0x41,  // a VIN's start
+                           0x00, 0xE8, 0x04, 0x4A, 0x01, 0x04, 0x20,              // permanent codes
+                           0x00, 0xE8, 0x05, 0x42, 0x02, 0x00, 0x03, 0x01,        // freeze frame 0's code
+                           0x00, 0xE8, 0x04, 0x46, 0x21, 0x80, 0x1E};             // monitor results
+  GoLinkResponseParser parser(buffer, sizeof buffer);
+  auto records = parser.parseResponse(kScanToolProtocolCAN11bit500KB);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 4u);
+  const std::pair<std::uint32_t, Bytes> expected[] = {{0x09, {0x02, 0x01, 0x31, 0x46, 0x41}},
+                                                      {0x0A, {0x01, 0x04, 0x20}},
+                                                      {0x02, {0x02, 0x00, 0x03, 0x01}},
+                                                      {0x06, {0x21, 0x80, 0x1E}}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ((*records)[i]->mode(), expected[i].first);
+    EXPECT_EQ((*records)[i]->data(), expected[i].second) << i;
+  }
 }
 
 TEST(GoLinkResponseParser, DataFramesOfSeveralUnitsInOneRead) {

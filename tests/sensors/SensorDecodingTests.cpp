@@ -11,6 +11,7 @@
 #include "sensors/SensorFormulas.h"
 #include "sensors/SensorJson.h"
 #include "sensors/SensorMeasurement.h"
+#include "sensors/TroubleCodeReply.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -536,4 +537,27 @@ TEST(SensorMeasurement, EachMeasurementInEachUnitSystem) {
   EXPECT_FALSE(unanswered.hasReply());
   EXPECT_FALSE(hasValue(unanswered.reading()));
   EXPECT_EQ(unanswered.value(), 0.0f);
+}
+
+// Permanent codes (service 0A) read as stored and pending ones are: a count byte first on CAN.
+TEST(TroubleCodeReply, PermanentCodeMessages) {
+  struct Case {
+    Bytes message;
+    bool can;
+    std::vector<std::string> codes;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{0x4A, 0x02, 0x04, 0x20, 0x03, 0x01}, true, {"P0420", "P0301"}, ""},
+      {{0x4A, 0x01, 0x04, 0x20, 0x00, 0x00, 0x00, 0x00}, true, {"P0420"}, ""},  // padded after the counted one
+      {{0x4A, 0x00}, true, {}, ""},
+      {{0x4A, 0x02, 0x04, 0x20}, true, {"P0420"}, "the reply was cut short: 2 codes announced, 1 there"},
+      {{0x4A, 0x04, 0x20, 0x00, 0x00, 0x00, 0x00}, false, {"P0420"}, ""},
+      {{0x4A}, true, {}, "the reply holds no codes field"},
+  };
+  for (const Case& c : cases) {
+    TroubleCodeReading reading = readTroubleCodeMessage(c.message, c.can);
+    EXPECT_EQ(reading.codes, c.codes) << hexString(c.message);
+    EXPECT_EQ(reading.problem, c.problem) << hexString(c.message);
+  }
 }

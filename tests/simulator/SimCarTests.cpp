@@ -47,6 +47,11 @@ TEST(CarProfile, RejectsMistakesWithAUsefulMessage) {
       {withEcu(R"("pids": ["0C"], "speed": 3)"), "unknown key \"speed\""},
       {R"({"ecus": [{"pids": ["0C"]}, {"pids": ["0D"], "address": "7E8"}]})", "used twice"},
       {R"({"vin": "SHORT", "ecus": [{"pids": ["0C"]}]})", "17 letters and digits"},
+      {withEcu(R"("pids": ["0C"], "calibrationIds": ["ABCDEFGHIJKLMNOPQ"])"), "1 to 16 characters"},
+      {withEcu(R"("pids": ["0C"], "cvns": ["12 34 56"])"), "four bytes"},
+      {withEcu(R"("pids": ["0C"], "ecuName": "ENGINE-Control")"), "an acronym of up to 4 characters"},
+      {withEcu(R"("pids": ["0C"], "ecuName": "ECM")"), "an acronym of up to 4 characters"},
+      {withEcu(R"("pids": ["0C"], "incompleteMonitors": "01 02")"), "needs one byte"},
       {R"({"engine": {"idleRpm": 50}, "ecus": [{"pids": ["0C"]}]})", "engine.idleRpm"},
       {R"({"engine": {"idleRpm": "fast"}, "ecus": [{"pids": ["0C"]}]})", "must be a number"},
   };
@@ -249,4 +254,21 @@ TEST(SimulatedCar, VinOnlyWhenTheProfileHasOne) {
   EXPECT_EQ(vin[0].data.size(), 18u);
   EXPECT_EQ(vin[0].data[0], 0x01);
   EXPECT_EQ(std::string(vin[0].data.begin() + 1, vin[0].data.end()), *with.profile().vin);
+}
+
+TEST(SimulatedCar, CalibrationIdsCvnsAndNamesPerUnit) {
+  SimulatedCar car(loadCarProfile(Elm327Simulator::profile("can11-two-ecus")), 1);
+  auto ids = car.vehicleInformation(0x04);
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(ids[0].data.size(), 1u + 2 * 16);
+  EXPECT_EQ(ids[0].data[0], 2);
+  EXPECT_EQ(ids[1].address, 0x7E9u);
+  auto cvns = car.vehicleInformation(0x06);
+  EXPECT_EQ(cvns[1].data, (ByteList{0x01, 0x5E, 0x6F, 0x70, 0x81}));
+  auto name = car.vehicleInformation(0x0A).at(1).data;
+  ASSERT_EQ(name.size(), 21u);
+  EXPECT_EQ(std::string(name.begin() + 1, name.begin() + 4), "TCM");
+  EXPECT_EQ(name[4], 0x00);
+  EXPECT_EQ(name[5], '-');
+  EXPECT_EQ(car.vehicleInformation(0x00).at(1).data, (ByteList{0x14, 0x40, 0x00, 0x00})) << "no VIN from the gearbox";
 }

@@ -6,6 +6,9 @@
 #include <set>
 #include <sstream>
 
+#include "sensors/Readiness.h"
+#include "sensors/ReplyFrameAssembly.h"
+#include "sensors/VehicleInformation.h"
 #include "tests/simulator/SimulatorClient.h"
 #include "tests/support/Elm327Simulator.h"
 #include "tests/support/TestSupport.h"
@@ -156,13 +159,13 @@ TEST(Simulator, CanTroubleCodesCountedMultiFrameAndCleared) {
                               {"AT E0", "AT E0\rOK\r\r>"},
                               {"03", "SEARCHING...\r008\r0: 43 03 01 33 03 00 \r1: 04 20 00 00 00 00 00 \r\r>"},
                               {"07", "47 01 01 71 \r\r>"},
-                              {"0A", "4A 00 \r\r>"},
+                              {"0A", "4A 01 04 20 \r\r>"},
                               {"AT H1", "OK\r\r>"},
                               {"03", "7E8 10 08 43 03 01 33 03 00 \r7E8 21 04 20 00 00 00 00 00 \r\r>"},
                               {"AT H0", "OK\r\r>"},
                           });
   EXPECT_EQ(hexBytes(splitLines(client.exchange("01 01")).at(0)).at(2), 0x83u);  // lamp on, three codes
-  expectExchanges(client, {{"04", "44 \r\r>"}, {"03", "43 00 \r\r>"}, {"07", "47 00 \r\r>"}});
+  expectExchanges(client, {{"04", "44 \r\r>"}, {"03", "43 00 \r\r>"}, {"07", "47 00 \r\r>"}, {"0A", "4A 01 04 20 \r\r>"}});
   EXPECT_EQ(hexBytes(splitLines(client.exchange("01 01")).at(0)).at(2), 0x00u);
 }
 
@@ -177,8 +180,8 @@ TEST(Simulator, KLineCarInitialisesItsBusAndPadsCodesToThreePerLine) {
                               {"03", "43 01 33 03 00 04 20 \r43 01 71 00 00 00 00 \r\r>"},
                               {"07", "47 04 42 00 00 00 00 \r\r>"},
                               {"09 02",
-                               "49 02 01 00 00 00 57 \r49 02 02 44 52 56 4E \r49 02 03 54 30 53 49 \r"
-                               "49 02 04 4D 30 30 30 \r49 02 05 30 30 30 33 \r\r>"},
+                               "49 02 01 00 00 00 31 \r49 02 02 4E 34 41 4C \r49 02 03 31 31 44 32 \r"
+                               "49 02 04 35 43 30 30 \r49 02 05 30 30 30 33 \r\r>"},
                               {"AT H1", "OK\r\r>"},
                               {"01 0d", "48 6B 10 41 0D 00 11 \r\r>"},
                               {"AT H0", "OK\r\r>"},
@@ -220,7 +223,7 @@ TEST(Simulator, VinComesAsCountLineAndNumberedFrames) {
   SimulatorClient client(sim.port());
   client.exchange("AT E0");
   EXPECT_EQ(client.exchange("09 02"),
-            "SEARCHING...\r014\r0: 49 02 01 57 44 52 \r1: 56 4E 54 30 53 49 4D \r2: 30 30 30 30 30 30 31 \r\r>");
+            "SEARCHING...\r014\r0: 49 02 01 31 46 41 \r1: 44 50 33 46 32 39 44 \r2: 4C 30 30 30 30 30 31 \r\r>");
 }
 
 TEST(Simulator, ServesTheNextClientAfterADisconnectAndKeepsItsState) {
@@ -272,4 +275,115 @@ TEST(Simulator, RefusesToComeUpOnANonLoopbackAddressOrWithBadOptions) {
   EXPECT_THROW(Elm327Simulator({"--frobnicate"}), std::runtime_error);
   Elm327Simulator sim({"--bind", "127.0.0.1"});
   EXPECT_GT(sim.port(), 0);
+}
+
+namespace {
+
+// The reply's lines after the bus search, made into each unit's messages as a tester would.
+std::vector<UnitMessage> messagesOf(const std::string& reply, ReplyBus bus, bool headers) {
+  std::vector<std::string> lines;
+  for (const auto& line : splitLines(reply)) {
+    if (line.rfind("SEARCHING", 0) != 0 && line.rfind("BUS INIT", 0) != 0) lines.push_back(line);
+  }
+  FrameAssembly assembly = assembleReplyLines(lines, bus, headers);
+  EXPECT_EQ(assembly.problem, "") << reply;
+  return assembly.messages;
+}
+
+std::vector<std::string> textItems(const UnitInformation& unit) {
+  std::vector<std::string> texts;
+  for (const auto& item : unit.items) texts.push_back(informationText(item));
+  return texts;
+}
+
+}  // namespace
+
+TEST(Simulator, VehicleInformationOfTwoUnitsWithHeadersOffAndOn) {
+  Elm327Simulator sim(profileArguments("can11-two-ecus"));
+  SimulatorClient client(sim.port());
+  client.exchange("AT E0");
+  auto off = readVehicleInformation(messagesOf(client.exchange("09 04"), ReplyBus::Can, false), 0x04, true);
+  ASSERT_EQ(off.units.size(), 2u);
+  EXPECT_EQ(textItems(off.units[0]), (std::vector<std::string>{"34211C2000", "A2C53374701"}));
+  EXPECT_EQ(textItems(off.units[1]), std::vector<std::string>{"TCM8961033A40"});
+  expectExchanges(client, {
+                              {"AT H1", "OK\r\r>"},
+                              {"09 06", "7E8 10 0B 49 06 02 0F 4E 8A \r7E8 21 21 9C 03 B7 55 00 00 \r"
+                                        "7E9 07 49 06 01 5E 6F 70 81 \r\r>"},
+                              {"09 00", "7E8 06 49 00 54 40 00 00 \r7E9 06 49 00 14 40 00 00 \r\r>"},
+                          });
+  auto names = readVehicleInformation(messagesOf(client.exchange("09 0A"), ReplyBus::Can, true), 0x0A, true);
+  ASSERT_EQ(names.units.size(), 2u);
+  EXPECT_EQ(names.units[0].unit, 0x7E8u);
+  EXPECT_EQ(ecuNameText(names.units[0].items.at(0)), "ECM-EngineControl");
+  EXPECT_EQ(ecuNameText(names.units[1].items.at(0)), "TCM-TransmissionCtl");
+  auto vin = readVehicleInformation(messagesOf(client.exchange("09 02"), ReplyBus::Can, true), 0x02, true);
+  ASSERT_EQ(vin.units.size(), 1u) << "only the engine unit knows the VIN";
+  EXPECT_EQ(informationText(vin.units[0].items.at(0)), "4T1BF1FK4CU000002");
+}
+
+TEST(Simulator, VehicleInformationOnKLineInNumberedMessages) {
+  Elm327Simulator sim(profileArguments("iso9141-kline"));
+  SimulatorClient client(sim.port());
+  client.exchange("AT E0");
+  auto ids = readVehicleInformation(messagesOf(client.exchange("09 04"), ReplyBus::Legacy, false), 0x04, false);
+  ASSERT_EQ(ids.units.size(), 1u);
+  EXPECT_EQ(textItems(ids.units[0]), std::vector<std::string>{"N18-2Y913"});
+  expectExchanges(client, {{"09 06", "49 06 01 0B 16 21 2C \r\r>"}, {"AT H1", "OK\r\r>"}});
+  auto vin = readVehicleInformation(messagesOf(client.exchange("09 02"), ReplyBus::Legacy, true), 0x02, false);
+  ASSERT_EQ(vin.units.size(), 1u);
+  EXPECT_EQ(vin.units[0].unit, 0x10u);
+  EXPECT_EQ(informationText(vin.units[0].items.at(0)), "1N4AL11D25C000003");
+}
+
+TEST(Simulator, ReadinessWithMonitorsNotCompleteYet) {
+  Elm327Simulator sim(profileArguments("can11-two-ecus"));
+  SimulatorClient client(sim.port());
+  client.exchange("AT E0");
+  auto units = messagesOf(client.exchange("01 01"), ReplyBus::Can, false);
+  ASSERT_EQ(units.size(), 2u);
+  auto engine = readinessSinceClear(Bytes(units[0].message.begin() + 2, units[0].message.end()));
+  ASSERT_TRUE(engine);
+  EXPECT_EQ(incompleteMonitors(engine->monitors), std::vector<std::string>{"evaporative system"});
+  auto cycle = messagesOf(client.exchange("01 41"), ReplyBus::Can, false);
+  ASSERT_EQ(cycle.size(), 1u) << "the gearbox does not report this drive cycle";
+  auto thisCycle = readinessThisDriveCycle(Bytes(cycle[0].message.begin() + 2, cycle[0].message.end()), Ignition::Spark);
+  ASSERT_TRUE(thisCycle);
+  EXPECT_EQ(incompleteMonitors(*thisCycle), (std::vector<std::string>{"catalyst", "evaporative system", "oxygen sensor"}));
+}
+
+TEST(Simulator, FreezeFrameOfTheFirstStoredCodeUntilAClear) {
+  Elm327Simulator sim(profileArguments("can11-two-ecus"));
+  SimulatorClient client(sim.port());
+  client.exchange("AT E0");
+  client.exchange("01 00");
+  expectExchanges(client, {
+                              {"AT H1", "OK\r\r>"},
+                              {"02 02 00", "7E8 05 42 02 00 03 01 \r7E9 05 42 02 00 07 00 \r\r>"},
+                              {"02 00 00", "7E8 07 42 00 00 7E 3F 80 00 \r7E9 07 42 00 00 58 18 80 00 \r\r>"},
+                              {"02 03 00", "7E8 05 42 03 00 02 00 \r\r>"},
+                              {"02 0c 01", "NO DATA\r\r>"},  // only frame 0 is kept
+                              {"04", "7E8 01 44 \r7E9 01 44 \r\r>"},
+                              {"02 02 00", "NO DATA\r\r>"},
+                          });
+}
+
+TEST(Simulator, MonitorTestResultsOnCanOnly) {
+  Elm327Simulator sim(profileArguments("can11-500k"));
+  SimulatorClient client(sim.port());
+  client.exchange("AT E0");
+  client.exchange("01 00");
+  expectExchanges(client, {
+                              {"06 00", "46 00 80 00 00 01 \r\r>"},
+                              {"06 20", "46 20 80 00 80 01 \r\r>"},
+                              {"06 40", "46 40 00 00 00 01 \r\r>"},
+                              {"06 a0", "46 A0 40 00 00 00 \r\r>"},
+                              {"06 21", "00A\r0: 46 21 80 1E 60 00 \r1: 00 00 4C CD 00 00 00 \r\r>"},
+                              {"06 c0", "NO DATA\r\r>"},
+                          });
+  Elm327Simulator kline(profileArguments("iso9141-kline"));
+  SimulatorClient legacy(kline.port());
+  legacy.exchange("AT E0");
+  legacy.exchange("01 00");
+  EXPECT_EQ(legacy.exchange("06 00"), "NO DATA\r\r>");
 }

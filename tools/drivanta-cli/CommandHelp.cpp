@@ -53,14 +53,43 @@ const std::map<std::string, std::string>& helpBodies() {
                                   "  --seconds N         stop after N seconds, 1-604800 (default: until Ctrl-C)\n" + kCommonOptions) +
            "\n" + kAdapterOptions + helpSection("example", "  drivanta-cli record --car Van --seconds 600\n")},
       {"dtc",
-       "Reads the car's stored (or pending) trouble codes and explains them; or clears them after a\n"
-       "warning that needs the answer yes on the terminal.\n" +
+       "Reads the car's stored (or pending, or permanent) trouble codes and explains them; or clears\n"
+       "them after a warning that needs the answer yes on the terminal.\n" +
            helpSection("options", "  --pending           the pending codes instead of the stored ones\n"
+                              "  --permanent         the permanent codes, which a clear does not erase (the car\n"
+                              "                      erases each once its monitor has passed again)\n"
                               "  --clear             clear the codes and the check engine light\n"
                               "  --yes               clear without asking (needed when standard input is not a terminal)\n"
                               "  --json              one JSON object: {\"codes\":[...]} or the clear's result\n" +
                                   std::string(kCommonOptions)) +
            "\n" + kAdapterOptions + helpSection("example", "  drivanta-cli dtc --host 127.0.0.1 --port 35000\n")},
+      {"info",
+       "Reads the car's identity: its VIN (checked: the check digit of a North-American VIN is\n"
+       "reported as valid or wrong, never corrected), the maker and model year the VIN names, and each\n"
+       "control unit's calibration IDs, calibration verification numbers (CVNs) and name.\n" +
+           helpSection("options", "  --json              one JSON object: {\"vin\":{...},\"units\":[...]}\n" +
+                                  std::string(kCommonOptions)) +
+           "\n" + kAdapterOptions + helpSection("example", "  drivanta-cli info --host 127.0.0.1 --port 35000\n")},
+      {"readiness",
+       "Says whether the car is ready for an emissions inspection: each on-board monitor complete, not\n"
+       "complete or not supported since the codes were last cleared, and, where the car reports it, in\n"
+       "this drive cycle. The check engine light on, or a monitor not complete, means not ready.\n" +
+           helpSection("options", "  --json              one JSON object: {\"ready\":...,\"verdict\":...,\"monitors\":[...]}\n" +
+                                  std::string(kCommonOptions)) +
+           "\n" + kAdapterOptions + helpSection("example", "  drivanta-cli readiness --host 127.0.0.1 --port 35000\n")},
+      {"freeze",
+       "Shows the freeze frame: the values a control unit kept when it stored a trouble code (frame 0,\n"
+       "that of the code it stored first), read as the live values are.\n" +
+           helpSection("options", "  --code CODE         the frame of this code, such as P0301 (default: the first unit's)\n"
+                              "  --json              one JSON object: {\"code\":...,\"values\":[{\"pid\":...,\"measurements\":[...]}]}\n" +
+                                  std::string(kUnitOptions) + kCommonOptions) +
+           "\n" + kAdapterOptions + helpSection("example", "  drivanta-cli freeze --code P0301 --host 127.0.0.1 --port 35000\n")},
+      {"monitors",
+       "Shows the on-board monitors' test results (CAN cars): each test's value and limits in its unit,\n"
+       "passed or failed, failures first. A failed test is a finding, not a failure of the command.\n" +
+           helpSection("options", "  --json              one JSON object: {\"failed\":N,\"tests\":[...]}\n" +
+                                  std::string(kCommonOptions)) +
+           "\n" + kAdapterOptions + helpSection("example", "  drivanta-cli monitors --host 127.0.0.1 --port 35000\n")},
       {"pids",
        "Lists the parameters Drivanta knows (PID, name, unit, range), or with --supported those the\n"
        "car supports.\n" +

@@ -1,4 +1,4 @@
-// drivanta-cli dtc: the car's stored or pending trouble codes, explained; or clearing them.
+// drivanta-cli dtc: the car's stored, pending or permanent trouble codes, explained; or clearing them.
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include "sensors/TroubleCodeReply.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ScanSession.h"
+#include "tools/drivanta-cli/ServiceRequestReader.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr const char* kClearWarning =
     "Clearing your check engine light is a potentially dangerous action and should only be attempted by trained "
     "mechanics.  Are you sure you wish to clear the check engine light?";
 
-enum class Request { Stored, Pending, Clear };
+enum class Request { Stored, Pending, Permanent, Clear };
 
 class TroubleCodeReader : public ScanToolDelegate {
  public:
@@ -37,6 +38,7 @@ class TroubleCodeReader : public ScanToolDelegate {
     switch (_request) {
       case Request::Stored: tool.getTroubleCodes(); break;
       case Request::Pending: tool.getPendingTroubleCodes(); break;
+      case Request::Permanent: tool.getPermanentTroubleCodes(); break;
       case Request::Clear: tool.clearTroubleCodes(); break;
     }
   }
@@ -67,6 +69,7 @@ class TroubleCodeReader : public ScanToolDelegate {
     switch (_request) {
       case Request::Stored: return kScanToolModeRequestEmissionRelatedDiagnosticTroubleCodes;
       case Request::Pending: return kScanToolModeRequestPendingDiagnosticTroubleCodes;
+      case Request::Permanent: return kScanToolModeRequestPermanentDiagnosticTroubleCodes;
       case Request::Clear: break;
     }
     return kScanToolModeClearResetEmissionRelatedDiagnosticInfo;
@@ -79,15 +82,8 @@ class TroubleCodeReader : public ScanToolDelegate {
   std::optional<std::string> takeAnswer(const std::optional<ScanToolResponseList>& records,
                                        const std::optional<std::string>& said) {
     const std::string request = requestName();
-    if (!records) {
-      std::string text = said.value_or("NO DATA");
-      if (text == "NO DATA") return std::nullopt;
-      if (text == "?") return "the adapter did not understand " + request + " (\"?\")";
-      if (text.empty()) return "the adapter answered " + request + " with a bare prompt";
-      if (text == kScanToolReplyTooLongText) return "the adapter's reply to " + request + " was too long to read";
-      return request + " failed: " + text;
-    }
-    if (said) return "the adapter's reply to " + request + " was not read whole (" + *said + ")";
+    if (auto problem = cli::unreadableAnswer(request, records, said)) return problem;
+    if (!records) return std::nullopt;
     for (const auto& record : *records) {
       if (auto refusal = negativeResponseOf(*record)) return negativeResponseText(*refusal);
     }
@@ -141,7 +137,7 @@ class TroubleCodeReader : public ScanToolDelegate {
   // Text: a count line and each code explained. JSON: one object, also without codes:
   // {"kind":"stored","codes":[{"code":"P0133",...,"reportedBy":"7E8"}]}.
   void printCodes() {
-    const char* kind = _request == Request::Stored ? "stored" : "pending";
+    const char* kind = _request == Request::Stored ? "stored" : _request == Request::Pending ? "pending" : "permanent";
     const auto database = TroubleCodeDatabase::loadTroubleCodeDatabase();
     if (_json) {
       nlohmann::ordered_json codes = nlohmann::ordered_json::array();
@@ -199,13 +195,18 @@ class TroubleCodeReader : public ScanToolDelegate {
 };
 
 int runDtcCommand(const std::vector<std::string>& argv) {
-  cli::Arguments args(argv, cli::withScanTargetOptions({}), {"--pending", "--clear", "--yes", "--json", "--fast"});
+  cli::Arguments args(argv, cli::withScanTargetOptions({}), {"--pending", "--permanent", "--clear", "--yes", "--json", "--fast"});
   if (!args.ok()) return cli::fail(args.error());
   auto target = cli::readScanTarget(args);
   if (!target.target) return cli::fail(target.error);
   if (!args.positional().empty()) return cli::fail("unexpected argument " + args.positional().front());
-  if (args.flag("--pending") && args.flag("--clear")) return cli::fail("--pending and --clear do not go together");
-  Request request = args.flag("--clear") ? Request::Clear : args.flag("--pending") ? Request::Pending : Request::Stored;
+  if (args.flag("--pending") + args.flag("--permanent") + args.flag("--clear") > 1) {
+    return cli::fail("--pending, --permanent and --clear do not go together");
+  }
+  Request request = args.flag("--clear")       ? Request::Clear
+                    : args.flag("--pending")   ? Request::Pending
+                    : args.flag("--permanent") ? Request::Permanent
+                                               : Request::Stored;
   if (request == Request::Clear && !args.flag("--yes")) {
     auto answer = cli::userConfirms(kClearWarning, "Type yes to clear: ");
     if (answer == cli::Confirmation::NotATerminal) return cli::refuseUnconfirmed("clear the trouble codes");
@@ -231,7 +232,7 @@ int runDtcCommand(const std::vector<std::string>& argv) {
 }
 
 DRIVANTA_CLI_COMMAND(g_dtc, "dtc",
-                     std::string("dtc ") + cli::kScanTargetUsage + " [--device elm327|kestrix|golink] [--pending | --clear [--yes]] [--json] [--fast]",
+                     std::string("dtc ") + cli::kScanTargetUsage + " [--device elm327|kestrix|golink] [--pending | --permanent | --clear [--yes]] [--json] [--fast]",
                      runDtcCommand);
 
 }  // namespace

@@ -264,6 +264,25 @@ Reply Elm327Adapter::serviceReply(const ByteList& request) {
       }
       break;
     }
+    case 0x02: {
+      if (request.size() != 3 || request[2] != 0x00) break;  // only frame 0 is stored
+      for (const auto& answer : _car.freezeFrame(request[1])) {
+        ByteList message{answerBit, request[1], 0x00};
+        message.insert(message.end(), answer.data.begin(), answer.data.end());
+        appendMessage(reply, answer.address, message);
+      }
+      break;
+    }
+    case 0x06: {
+      // The CAN layout only; K-line and J1850 cars answer the older one, not modelled.
+      if (request.size() != 2 || !simcar::isCanProtocol(_activeProtocol)) break;
+      for (const auto& answer : _car.monitorTestResults(request[1])) {
+        ByteList message{answerBit, request[1]};
+        message.insert(message.end(), answer.data.begin(), answer.data.end());
+        appendMessage(reply, answer.address, message);
+      }
+      break;
+    }
     case 0x03:
     case 0x07:
     case 0x0A: {
@@ -290,13 +309,14 @@ Reply Elm327Adapter::serviceReply(const ByteList& request) {
     case 0x09: {
       if (request.size() < 2) break;
       for (const auto& answer : _car.vehicleInformation(request[1])) {
-        if (request[1] == 0x02 && isSerialBus(_activeProtocol)) {
-          // K-line and J1850 carry the VIN in five numbered messages of four bytes, zeros first.
-          ByteList padded(3, 0x00);
-          for (std::size_t i = 1; i < answer.data.size(); ++i) padded.push_back(answer.data[i]);
-          for (std::size_t part = 0; part * 4 < padded.size(); ++part) {
-            ByteList message{answerBit, 0x02, static_cast<std::uint8_t>(part + 1)};
-            for (std::size_t i = part * 4; i < part * 4 + 4; ++i) message.push_back(i < padded.size() ? padded[i] : 0x00);
+        if (isSerialBus(_activeProtocol)) {
+          // K-line and J1850 carry the items without their count, four bytes to a numbered
+          // message; the VIN's 17 are led by three zeros.
+          ByteList items(request[1] == 0x02 ? 3 : 0, 0x00);
+          items.insert(items.end(), answer.data.begin() + (request[1] == 0x00 ? 0 : 1), answer.data.end());
+          for (std::size_t part = 0; part * 4 < items.size(); ++part) {
+            ByteList message{answerBit, request[1], static_cast<std::uint8_t>(part + 1)};
+            for (std::size_t i = part * 4; i < part * 4 + 4; ++i) message.push_back(i < items.size() ? items[i] : 0x00);
             appendMessage(reply, answer.address, message);
           }
           continue;

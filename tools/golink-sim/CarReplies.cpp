@@ -29,9 +29,28 @@ std::vector<CarMessage> answerRequest(simcar::SimulatedCar& car, std::uint8_t se
         answers.push_back({answer.address, message});
       }
       break;
+    case 0x02:  // frame 0, the only one the car keeps
+    case 0x06:
+    case 0x09: {
+      if (pid == kNoPid) break;
+      bool can = simcar::isCanProtocol(car.protocolNumber());
+      if (service == 0x06 && !can) break;  // the older layout of K-line and J1850 is not modelled
+      if (service == 0x09 && !can) break;  // so is their numbered-message layout
+      auto unitAnswers = service == 0x02 ? car.freezeFrame(pid) : service == 0x06 ? car.monitorTestResults(pid) : car.vehicleInformation(pid);
+      for (const auto& answer : unitAnswers) {
+        simcar::ByteList message{static_cast<std::uint8_t>(service | 0x40), pid};
+        if (service == 0x02) message.push_back(0x00);
+        message.insert(message.end(), answer.data.begin(), answer.data.end());
+        answers.push_back({answer.address, message});
+      }
+      break;
+    }
     case 0x03:
     case 0x07:
-      for (const auto& unit : car.troubleCodes(service == 0x03 ? simcar::CodeKind::Stored : simcar::CodeKind::Pending)) {
+    case 0x0A:
+      for (const auto& unit : car.troubleCodes(service == 0x03   ? simcar::CodeKind::Stored
+                                               : service == 0x07 ? simcar::CodeKind::Pending
+                                                                 : simcar::CodeKind::Permanent)) {
         answers.push_back({unit.address, codePairs(static_cast<std::uint8_t>(service | 0x40), unit.codes)});
       }
       break;

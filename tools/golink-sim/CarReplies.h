@@ -13,7 +13,8 @@
 namespace simreplies {
 
 // One control unit's reply message: the service byte with the reply bit, then for
-// service 01 the PID and its data, for 03 and 07 the code pairs.
+// service 01 the PID and its data, for 03, 07 and 0A the code pairs, for 02 (frame 0), 06
+// and 09 (on CAN) the PID, MID or info type and its data.
 struct CarMessage {
   std::uint32_t address = 0;
   simcar::ByteList message;

@@ -100,9 +100,51 @@ std::uint32_t maxAddress(BusFamily family) {
   }
 }
 
+std::vector<std::string> textsAt(const json& ecu, const char* key, const std::string& where) {
+  std::vector<std::string> texts;
+  if (!ecu.contains(key)) return texts;
+  if (!ecu.at(key).is_array()) fail(where + "." + key, "must be a list");
+  for (const auto& entry : ecu.at(key)) texts.push_back(textAt(entry, where + "." + key));
+  return texts;
+}
+
+// Only what a unit's service 09 answer can hold: the CAN item count is one byte.
+void readVehicleInformationOf(const json& object, const std::string& where, EcuProfile& ecu) {
+  ecu.calibrationIds = textsAt(object, "calibrationIds", where);
+  for (const auto& id : ecu.calibrationIds) {
+    if (id.empty() || id.size() > 16) fail(where + ".calibrationIds", "each needs 1 to 16 characters");
+  }
+  for (const auto& text : textsAt(object, "cvns", where)) {
+    ByteList cvn = bytesAt(text, where + ".cvns");
+    if (cvn.size() != 4) fail(where + ".cvns", "each needs four bytes");
+    ecu.cvns.push_back(cvn);
+  }
+  if (ecu.calibrationIds.size() > 16 || ecu.cvns.size() > 16) fail(where, "at most 16 calibration IDs and CVNs");
+  if (object.contains("ecuName")) {
+    ecu.ecuName = textAt(object.at("ecuName"), where + ".ecuName");
+    auto dash = ecu.ecuName.find('-');
+    if (dash == std::string::npos || dash > 4 || ecu.ecuName.size() - dash - 1 > 15) {
+      fail(where + ".ecuName", "needs an acronym of up to 4 characters, a dash and a name of up to 15");
+    }
+  }
+  // "MID TID ID VV VV MM MM XX XX": one test as nine hex bytes.
+  for (const auto& text : textsAt(object, "monitorTests", where)) {
+    ByteList test = bytesAt(text, where + ".monitorTests");
+    if (test.size() != 9 || test[0] % 0x20 == 0) fail(where + ".monitorTests", "each needs a MID (not 00, 20 ...) and eight bytes");
+    ByteList& tests = ecu.monitorTests[test[0]];
+    tests.insert(tests.end(), test.begin() + 1, test.end());
+  }
+  if (object.contains("incompleteMonitors")) {
+    ByteList bits = bytesAt(textAt(object.at("incompleteMonitors"), where + ".incompleteMonitors"), where + ".incompleteMonitors");
+    if (bits.size() != 1) fail(where + ".incompleteMonitors", "needs one byte");
+    ecu.incompleteMonitors = bits[0];
+  }
+}
+
 EcuProfile ecuAt(const json& object, std::size_t index, BusFamily family) {
   std::string where = "ecus[" + std::to_string(index) + "]";
-  rejectUnknownKeys(object, where, {"name", "address", "pids", "fixed", "storedCodes", "pendingCodes", "permanentCodes"});
+  rejectUnknownKeys(object, where, {"name", "address", "pids", "fixed", "storedCodes", "pendingCodes", "permanentCodes",
+                                    "calibrationIds", "cvns", "ecuName", "incompleteMonitors", "monitorTests"});
   EcuProfile ecu;
   ecu.name = object.contains("name") ? textAt(object.at("name"), where + ".name") : "ECU " + std::to_string(index + 1);
   ecu.address = object.contains("address") ? hexNumber(textAt(object.at("address"), where + ".address"), 8, where + ".address")
@@ -134,6 +176,7 @@ EcuProfile ecuAt(const json& object, std::size_t index, BusFamily family) {
   ecu.storedCodes = codesAt(object, "storedCodes", where);
   ecu.pendingCodes = codesAt(object, "pendingCodes", where);
   ecu.permanentCodes = codesAt(object, "permanentCodes", where);
+  readVehicleInformationOf(object, where, ecu);
   return ecu;
 }
 

@@ -40,6 +40,15 @@ struct EcuProfile {
   std::set<std::uint8_t> pids;             // supported service 01 PIDs (bitmap PIDs excluded)
   std::map<std::uint8_t, ByteList> fixed;  // PIDs answered with constant data
   std::vector<std::uint16_t> storedCodes, pendingCodes, permanentCodes;
+  // Vehicle information (service 09): calibration IDs of up to 16 characters, their
+  // verification numbers of four bytes, and the unit's name ("ECM-EngineControl").
+  std::vector<std::string> calibrationIds;
+  std::vector<ByteList> cvns;
+  std::string ecuName;
+  std::uint8_t incompleteMonitors = 0;  // PID 01 byte D before any clear: the monitors not complete yet
+  // Service 06 results, CAN layout: per MID its tests of eight bytes (TID, unit and scaling
+  // ID, value, minimum, maximum).
+  std::map<std::uint8_t, ByteList> monitorTests;
 };
 
 struct EngineProfile {

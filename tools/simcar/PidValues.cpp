@@ -57,8 +57,14 @@ std::optional<ByteList> encodePid(std::uint8_t pid, const EngineState& e, const 
   switch (pid) {
     case 0x01: {
       auto codes = static_cast<std::uint8_t>(std::min(d.storedCodeCount, 0x7F));
-      std::uint8_t incomplete = d.minutesSinceClear < 20 ? 0x61 : 0x00;  // readiness after a clear
+      auto incomplete = static_cast<std::uint8_t>((d.minutesSinceClear < 20 ? 0x61 : 0x00) | d.incompleteMonitors);
       return ByteList{static_cast<std::uint8_t>((d.milOn ? 0x80 : 0x00) | codes), 0x07, 0x65, incomplete};
+    }
+    case 0x41: {
+      // This drive cycle: catalyst and oxygen sensor need five minutes of running; the
+      // evaporative test needs a cold soak, and never completes in the model.
+      auto incomplete = static_cast<std::uint8_t>(e.runSeconds < 300 ? 0x25 : 0x04);
+      return ByteList{0x00, 0x07, 0x65, incomplete};
     }
     case 0x03: return ByteList{static_cast<std::uint8_t>(e.running && e.coolantC > 40 ? 0x02 : 0x01), 0x00};
     case 0x04: return one(percent(e.loadPct));

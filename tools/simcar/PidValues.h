@@ -18,6 +18,7 @@ struct DiagnosticState {
   double minutesWithMil = 0;
   double minutesSinceClear = 0;
   int warmupsSinceClear = 0;
+  std::uint8_t incompleteMonitors = 0;  // PID 01 byte D bits besides those a clear leaves
 };
 
 // Data bytes (after the 41 and the PID) for pid, or none when the model has no such value.

@@ -33,8 +33,16 @@ class SimulatedCar {
   // Service 01: the units that support pid (bitmap PIDs 00, 20, 40 ... included) and their
   // data at the given time since the simulation began. Empty: nobody answers.
   std::vector<EcuAnswer> currentData(std::uint8_t pid, double seconds) const;
-  // Service 09: info type 00 (bitmap) and 02 (VIN; data = count byte + 17 characters).
+  // Service 09 as on CAN: info type 00 (a bitmap), 02 (the VIN, from the first unit), 04
+  // (calibration IDs), 06 (CVNs) and 0A (ECU name); the data is a count byte and the items.
   std::vector<EcuAnswer> vehicleInformation(std::uint8_t infoType) const;
+  // Service 02, frame 0, as frozen when each unit stored its first code: PID 02 that code,
+  // 00 the bitmap of the frame's PIDs, others their data. Units without a frame (no stored
+  // code, or cleared) do not answer.
+  std::vector<EcuAnswer> freezeFrame(std::uint8_t pid) const;
+  // Service 06: a MID's tests (eight bytes each), or for 00, 20, 40 ... the bitmap of the MIDs
+  // in the group (bit 0: a later group has some). Units without it do not answer.
+  std::vector<EcuAnswer> monitorTestResults(std::uint8_t mid) const;
   // Every unit answers, with or without codes.
   std::vector<EcuCodes> troubleCodes(CodeKind kind) const;
   // Service 04: forgets stored and pending codes and turns the lamp off; returns who answers.
@@ -47,6 +55,7 @@ class SimulatedCar {
     std::vector<std::uint16_t> stored, pending;
   };
   bool supportsGroup(const EcuProfile& ecu, std::uint8_t group) const;
+  ByteList informationOf(std::size_t unit, std::uint8_t infoType) const;
   ByteList bitmap(const EcuProfile& ecu, std::uint8_t group) const;
 
   CarProfile _profile;

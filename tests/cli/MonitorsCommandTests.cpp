@@ -1,0 +1,47 @@
+// drivanta-cli monitors against the adapter simulator: each test's value and limits, failures first.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/CliDiagnosticRun.h"
+
+TEST(MonitorsCommand, TestResultsWithFailuresFirst) {
+  CliDiagnosticRun run("can11-500k");
+  auto result = run("monitors", {"--json"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto monitors = nlohmann::json::parse(result.out);
+  EXPECT_EQ(monitors["failed"], 1);
+  ASSERT_EQ(monitors["tests"].size(), 5u);
+  const auto& failed = monitors["tests"][0];
+  EXPECT_EQ(failed["monitor"], "Catalyst monitor, bank 1");
+  EXPECT_EQ(failed["passed"], false);
+  EXPECT_GT(failed["value"].get<double>(), failed["max"].get<double>());
+  const auto& oxygen = monitors["tests"][1];
+  EXPECT_EQ(oxygen["mid"], "01");
+  EXPECT_EQ(oxygen["test"], "rich to lean sensor threshold voltage");
+  EXPECT_DOUBLE_EQ(oxygen["value"].get<double>(), 0.45);
+  EXPECT_EQ(oxygen["unit"], "V");
+  EXPECT_EQ(monitors["tests"][4]["monitor"], "Misfire monitor, cylinder 1") << "a MID beyond the sensor table";
+
+  auto text = run("monitors");
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("1 of 5 tests failed.\nFAILED  Catalyst monitor, bank 1: test 80 (manufacturer's): ", 0), 0u)
+      << text.out;
+  EXPECT_NE(text.out.find("passed  EGR monitor, bank 1: test 80 (manufacturer's): 30 kPa (limits 20 to 50 kPa)\n"),
+            std::string::npos)
+      << text.out;
+}
+
+TEST(MonitorsCommand, CarsWithoutResultsAndLegacyBuses) {
+  CliDiagnosticRun none("can29-500k");
+  auto empty = none("monitors");
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ(empty.out, "The car reports no monitor test results.\n");
+
+  CliDiagnosticRun kline("iso9141-kline");
+  auto legacy = kline("monitors", {"--json"});
+  EXPECT_EQ(legacy.status, 1);
+  EXPECT_NE(legacy.err.find("monitor test results are read on CAN cars only; this car's bus (ISO 9141-2"), std::string::npos)
+      << legacy.err;
+  EXPECT_EQ(nlohmann::json::parse(legacy.out)["event"], "failed");
+}
