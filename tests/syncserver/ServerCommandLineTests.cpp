@@ -1,0 +1,86 @@
+// drivanta-server's own commands: usage, make-certificate, add-user with --no-signup,
+// backup, and a stop on SIGTERM.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "storage/SqliteDatabase.h"
+#include "tests/syncserver/SyncServerFixture.h"
+
+namespace {
+
+using ServerCommandLine = SyncServerTest;
+
+TEST_F(ServerCommandLine, RefusesWhatItCannotDoWithAReason) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--database", "postgresql://db.example.org/drivanta"}, "PostgreSQL is not built into this server yet"},
+      {{"--database", "mysql://x"}, "--database takes \"sqlite\""},
+      {{"--listen", "localhost:8443"}, "numeric address"},
+      {{"--listen", "127.0.0.1:70000"}, "port from 0 to 65535"},
+      {{"--certificate", "/tmp/c.pem"}, "--certificate and --key go together"},
+      {{"--data"}, "--data needs a value"},
+      {{"serve-everything"}, "unknown command"},
+      {{"backup", "--data", "/nonexistent"}, "backup needs one FILE"},
+      {{"make-certificate", "--data", "/nonexistent"}, "needs the server's host names"},
+  };
+  for (const auto& c : cases) {
+    auto run = server(c.args);
+    EXPECT_EQ(run.status, 2) << c.args[0];
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
+  }
+  auto help = server({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("make-certificate"), std::string::npos);
+}
+
+TEST_F(ServerCommandLine, MakeCertificatePrintsItsFingerprintAndNeverReplacesOne) {
+  EXPECT_TRUE(std::regex_search(fingerprintLine, std::regex("SHA-256 fingerprint ([0-9A-F]{2}:){31}[0-9A-F]{2}\n")))
+      << fingerprintLine;
+  EXPECT_EQ(std::filesystem::status(data / "key.pem").permissions() & std::filesystem::perms::group_all,
+            std::filesystem::perms::none);
+  auto again = server({"make-certificate", "--data", data.string(), "127.0.0.1"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+}
+
+TEST_F(ServerCommandLine, NoSignupLeavesAccountsToAddUser) {
+  start({"--no-signup"});
+  auto refused = send("POST", "/v2/accounts/", R"([{"username":"ann","password":"pw-ann"}])");
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_NE(refused.body.find("account creation is closed"), std::string::npos) << refused.body;
+  EXPECT_EQ(rows().users, 0);
+
+  // While the server runs: the same database file, another process.
+  auto added = server({"add-user", "--data", data.string(), "--user", "ann"}, "pw-ann\n");
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(send("GET", "/v2/cars/", "", "ann:pw-ann").status, 200);
+  auto twice = server({"add-user", "--data", data.string(), "--user", "ann"}, "other\n");
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_NE(twice.err.find("user name already in use"), std::string::npos);
+}
+
+TEST_F(ServerCommandLine, BackupCopiesTheDatabaseWhileItServes) {
+  createAccount("ann", "pw-ann");
+  auto file = home.root() / "backup.db";
+  auto backup = server({"backup", "--data", data.string(), file.string()});
+  ASSERT_EQ(backup.status, 0) << backup.err;
+  sqlite::Database copy(file);
+  auto query = copy.prepare("SELECT name FROM users");
+  ASSERT_TRUE(query.isValid());
+  ASSERT_EQ(query.step(), SQLITE_ROW);
+  EXPECT_EQ(query.columnText(0), "ann");
+  EXPECT_EQ(server({"backup", "--data", data.string(), file.string()}).status, 1);  // never over a file
+}
+
+TEST_F(ServerCommandLine, SigtermStopsTheServerCleanly) {
+  EXPECT_EQ(send("GET", "/health").status, 200);
+  EXPECT_EQ(stop(), 0);
+  EXPECT_NE(serverLog().find("stopped"), std::string::npos) << serverLog();
+}
+
+}  // namespace
