@@ -54,7 +54,11 @@ TEST_F(ServerClient, TheWindowsSyncFlowCreatesCarsAndUploadsFilesByteForByte) {
   runSync({golf, polo});
   EXPECT_EQ(uploadBodies(), texts);
   for (const auto& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
-  EXPECT_EQ(rows(), (TableRows{1, 2, 2, 3, 9}));
+  EXPECT_EQ(rows(), (TableRows{1, 2, 2, 3, 9, 9}));
+  const std::vector<std::string> rpm{"Engine RPM 1664 RPM", "Engine RPM 1728 RPM", "Engine RPM 1792 RPM"};
+  auto twice = rpm;
+  twice.insert(twice.end(), rpm.begin(), rpm.end());
+  EXPECT_EQ(measurements(12), twice);  // Golf's first file and Polo's
 
   // A restarted server still knows the account and the cars.
   start();

@@ -15,7 +15,7 @@
 
 void PrintTo(const TableRows& rows, std::ostream* out) {
   *out << "users " << rows.users << ", cars " << rows.cars << ", car ids " << rows.carIDs << ", uploads "
-       << rows.uploads << ", replies " << rows.replies;
+       << rows.uploads << ", replies " << rows.replies << ", measurements " << rows.measurements;
 }
 
 namespace {
@@ -120,7 +120,8 @@ TableRows SyncServerTest::rows() const {
     return query.isValid() && query.step() == SQLITE_ROW ? query.columnInteger(0) : -1;
   };
   return {count("SELECT COUNT(*) FROM users"), count("SELECT COUNT(*) FROM cars"), count("SELECT COUNT(*) FROM car_ids"),
-          count("SELECT COUNT(*) FROM uploads"), count("SELECT COUNT(*) FROM replies")};
+          count("SELECT COUNT(*) FROM uploads"), count("SELECT COUNT(*) FROM replies"),
+          count("SELECT COUNT(*) FROM measurements")};
 }
 
 std::vector<std::string> SyncServerTest::uploadBodies() const {
@@ -132,6 +133,19 @@ std::vector<std::string> SyncServerTest::uploadBodies() const {
     bodies.emplace_back(body.begin(), body.end());
   }
   return bodies;
+}
+
+std::vector<std::string> SyncServerTest::measurements(std::uint32_t pid) const {
+  sqlite::Database db(data / "drivanta-server.db");
+  auto query = db.prepare("SELECT name, value, unit FROM measurements WHERE pid = ? ORDER BY upload, position, item");
+  query.bind(1, static_cast<std::int64_t>(pid));
+  std::vector<std::string> values;
+  while (query.isValid() && query.step() == SQLITE_ROW) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", query.columnDouble(1));
+    values.push_back(query.columnText(0) + " " + value + " " + query.columnText(2));
+  }
+  return values;
 }
 
 ProgramResult SyncServerTest::server(const std::vector<std::string>& args, const std::string& input) {
@@ -174,8 +188,9 @@ std::string SyncServerTest::uploadText(std::uint32_t pid) {
   auto list = nlohmann::ordered_json::array();
   for (std::uint32_t i = 0; i < 3; ++i) {
     ScanToolResponse reply;
+    reply.setMode(0x41);  // the reply to a service 01 request
     reply.setPid(pid);
-    reply.setData(Bytes{0x1A, static_cast<std::uint8_t>(i)});
+    reply.setData(Bytes{static_cast<std::uint8_t>(0x1A + i), 0x00});
     auto object = reply.proxyForJson();
     object["timestamp"] = 1275395696.25 + i;
     list.push_back(object);

@@ -24,7 +24,7 @@ struct ServerReply {
 
 // The rows of each of the server's tables, to tell what a request changed.
 struct TableRows {
-  std::int64_t users = 0, cars = 0, carIDs = 0, uploads = 0, replies = 0;
+  std::int64_t users = 0, cars = 0, carIDs = 0, uploads = 0, replies = 0, measurements = 0;
   bool operator==(const TableRows&) const = default;
 };
 void PrintTo(const TableRows& rows, std::ostream* out);
@@ -48,6 +48,8 @@ class SyncServerTest : public ::testing::Test {
   void createAccount(const std::string& user, const std::string& password);
   TableRows rows() const;
   std::vector<std::string> uploadBodies() const;
+  // "name value unit" of each decoded value of the PID, in upload order.
+  std::vector<std::string> measurements(std::uint32_t pid) const;
 
   ProgramResult server(const std::vector<std::string>& args, const std::string& input = "");
   // drivanta-cli with a settings folder of its own (its cars are this process's).

@@ -181,10 +181,13 @@ UploadResult SqliteSyncStore::storeUpload(std::int64_t car, const std::string& s
     std::int64_t upload = _db.lastInsertRowId();
     auto addReply = prepared("INSERT INTO replies (upload, position, car, time, service, pid, data, latitude, longitude) "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    auto addMeasurement = prepared(
+        "INSERT INTO measurements (upload, position, item, car, time, pid, name, value, text, unit, latitude, longitude) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     std::int64_t position = 0;
     for (const auto& reply : replies) {
       addReply.bind(1, upload);
-      addReply.bind(2, position++);
+      addReply.bind(2, position);
       addReply.bind(3, car);
       addReply.bind(4, reply.time);
       addReply.bind(5, static_cast<std::int64_t>(reply.service));
@@ -194,6 +197,24 @@ UploadResult SqliteSyncStore::storeUpload(std::int64_t car, const std::string& s
       addReply.bind(8, reply.latitude);
       addReply.bind(9, reply.longitude);
       if (!addReply.run()) return false;
+      std::int64_t item = 0;
+      for (const auto& measurement : reply.measurements) {
+        addMeasurement.bind(1, upload);
+        addMeasurement.bind(2, position);
+        addMeasurement.bind(3, item++);
+        addMeasurement.bind(4, car);
+        addMeasurement.bind(5, reply.time);
+        addMeasurement.bind(6, static_cast<std::int64_t>(reply.pid));
+        addMeasurement.bind(7, measurement.name);
+        if (measurement.value) addMeasurement.bind(8, *measurement.value);
+        else addMeasurement.bindNull(8);
+        addMeasurement.bind(9, measurement.text);
+        addMeasurement.bind(10, measurement.unit);
+        addMeasurement.bind(11, reply.latitude);
+        addMeasurement.bind(12, reply.longitude);
+        if (!addMeasurement.run()) return false;
+      }
+      ++position;
     }
     return true;
   });

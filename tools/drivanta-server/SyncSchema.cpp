@@ -23,6 +23,13 @@ const std::vector<Migration>& migrations() {
            "pid BIGINT NOT NULL, data {bytes}, latitude DOUBLE PRECISION NOT NULL, "
            "longitude DOUBLE PRECISION NOT NULL, PRIMARY KEY (upload, position))",
            "CREATE INDEX replies_by_car_time ON replies (car, time)",
+           // The values of the service 01 replies, decoded once at the upload (metric units).
+           "CREATE TABLE measurements (upload BIGINT NOT NULL, position INTEGER NOT NULL, item INTEGER NOT NULL, "
+           "car BIGINT NOT NULL REFERENCES cars(id), time DOUBLE PRECISION NOT NULL, pid BIGINT NOT NULL, "
+           "name TEXT NOT NULL, value DOUBLE PRECISION, text TEXT NOT NULL, unit TEXT NOT NULL, "
+           "latitude DOUBLE PRECISION NOT NULL, longitude DOUBLE PRECISION NOT NULL, "
+           "PRIMARY KEY (upload, position, item), FOREIGN KEY (upload, position) REFERENCES replies(upload, position))",
+           "CREATE INDEX measurements_by_car_name_time ON measurements (car, name, time)",
        }},
   };
   return list;

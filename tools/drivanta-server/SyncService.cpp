@@ -9,6 +9,7 @@
 #include "platform/Base64.h"
 #include "platform/BoundedJson.h"
 #include "platform/VisibleText.h"
+#include "sensors/SensorJson.h"
 #include "storage/UploadFile.h"
 #include "tools/drivanta-server/PasswordHash.h"
 
@@ -100,6 +101,25 @@ std::optional<std::pair<std::string, std::string>> basicCredentials(const std::s
   auto colon = text.find(':');
   if (colon == std::string::npos) return std::nullopt;
   return std::pair{text.substr(0, colon), text.substr(colon + 1)};
+}
+
+std::string textOr(const nlohmann::ordered_json& value) { return value.is_string() ? value.get<std::string>() : ""; }
+
+// The values of a service 01 reply as the clients decode them (metric units).
+std::vector<syncstore::Measurement> measurementsOf(const UploadedReply& uploaded) {
+  std::vector<syncstore::Measurement> values;
+  if (uploaded.service != 1 || !uploaded.data) return values;
+  ScanToolResponse reply;
+  reply.setMode(uploaded.service ^ 0x40);
+  reply.setPid(uploaded.pid);
+  reply.setData(uploaded.data);
+  for (const auto& measurement : measurementsJson(reply, true)) {
+    const auto& value = measurement["value"];
+    values.push_back({textOr(measurement["name"]),
+                      value.is_number() ? std::optional<double>(value.get<double>()) : std::nullopt,
+                      textOr(measurement["text"]), textOr(measurement["unit"])});
+  }
+  return values;
 }
 
 struct RoutedPath {
@@ -281,7 +301,8 @@ SyncReply SyncService::storeUpload(std::int64_t user, const std::string& carID, 
     // A reply out of range stays in the stored file but gets no row.
     auto reply = uploadedReplyOfObject(object);
     if (!reply) continue;
-    rows.push_back({reply->timestamp, reply->service, reply->pid, reply->data, reply->latitude, reply->longitude});
+    rows.push_back({reply->timestamp, reply->service, reply->pid, reply->data, reply->latitude, reply->longitude,
+                    measurementsOf(*reply)});
   }
   Bytes body(request.body.begin(), request.body.end());
   auto stored = _store.storeUpload(*car, sha256Hex(request.body), body, rows);

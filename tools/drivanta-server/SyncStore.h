@@ -23,7 +23,15 @@ struct Car {
   std::string name, year, make, model;
 };
 
-// One reply of an upload, as its upload file records it.
+// One value that a service 01 reply holds, decoded (metric units).
+struct Measurement {
+  std::string name;
+  std::optional<double> value;  // none for a text value or none at all
+  std::string text;             // as the clients show it
+  std::string unit;
+};
+
+// One reply of an upload, as its upload file records it, and its decoded values.
 struct Reply {
   double time = 0;
   std::uint32_t service = 0;
@@ -31,6 +39,7 @@ struct Reply {
   OptionalBytes data;
   double latitude = -1;
   double longitude = -1;
+  std::vector<Measurement> measurements;
 };
 
 enum class AddCarsResult { Added, CarIDOfAnotherUser };
