@@ -2,7 +2,11 @@
 // backup, and a stop on SIGTERM.
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
+#include <future>
 #include <regex>
+#include <thread>
 
 #include "storage/SqliteDatabase.h"
 #include "tests/syncserver/SyncServerFixture.h"
@@ -77,10 +81,48 @@ TEST_F(ServerCommandLine, BackupCopiesTheDatabaseWhileItServes) {
   EXPECT_EQ(server({"backup", "--data", data.string(), file.string()}).status, 1);  // never over a file
 }
 
-TEST_F(ServerCommandLine, SigtermStopsTheServerCleanly) {
-  EXPECT_EQ(send("GET", "/health").status, 200);
+// An upload half sent when SIGTERM comes is still read, stored and answered.
+TEST_F(ServerCommandLine, SigtermLetsTheRequestInFlightFinish) {
+  createAccount("ann", "pw-ann");
+  ASSERT_EQ(send("POST", "/v2/cars/", R"([{"car_id":"golf"}])", "ann:pw-ann").status, 201);
+  const std::string body = uploadText(12);
+  std::promise<void> halfSent, goOn;
+  auto halfSentDone = halfSent.get_future();
+  auto goOnAsked = goOn.get_future().share();
+  int status = 0;
+  std::thread client([&] {
+    httplib::SSLClient http("127.0.0.1", port());
+    http.set_ca_cert_path(certificate.c_str());
+    http.enable_server_certificate_verification(true);
+    http.set_basic_auth("ann", "pw-ann");
+    std::size_t half = body.size() / 2;
+    auto reply = http.Post(
+        "/api/v2/cars/golf/responses/", body.size(),
+        [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (offset == 0) {
+            sink.write(body.data(), half);
+            halfSent.set_value();
+            goOnAsked.wait_for(std::chrono::seconds(10));
+            return true;
+          }
+          sink.write(body.data() + offset, body.size() - offset);
+          return true;
+        },
+        "application/json");
+    if (reply) status = reply->status;
+  });
+  ASSERT_EQ(halfSentDone.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  signalServer(SIGTERM);
+  for (int turn = 0; turn < 1000 && serverLog().find("stopping") == std::string::npos; ++turn) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(serverLog().find("stopping"), std::string::npos);
+  goOn.set_value();
+  client.join();
+  EXPECT_EQ(status, 201);
   EXPECT_EQ(stop(), 0);
-  EXPECT_NE(serverLog().find("stopped"), std::string::npos) << serverLog();
+  EXPECT_EQ(uploadBodies(), std::vector<std::string>{body});
+  EXPECT_NE(serverLog().find(" stopped\n"), std::string::npos) << serverLog();  // not "stopped with requests unfinished"
 }
 
 }  // namespace

@@ -87,6 +87,10 @@ std::optional<int> SyncServerTest::stop() {
   return status;
 }
 
+void SyncServerTest::signalServer(int number) {
+  if (_process) _process->signal(number);
+}
+
 std::string SyncServerTest::baseURL() const { return "https://127.0.0.1:" + std::to_string(_port) + "/api"; }
 
 std::string SyncServerTest::serverLog() const { return _log + (_process ? _process->standardError() : ""); }
