@@ -26,6 +26,7 @@ TEST_F(ServerInterface, BadRequestsAreRefusedAndChangeNothing) {
     std::string method, path, body;
     std::optional<std::string> credentials;
     int status;
+    SyncServerTest::Headers headers = {};
   };
   const std::string ann = "ann:pw-ann";
   const std::string deep = std::string(100, '[') + std::string(100, ']');
@@ -52,14 +53,17 @@ TEST_F(ServerInterface, BadRequestsAreRefusedAndChangeNothing) {
       {"upload that is not an upload file", "POST", "/v2/cars/ann-car/responses/", R"({"pid":1})", ann, 400},
       {"upload without credentials", "POST", "/v2/cars/ann-car/responses/", uploadText(1), std::nullopt, 401},
       {"upload too large", "POST", "/v2/cars/ann-car/responses/", huge, ann, 413},
+      {"upload without a length", "POST", "/v2/cars/ann-car/responses/", uploadText(1), ann, 411,
+       {{"Transfer-Encoding", "chunked"}}},
+      {"compressed upload", "POST", "/v2/cars/ann-car/responses/", uploadText(1), ann, 415,
+       {{"Content-Encoding", "gzip"}}},
       {"unknown resource", "GET", "/v2/trips/", "", ann, 404},
       {"method not allowed", "DELETE", "/v2/accounts/", "", ann, 405},
   };
   const TableRows before = rows();
   for (const auto& c : cases) {
-    auto reply = send(c.method, c.path, c.body, c.credentials);
+    auto reply = send(c.method, c.path, c.body, c.credentials, c.headers);
     EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body << reply.error;
-    std::string refusal;
     auto json = nlohmann::json::parse(reply.body, nullptr, false);
     EXPECT_TRUE(json.is_object() && json.contains("error") && json["error"].is_string()) << c.what << ": " << reply.body;
     EXPECT_EQ(rows(), before) << c.what;

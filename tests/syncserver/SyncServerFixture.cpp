@@ -96,7 +96,7 @@ std::string SyncServerTest::baseURL() const { return "https://127.0.0.1:" + std:
 std::string SyncServerTest::serverLog() const { return _log + (_process ? _process->standardError() : ""); }
 
 ServerReply SyncServerTest::send(const std::string& method, const std::string& path, const std::string& body,
-                                 const std::optional<std::string>& credentials) {
+                                 const std::optional<std::string>& credentials, const Headers& headers) {
   HttpRequest request;
   request.setURL(baseURL() + path);
   request.setHTTPMethod(method);
@@ -106,6 +106,7 @@ ServerReply SyncServerTest::send(const std::string& method, const std::string& p
     request.setValueForHTTPHeaderField(
         "Basic " + base64StringFromData(Bytes(credentials->begin(), credentials->end())), "Authorization");
   }
+  for (const auto& [name, value] : headers) request.setValueForHTTPHeaderField(value, name);
   HttpsReply reply = sendHttpsRequest(request);
   if (!reply.head) return {0, {}, reply.error ? reply.error->localizedDescription : "no reply"};
   return {reply.head->statusCode(), std::string(reply.body.begin(), reply.body.end()), {}};

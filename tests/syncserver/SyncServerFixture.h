@@ -44,8 +44,9 @@ class SyncServerTest : public ::testing::Test {
   std::string serverLog() const;
 
   // One request through the client's HTTPS client; credentials as user:password when given.
+  using Headers = std::vector<std::pair<std::string, std::string>>;
   ServerReply send(const std::string& method, const std::string& path, const std::string& body = "",
-                   const std::optional<std::string>& credentials = std::nullopt);
+                   const std::optional<std::string>& credentials = std::nullopt, const Headers& headers = {});
   // Makes the account through the interface; fails the test otherwise.
   void createAccount(const std::string& user, const std::string& password);
   TableRows rows() const;
