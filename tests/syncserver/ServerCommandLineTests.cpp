@@ -2,7 +2,12 @@
 // backup, and a stop on SIGTERM.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <future>
 #include <regex>
@@ -42,7 +47,7 @@ TEST_F(ServerCommandLine, RefusesWhatItCannotDoWithAReason) {
   EXPECT_NE(help.out.find("make-certificate"), std::string::npos);
 }
 
-TEST_F(ServerCommandLine, MakeCertificatePrintsItsFingerprintAndNeverReplacesOne) {
+TEST_F(ServerCommandLine, MakeCertificatePrintsItsFingerprintNeverReplacesOneAndIsNeeded) {
   EXPECT_TRUE(std::regex_search(fingerprintLine, std::regex("SHA-256 fingerprint ([0-9A-F]{2}:){31}[0-9A-F]{2}\n")))
       << fingerprintLine;
   EXPECT_EQ(std::filesystem::status(data / "key.pem").permissions() & std::filesystem::perms::group_all,
@@ -50,6 +55,9 @@ TEST_F(ServerCommandLine, MakeCertificatePrintsItsFingerprintAndNeverReplacesOne
   auto again = server({"make-certificate", "--data", data.string(), "127.0.0.1"});
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+  auto without = server({"--data", (home.root() / "no-certificate").string(), "--listen", "127.0.0.1:0"});
+  EXPECT_EQ(without.status, 1);
+  EXPECT_NE(without.err.find("make-certificate"), std::string::npos) << without.err;
 }
 
 TEST_F(ServerCommandLine, NoSignupLeavesAccountsToAddUser) {
@@ -123,6 +131,22 @@ TEST_F(ServerCommandLine, SigtermLetsTheRequestInFlightFinish) {
   EXPECT_EQ(stop(), 0);
   EXPECT_EQ(uploadBodies(), std::vector<std::string>{body});
   EXPECT_NE(serverLog().find(" stopped\n"), std::string::npos) << serverLog();  // not "stopped with requests unfinished"
+}
+
+// A client that connects and then sends nothing is dropped after the read time-out.
+TEST_F(ServerCommandLine, ASilentClientIsDropped) {
+  int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port()));
+  ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  pollfd closed{socket, POLLIN, 0};
+  ASSERT_EQ(::poll(&closed, 1, 30000), 1);
+  char byte;
+  EXPECT_EQ(::read(socket, &byte, 1), 0);
+  ::close(socket);
+  EXPECT_EQ(send("GET", "/health").status, 200);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Counts failures per key (a client address) in a sliding window; a key with too
-// many recent failures is held off until the oldest of them leaves the window.
+// Counts events (failed logins, sign-up attempts) per key, a client address, in a
+// sliding window; a key with too many recent events is held off until the oldest of
+// them leaves the window.
 // Keeps at most maxKeys keys, dropping the stalest, so that many addresses cannot
 // grow it without bound.
 #pragma once
@@ -14,18 +15,18 @@
 class RateLimiter {
  public:
   using Clock = std::chrono::steady_clock;
-  RateLimiter(std::size_t maxFailures, std::chrono::seconds window, std::size_t maxKeys = 100000);
+  RateLimiter(std::size_t maxEvents, std::chrono::seconds window, std::size_t maxKeys = 100000);
 
   // Zero when the key may try now, else how long it has to wait.
   std::chrono::seconds waitFor(const std::string& key);
-  void recordFailure(const std::string& key);
+  void record(const std::string& key);
 
  private:
-  void forgetOld(std::deque<Clock::time_point>& failures, Clock::time_point now) const;
+  void forgetOld(std::deque<Clock::time_point>& events, Clock::time_point now) const;
 
-  const std::size_t _maxFailures;
+  const std::size_t _maxEvents;
   const std::chrono::seconds _window;
   const std::size_t _maxKeys;
   std::mutex _lock;
-  std::unordered_map<std::string, std::deque<Clock::time_point>> _failures;
+  std::unordered_map<std::string, std::deque<Clock::time_point>> _events;
 };

@@ -191,7 +191,7 @@ SyncReply SyncService::health() {
 SyncReply SyncService::createAccount(const SyncRequest& request) {
   if (!_policy.signupOpen) return refusal(403, "account creation is closed on this server");
   if (auto wait = _signups.waitFor(request.peer); wait.count() > 0) return tooManyAttempts(wait);
-  _signups.recordFailure(request.peer);  // every attempt counts
+  _signups.record(request.peer);  // every attempt counts
   if (request.body.size() > _policy.maxJsonBytes) return refusal(413, "the request is too large");
   std::string why;
   auto body = boundedJson(request.body, _policy.maxJsonBytes, why);
@@ -245,7 +245,7 @@ std::variant<std::int64_t, SyncReply> SyncService::authenticate(const SyncReques
   bool verified = credentials && passwordhash::verify(user ? user->passwordHash : unknownUserHash, credentials->second) &&
                   user.has_value();
   if (!verified) {
-    _failedLogins.recordFailure(request.peer);
+    _failedLogins.record(request.peer);
     return unauthorized("wrong user name or password");
   }
   rememberLogin(key, user->id);
