@@ -94,6 +94,7 @@ TEST_F(ServerCommandLine, SigtermLetsTheRequestInFlightFinish) {
   createAccount("ann", "pw-ann");
   ASSERT_EQ(send("POST", "/v2/cars/", R"([{"car_id":"golf"}])", "ann:pw-ann").status, 201);
   const std::string body = uploadText(12);
+  ::signal(SIGPIPE, SIG_IGN);  // a server that drops the request fails the test, not the test program
   std::promise<void> halfSent, goOn;
   auto halfSentDone = halfSent.get_future();
   auto goOnAsked = goOn.get_future().share();
@@ -127,7 +128,7 @@ TEST_F(ServerCommandLine, SigtermLetsTheRequestInFlightFinish) {
   EXPECT_NE(serverLog().find("stopping"), std::string::npos);
   goOn.set_value();
   client.join();
-  EXPECT_EQ(status, 201);
+  EXPECT_EQ(status, 201) << serverLog();
   EXPECT_EQ(stop(), 0);
   EXPECT_EQ(uploadBodies(), std::vector<std::string>{body});
   EXPECT_NE(serverLog().find(" stopped\n"), std::string::npos) << serverLog();  // not "stopped with requests unfinished"

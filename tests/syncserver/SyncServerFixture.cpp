@@ -51,15 +51,22 @@ SyncServerTest::SyncServerTest() {
 }
 
 SyncServerTest::~SyncServerTest() {
-  stop();
+  stopCleanly();
   CarObjectCacheManager::defaultCacheManager().resetForTesting();
   ScanToolResponseCacheManager::defaultCacheManager().resetForTesting();
   putBackEnvironment("DBUS_SESSION_BUS_ADDRESS", _bus);
   putBackEnvironment("SSL_CERT_FILE", _certFile);
 }
 
+void SyncServerTest::stopCleanly() {
+  // Also what a sanitizer build's server says with its exit status.
+  if (auto status = stop()) {
+    EXPECT_EQ(*status, 0) << serverLog();
+  }
+}
+
 void SyncServerTest::start(const std::vector<std::string>& extra) {
-  stop();
+  stopCleanly();
   std::vector<std::string> args{"--data", data.string(), "--listen", "127.0.0.1:0"};
   args.insert(args.end(), extra.begin(), extra.end());
   _process = std::make_unique<ChildProcess>(DRIVANTA_SERVER_PROGRAM, args, home.root());

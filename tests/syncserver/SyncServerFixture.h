@@ -38,6 +38,8 @@ class SyncServerTest : public ::testing::Test {
   void start(const std::vector<std::string>& extra = {});
   // SIGTERM; the exit status (none when it still ran after 10 s).
   std::optional<int> stop();
+  // stop(), expecting status 0 when it ran.
+  void stopCleanly();
   void signalServer(int number);
   int port() const { return _port; }
   std::string baseURL() const;  // "https://127.0.0.1:PORT/api"

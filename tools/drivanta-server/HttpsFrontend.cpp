@@ -25,6 +25,7 @@ constexpr time_t kReadTimeoutSeconds = 10;    // each read of a request
 constexpr time_t kWriteTimeoutSeconds = 10;   // each write of a reply
 constexpr time_t kKeepAliveSeconds = 2;       // an idle connection
 constexpr auto kBodyDeadline = std::chrono::seconds(60);  // a whole request body
+constexpr auto kDrainDeadline = std::chrono::milliseconds(4000);  // connections finishing after SIGTERM
 constexpr auto kStopDeadline = std::chrono::milliseconds(4500);
 
 // One request's number and start: the same worker thread reads, handles and logs it.
@@ -56,16 +57,37 @@ std::string reasonFor(int status) {
   }
 }
 
+// The worker pool, counting the connections it holds (queued or served). The library
+// reads no further request of a connection once it is stopped, also not the first one
+// of a connection just accepted, so a stop waits for the count to reach zero first.
+class CountingPool : public httplib::TaskQueue {
+ public:
+  explicit CountingPool(std::atomic<int>& connections) : _pool(kWorkerThreads), _connections(connections) {}
+  void enqueue(std::function<void()> work) override {
+    ++_connections;
+    _pool.enqueue([this, work = std::move(work)] {
+      work();
+      --_connections;
+    });
+  }
+  void shutdown() override { _pool.shutdown(); }
+
+ private:
+  httplib::ThreadPool _pool;
+  std::atomic<int>& _connections;
+};
+
 class Frontend {
  public:
   Frontend(const serveroptions::Serve& options, SyncService& service)
       : _server(options.certificate.c_str(), options.key.c_str()), _service(service) {}
 
   bool isValid() const { return _server.is_valid(); }
+  int connections() const { return _connections.load(); }
   httplib::SSLServer& server() { return _server; }
 
   void setUp(std::size_t maxBody) {
-    _server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    _server.new_task_queue = [this] { return new CountingPool(_connections); };
     _server.set_read_timeout(kReadTimeoutSeconds, 0);
     _server.set_write_timeout(kWriteTimeoutSeconds, 0);
     _server.set_keep_alive_timeout(kKeepAliveSeconds);
@@ -154,6 +176,7 @@ class Frontend {
 
   httplib::SSLServer _server;
   SyncService& _service;
+  std::atomic<int> _connections{0};
 };
 
 }  // namespace
@@ -199,8 +222,13 @@ int serve(const serveroptions::Serve& options, SyncService& service) {
   int signal = 0;
   sigwait(&stopSignals, &signal);
   serverlog::write(signal == SIGUSR1 ? "the listener stopped" : "stopping: finishing the requests in flight");
+  const auto stopping = Clock::now();
+  // New connections are still taken meanwhile: the listener cannot pause.
+  while (signal != SIGUSR1 && frontend.connections() > 0 && Clock::now() - stopping < kDrainDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   server.stop();
-  if (ended.wait_for(kStopDeadline) != std::future_status::ready) {
+  if (ended.wait_until(stopping + kStopDeadline) != std::future_status::ready) {
     // A client still trickling its request is cut off; the database is consistent at every commit.
     serverlog::write("stopped with requests unfinished");
     std::fflush(nullptr);
