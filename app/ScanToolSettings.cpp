@@ -12,9 +12,3 @@ ScanToolConnection scanToolConnectionFromSettings() {
   if (settings.scanToolConnection() == kScanToolConnectionSerial) connection.kind = ScanToolConnection::Kind::Serial;
   return connection;
 }
-
-std::shared_ptr<ScanTool> elm327ScanToolFromSettings() {
-  auto tool = ScanTool::scanToolForDeviceType(kScanToolDeviceTypeELM327);
-  connectScanTool(static_cast<WifiScanTool&>(*tool), scanToolConnectionFromSettings());
-  return tool;
-}

@@ -1,12 +1,9 @@
-// The scan tool as the settings describe it: the adapter's address, or its serial line.
+// The scan tool connection as the settings describe it: the adapter's address, or its serial
+// line. A library of its own (drivanta_scantoolsettings), so that a screen that connects a
+// tool needs the settings and the scan engine, not start-up.
 #pragma once
-
-#include <memory>
 
 #include "scantool/ScanToolConnection.h"
 
 // The connection the settings store describes (Wi-Fi unless it says "serial").
 ScanToolConnection scanToolConnectionFromSettings();
-
-// The dashboard's tool: an ELM327 (device type 1) connected as the settings say.
-std::shared_ptr<ScanTool> elm327ScanToolFromSettings();

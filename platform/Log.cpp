@@ -22,6 +22,7 @@ namespace {
 
 std::mutex g_writeLock;  // one whole line at a time, observers included
 std::map<int, Observer> g_observers;
+std::atomic<std::size_t> g_observerCount{0};  // read without the lock by hasReader
 int g_nextToken = 1;
 std::atomic<bool> g_echo{true};
 std::atomic<int> g_lowestEchoedLevel{static_cast<int>(LogLevel::Entry)};
@@ -125,12 +126,20 @@ int addObserver(Observer observer) {
   std::lock_guard<std::mutex> hold(g_writeLock);
   int token = g_nextToken++;
   g_observers.emplace(token, std::move(observer));
+  g_observerCount.store(g_observers.size());
   return token;
 }
 
 void removeObserver(int token) {
   std::lock_guard<std::mutex> hold(g_writeLock);
   g_observers.erase(token);
+  g_observerCount.store(g_observers.size());
+}
+
+bool hasReader(LogLevel level) {
+  if (g_observerCount.load(std::memory_order_relaxed) > 0) return true;
+  return g_echo.load(std::memory_order_relaxed) &&
+         static_cast<int>(level) >= g_lowestEchoedLevel.load(std::memory_order_relaxed);
 }
 
 void setEchoToStandardError(bool echo) { g_echo.store(echo); }

@@ -25,6 +25,10 @@ void writeException(const char* function, int line, const std::exception& error)
 void writeError(const char* function, int line, int code, const std::string& domain,
                 const std::string& description);
 
+// Whether a line at `level` would reach anyone (standard error or an observer): the
+// LOG_ macros build a line, arguments included, only then.
+bool hasReader(LogLevel level);
+
 // Observers see each line as written (without the platform prefix). Returns a token.
 using Observer = std::function<void(const std::string& line)>;
 int addObserver(Observer observer);
@@ -38,12 +42,14 @@ void setLowestLevelOnStandardError(LogLevel level);
 
 }  // namespace diagnosticlog
 
-#define LOG_ENTRY() diagnosticlog::write(LogLevel::Entry, __PRETTY_FUNCTION__, __LINE__, nullptr)
-#define LOG_EXIT() diagnosticlog::write(LogLevel::Exit, __PRETTY_FUNCTION__, __LINE__, nullptr)
-#define LOG_DEBUG(...) diagnosticlog::write(LogLevel::Debug, __PRETTY_FUNCTION__, __LINE__, __VA_ARGS__)
-#define LOG_INFO(...) diagnosticlog::write(LogLevel::Info, __PRETTY_FUNCTION__, __LINE__, __VA_ARGS__)
-#define LOG_WARNING(...) diagnosticlog::write(LogLevel::Warning, __PRETTY_FUNCTION__, __LINE__, __VA_ARGS__)
-#define LOG_ERROR(...) diagnosticlog::write(LogLevel::Error, __PRETTY_FUNCTION__, __LINE__, __VA_ARGS__)
+#define DIAGNOSTIC_LOG_LINE(level, ...) \
+  (diagnosticlog::hasReader(level) ? diagnosticlog::write((level), __PRETTY_FUNCTION__, __LINE__, __VA_ARGS__) : void())
+#define LOG_ENTRY() DIAGNOSTIC_LOG_LINE(LogLevel::Entry, nullptr)
+#define LOG_EXIT() DIAGNOSTIC_LOG_LINE(LogLevel::Exit, nullptr)
+#define LOG_DEBUG(...) DIAGNOSTIC_LOG_LINE(LogLevel::Debug, __VA_ARGS__)
+#define LOG_INFO(...) DIAGNOSTIC_LOG_LINE(LogLevel::Info, __VA_ARGS__)
+#define LOG_WARNING(...) DIAGNOSTIC_LOG_LINE(LogLevel::Warning, __VA_ARGS__)
+#define LOG_ERROR(...) DIAGNOSTIC_LOG_LINE(LogLevel::Error, __VA_ARGS__)
 #define LOG_EXCEPTION(error) diagnosticlog::writeException(__PRETTY_FUNCTION__, __LINE__, (error))
 #define LOG_NSERROR(code, domain, description) \
   diagnosticlog::writeError(__PRETTY_FUNCTION__, __LINE__, (code), (domain), (description))

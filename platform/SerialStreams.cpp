@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/SerialPort.h"
 #include "platform/StreamSides.h"
+#include "platform/WaitReadable.h"
 
 namespace {
 
@@ -55,15 +56,14 @@ class SerialLine {
   }
 
   // Waits without holding the lock, so the other side can write meanwhile.
-  bool waitForBytes(std::chrono::milliseconds timeout) {
+  bool waitForBytes(std::chrono::milliseconds timeout, int wakeFd) {
     int fd;
     {
       std::lock_guard<std::mutex> hold(_lock);
       if (_status != kStreamStatusOpen) return false;
       fd = _fd;
     }
-    pollfd probe{fd, POLLIN, 0};
-    return ::poll(&probe, 1, static_cast<int>(timeout.count())) > 0 && (probe.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    return waitReadable(fd, timeout, wakeFd);
   }
 
   bool hasSpaceAvailable() {

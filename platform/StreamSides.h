@@ -35,8 +35,8 @@ class ConnectionInputStream : public ConnectionSide<Connection, InputStream> {
  public:
   using ConnectionSide<Connection, InputStream>::ConnectionSide;
   bool hasBytesAvailable() override { return !this->_closed && this->_connection->hasBytesAvailable(); }
-  bool waitForBytes(std::chrono::milliseconds timeout) override {
-    return !this->_closed && this->_connection->waitForBytes(timeout);
+  bool waitForBytes(std::chrono::milliseconds timeout, int wakeFd) override {
+    return !this->_closed && this->_connection->waitForBytes(timeout, wakeFd);
   }
   ssize_t read(std::uint8_t* buffer, std::size_t capacity) override {
     return this->_closed ? -1 : this->_connection->read(buffer, capacity);

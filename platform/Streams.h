@@ -46,9 +46,9 @@ class InputStream : public Stream {
   virtual bool hasBytesAvailable() = 0;
   // Bytes read, 0 at the end of the stream, negative on failure or when nothing is waiting.
   virtual ssize_t read(std::uint8_t* buffer, std::size_t capacity) = 0;
-  // Waits up to timeout for bytes (or the stream's end); true when there are some. A
-  // stream that cannot wait answers at once.
-  virtual bool waitForBytes(std::chrono::milliseconds) { return hasBytesAvailable(); }
+  // Waits up to timeout for bytes (or the stream's end), or until wakeFd (-1: none)
+  // becomes readable; true when there are bytes. A stream that cannot wait answers at once.
+  virtual bool waitForBytes(std::chrono::milliseconds, int /*wakeFd*/) { return hasBytesAvailable(); }
 };
 
 class OutputStream : public Stream {

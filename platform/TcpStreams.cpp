@@ -10,6 +10,7 @@
 
 #include "platform/StreamSides.h"
 #include "platform/Streams.h"
+#include "platform/WaitReadable.h"
 
 namespace {
 
@@ -84,15 +85,14 @@ class TcpConnection {
     return ::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   }
 
-  bool waitForBytes(std::chrono::milliseconds timeout) {
+  bool waitForBytes(std::chrono::milliseconds timeout, int wakeFd) {
     if (status() != kStreamStatusOpen) return false;
     int fd;
     {
       std::lock_guard<std::mutex> hold(_lock);
       fd = _fd;
     }
-    pollfd probe{fd, POLLIN, 0};
-    return ::poll(&probe, 1, static_cast<int>(timeout.count())) > 0 && (probe.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    return waitReadable(fd, timeout, wakeFd);
   }
 
   ssize_t read(std::uint8_t* buffer, std::size_t capacity) {

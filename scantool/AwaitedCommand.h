@@ -2,6 +2,7 @@
 // reply that never comes instead of stalling the scan.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 
 #include "scantool/ScanToolCommand.h"
@@ -16,6 +17,12 @@ class AwaitedCommand {
   bool active() const { return _command != nullptr; }
   bool overdue(std::chrono::milliseconds limit) const {
     return _command && std::chrono::steady_clock::now() - _sentAt >= limit;
+  }
+  // How long until the reply is overdue (the whole limit when nothing is awaited).
+  std::chrono::milliseconds timeLeft(std::chrono::milliseconds limit) const {
+    if (!_command) return limit;
+    auto left = limit - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - _sentAt);
+    return std::max(left, std::chrono::milliseconds(0));
   }
   // The command, no longer awaited.
   ScanToolCommandPtr take() {

@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "scantool/SupportedPidBitmap.h"
 
 namespace {
 
@@ -274,14 +275,20 @@ ScanToolCommandPtr ScanTool::commandForNextSensor() {
     passComplete = _currentSensorIndex >= _sensorScanTargets->size();
     if (passComplete) _currentSensorIndex = 0;
   }
-  if (passComplete && _deviceType == kScanToolDeviceTypeELM327) {
-    // One voltage read per full pass, between the last target and the first.
+  if (passComplete && _deviceType == kScanToolDeviceTypeELM327 && voltageDue()) {
+    // The voltage between the last target and the first.
+    _lastVoltageRequest = std::chrono::steady_clock::now();
     waitingForVoltageCommand.store(true);
     return commandForGetBatteryVoltage();
   }
   std::uint8_t pid = nextSensor();
   if (pid > kScanToolHighestSensorPID) return nullptr;  // includes 255, an empty entry
   return commandForGenericOBDPidData(kScanToolModeRequestCurrentPowertrainDiagnosticData, pid, std::nullopt);
+}
+
+bool ScanTool::voltageDue() const {
+  if (!_pacing.fast || !_lastVoltageRequest) return true;
+  return std::chrono::steady_clock::now() - *_lastVoltageRequest >= _pacing.fastVoltageInterval;
 }
 
 std::uint8_t ScanTool::nextSensor() {
@@ -303,7 +310,8 @@ bool ScanTool::buildSupportedSensorListForPidGroup(const Bytes& data, unsigned p
 }
 
 bool ScanTool::buildSupportedSensorListForPidGroup(const Bytes& data, unsigned pidGroup, bool startNewList) {
-  if (data.size() != 4) return false;
+  std::optional<SupportedPidBitmap> bitmap = decodeSupportedPidBitmap(data, pidGroup);
+  if (!bitmap) return false;
   std::vector<int> listed;
   {
     std::lock_guard<std::mutex> hold(_lock);
@@ -312,20 +320,12 @@ bool ScanTool::buildSupportedSensorListForPidGroup(const Bytes& data, unsigned p
       _sensorScanTargets.reset();
       LOG_DEBUG("Resetting sensor list: %d", static_cast<int>(_supportedSensorList.size()));
     }
-    for (unsigned i = 0; i < 4; ++i) {
-      for (int bit = 7; bit >= 0; --bit) {
-        unsigned pid = pidGroup + 8 * i + static_cast<unsigned>(8 - bit);
-        bool set = (data[i] >> bit) & 1;
-        // Multiples of 0x20 only announce the next group.
-        if (set && pid % 0x20 != 0 && pid <= kScanToolHighestSensorPID) addSupportedPID(static_cast<int>(pid));
-      }
-    }
+    for (int pid : bitmap->pids) addSupportedPID(pid);
     listed = _supportedSensorList;
   }
-  bool more = data[3] & 1;
   LOG_DEBUG("Supported Sensors: %s", describeList(listed).c_str());
-  LOG_DEBUG("More PIDs: %d", more ? 1 : 0);
-  return more;
+  LOG_DEBUG("More PIDs: %d", bitmap->nextGroup ? 1 : 0);
+  return bitmap->nextGroup;
 }
 
 // --- abstract operations -------------------------------------------------
@@ -363,6 +363,8 @@ void ScanTool::scanThreadSleep(std::chrono::milliseconds duration) {
 
 void ScanTool::runScan(std::stop_token stop) {
   _scanStop = stop;
+  _scanStopWake.clear();
+  std::stop_callback wakeOnStop(stop, [this] { _scanStopWake.raise(); });
   try {
     runScanSteps(stop);
   } catch (const std::exception& error) {
@@ -396,6 +398,7 @@ void ScanTool::runScanSteps(std::stop_token stop) {
   // A request left pending by the previous scan (cancelled before its reply came)
   // must not claim the first reply of this one.
   waitingForVoltageCommand.store(false);
+  _lastVoltageRequest.reset();
   _initialisationBestStep = -1;
   _initialisationStepReached = false;
   {
@@ -490,7 +493,7 @@ void ScanTool::pollAsRepliesCome(const std::stop_token& stop) {
         continue;
       }
     }
-    waitForReply(kFastReplyWaitSlice);
+    waitForReply(kFastReplyWaitLimit);
     getResponse();
   }
 }

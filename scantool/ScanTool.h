@@ -23,6 +23,7 @@
 
 #include "platform/Location.h"
 #include "platform/Streams.h"
+#include "platform/WakeSignal.h"
 #include "scantool/ScanToolDelegate.h"
 #include "scantool/ScanToolServices.h"
 
@@ -70,10 +71,14 @@ struct ScanToolPacing {
   // taken, initialisation advances at each reply (the poll interval and its limit stay
   // as time-outs), and an idle scan sleeps until there is work.
   bool fast = false;
+  // Fast: the supply voltage is read at most this often, so that nearly every request
+  // is for a target however few there are (the default pacing reads it once a pass).
+  std::chrono::milliseconds fastVoltageInterval{1000};
 };
 
-// How long a fast scan waits on the transport at a time: bounds how late it notices a cancel.
-inline constexpr std::chrono::milliseconds kFastReplyWaitSlice{20};
+// The longest a fast scan waits on the transport at a time. The wait ends early for the
+// reply's bytes, its time limit or a cancel, so a scan waiting on a slow adapter sleeps.
+inline constexpr std::chrono::milliseconds kFastReplyWaitLimit{1000};
 
 // Which callback an event is for, and what it carries.
 enum class ScanToolEvent {
@@ -143,6 +148,8 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   ScanToolCommandPtr dequeueCommand();
   ScanToolCommandPtr commandForNextSensor();
   std::uint8_t nextSensor();
+  // Whether the pass that just ended reads the voltage (fast mode reads it on a clock).
+  bool voltageDue() const;
   // Group 0x00 starts the list anew, unless a driver adds the answer of a further
   // control unit to the same request (startNewList false). The list is kept ascending,
   // each PID once, whichever units report it.
@@ -199,10 +206,14 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   // class can only sleep; a transport that can wait on its stream does.
   virtual void waitForReply(std::chrono::milliseconds limit);
   bool scanCancelled() const;
+  // Readable once the running scan is cancelled: for waits in poll(2).
+  int scanStopWakeFd() const { return _scanStopWake.fd(); }
   void stopScanThread();
 
   std::atomic<unsigned> _currentPIDGroup{0};
   std::atomic<bool> waitingForVoltageCommand{false};
+  // When the scan thread last asked for the voltage (none yet in this scan).
+  std::optional<std::chrono::steady_clock::time_point> _lastVoltageRequest;
 
  private:
   void addSupportedPID(int pid);
@@ -245,6 +256,7 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   std::condition_variable_any _sleepWake;
   unsigned _workSignal = 0;  // guarded by _sleepLock
   std::stop_token _scanStop;
+  WakeSignal _scanStopWake;
   // Scan thread only: the highest step rank this initialisation reached, and whether a
   // new one was reached since the wait last looked.
   int _initialisationBestStep = -1;

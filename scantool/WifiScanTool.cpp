@@ -5,6 +5,11 @@
 
 #include "platform/Log.h"
 
+namespace {
+// A command the stream could not take whole is offered again this soon.
+constexpr std::chrono::milliseconds kUnsentBytesRetry{20};
+}  // namespace
+
 WifiScanTool::~WifiScanTool() { close(); }
 
 void WifiScanTool::getIOStreamsToHostNamedPort(const std::string& host, int port,
@@ -101,8 +106,14 @@ void WifiScanTool::sendCommandInitCommand(const ScanToolCommandPtr& command, boo
 void WifiScanTool::waitForReply(std::chrono::milliseconds limit) {
   // A closed or failed stream has nothing to wait on: sleep, never spin.
   bool canWait = _inputStream && _inputStream->status() == kStreamStatusOpen && _unsentBytes.empty();
-  if (canWait) _inputStream->waitForBytes(std::min(limit, kFastReplyWaitSlice));
-  else scanThreadSleep(std::min(limit, kFastReplyWaitSlice));
+  if (canWait) {
+    // One more millisecond, so that the reply is overdue when the wait ends for it.
+    auto untilOverdue = _awaited.timeLeft(pacing().replyTimeLimit) + std::chrono::milliseconds(1);
+    _inputStream->waitForBytes(std::min(limit, untilOverdue), scanStopWakeFd());
+  } else {
+    // Bytes still to send go out at the next turn; a closed stream waits for the cancel.
+    scanThreadSleep(_unsentBytes.empty() ? limit : std::min(limit, kUnsentBytesRetry));
+  }
 }
 
 void WifiScanTool::writeUnsentBytes() {

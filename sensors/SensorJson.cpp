@@ -6,23 +6,11 @@
 
 #include "scantool/ScanToolServices.h"
 #include "sensors/Sensor.h"
+#include "sensors/SensorMeasurement.h"
 
 namespace {
 
 using nlohmann::ordered_json;
-
-// What one measurement shows, gathered from the sensor.
-struct MeasurementView {
-  OptionalText name;
-  OptionalText shortName;
-  SensorValue value;
-  OptionalText text;
-  OptionalText unit;
-  std::int32_t min;
-  std::int32_t max;
-  OptionalText minLabel;
-  OptionalText maxLabel;
-};
 
 // Whole values print without a fraction (83, not 83.0); others with the shortest digits
 // that give back the same 32-bit float (181.4, not 181.39999389648438).
@@ -48,39 +36,18 @@ ordered_json boundJson(std::int32_t bound) {
   return bound == kSensorNoRange ? ordered_json(nullptr) : ordered_json(bound);
 }
 
-ordered_json toJson(const MeasurementView& view) {
+ordered_json toJson(const SensorMeasurement& measurement) {
   ordered_json object;
-  object["name"] = textJson(view.name);
-  object["short"] = textJson(view.shortName);
-  object["value"] = valueJson(view.value);
-  object["text"] = textJson(view.text);
-  object["unit"] = textJson(view.unit);
-  object["min"] = boundJson(view.min);
-  object["max"] = boundJson(view.max);
-  object["minLabel"] = textJson(view.minLabel);
-  object["maxLabel"] = textJson(view.maxLabel);
+  object["name"] = measurement.name();
+  object["short"] = measurement.shortName();
+  object["value"] = valueJson(measurement.reading());
+  object["text"] = measurement.valueText();
+  object["unit"] = textJson(measurement.unitText());
+  object["min"] = boundJson(measurement.minBound());
+  object["max"] = boundJson(measurement.maxBound());
+  object["minLabel"] = textJson(measurement.minLabel());
+  object["maxLabel"] = textJson(measurement.maxLabel());
   return object;
-}
-
-MeasurementView measurement1View(const Sensor& sensor, bool metric) {
-  return {sensor.descriptionStringForMeasurement1(),  sensor.shortDescriptionStringForMeasurement1(),
-          sensor.valueForMeasurement1(metric),       sensor.valueStringForMeasurement1(metric),
-          sensor.unitStringForMeasurement1(metric),  sensor.minValueForMeasurement1(metric),
-          sensor.maxValueForMeasurement1(metric),    sensor.minValueStringForMeasurement1(metric),
-          sensor.maxValueStringForMeasurement1(metric)};
-}
-
-MeasurementView measurement2View(const Sensor& sensor, bool metric) {
-  std::optional<float> number = sensor.valueForMeasurement2(metric);
-  return {sensor.descriptionStringForMeasurement2(),
-          sensor.shortDescriptionStringForMeasurement2(),
-          number ? SensorValue(*number) : SensorValue(),
-          sensor.valueStringForMeasurement2(metric),
-          sensor.unitStringForMeasurement2(metric),
-          sensor.minValueForMeasurement2(metric),
-          sensor.maxValueForMeasurement2(metric),
-          sensor.minValueStringForMeasurement2(metric),
-          sensor.maxValueStringForMeasurement2(metric)};
 }
 
 // The sensor of a service 01 reply, holding that reply; none for other replies and PIDs.
@@ -97,8 +64,8 @@ ordered_json measurementsJson(const ScanToolResponse& reply, bool metric) {
   ordered_json measurements = ordered_json::array();
   std::unique_ptr<Sensor> sensor = sensorHolding(reply);
   if (!sensor) return measurements;
-  measurements.push_back(toJson(measurement1View(*sensor, metric)));
-  if (sensor->isMultiValue()) measurements.push_back(toJson(measurement2View(*sensor, metric)));
+  measurements.push_back(toJson(SensorMeasurement(*sensor, false, metric)));
+  if (sensor->isMultiValue()) measurements.push_back(toJson(SensorMeasurement(*sensor, true, metric)));
   return measurements;
 }
 

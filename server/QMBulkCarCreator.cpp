@@ -9,9 +9,9 @@ using CreatorDelegate = QMBulkCarCreatorDelegate;
 std::shared_ptr<QMBulkCarCreator> QMBulkCarCreator::initWithCarsUsernamePasswordServer(std::vector<CarObjectPtr> cars,
                                                                                        OptionalText username,
                                                                                        OptionalText password,
-                                                                                       OptionalText server) {
+                                                                                       OptionalText /*server*/) {
   return std::shared_ptr<QMBulkCarCreator>(
-      new QMBulkCarCreator(std::move(cars), std::move(username), std::move(password), std::move(server)));
+      new QMBulkCarCreator(std::move(cars), std::move(username), std::move(password)));
 }
 
 void QMBulkCarCreator::startCreation() {

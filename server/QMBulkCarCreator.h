@@ -31,6 +31,7 @@ class QMBulkCarCreatorDelegate {
 class QMBulkCarCreator : public QMBulkWorker<QMBulkCarCreator, QMBulkCarCreatorDelegate> {
  public:
   // Made suspended. The caller may let go after startCreation(): the run keeps it.
+  // The server is ignored: requests take their base URL from the settings.
   static std::shared_ptr<QMBulkCarCreator> initWithCarsUsernamePasswordServer(std::vector<CarObjectPtr> cars,
                                                                                OptionalText username,
                                                                                OptionalText password,

@@ -1,6 +1,5 @@
 #include "server/QMBulkResponseUploader.h"
 
-#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "server/QMServerRequest.h"
@@ -14,9 +13,8 @@ using Uploader = QMBulkResponseUploader;
 
 std::shared_ptr<Uploader> Uploader::initWithCarsUsernamePasswordServer(std::vector<CarObjectPtr> cars,
                                                                        OptionalText username, OptionalText password,
-                                                                       OptionalText server) {
-  return std::shared_ptr<Uploader>(
-      new Uploader(std::move(cars), std::move(username), std::move(password), std::move(server)));
+                                                                       OptionalText /*server*/) {
+  return std::shared_ptr<Uploader>(new Uploader(std::move(cars), std::move(username), std::move(password)));
 }
 
 std::optional<std::vector<std::filesystem::path>> Uploader::responsePathsForCar(const CarObject& car) {
@@ -26,27 +24,43 @@ std::optional<std::vector<std::filesystem::path>> Uploader::responsePathsForCar(
   return paths;
 }
 
-std::optional<ServerFailure> Uploader::uploadFile(const CarObject& car, const std::filesystem::path& path) const {
-  QMServerRequest request(username(), password());
-  if (!request.setRequestUploadScanToolResponsesAtPathForCar(path, *car.carID())) {
+std::optional<ServerFailure> Uploader::uploadFile(const CarObject& car, UploadFileForSending file) const {
+  if (file.verdict != UploadFileForSending::Verdict::Replies) {
     return ServerFailure::fromError(PlatformError{0, "", "the upload file could not be read"});
   }
+  QMServerRequest request(username(), password());
+  request.setRequestUploadScanToolResponsesForCar(std::move(file.bytes), *car.carID());
   return QMServerTransaction::sendBlockingRequest(&request, cancelledFlag()).failure();
 }
 
-std::vector<std::filesystem::path> Uploader::sendablePathsForCar(const CarObjectPtr& car) {
-  std::vector<std::filesystem::path> sendable;
-  for (const auto& path : responsePathsForCar(*car).value_or(std::vector<std::filesystem::path>{})) {
-    // A file that cannot be read now is tried again later; one that holds
-    // something other than replies would never be accepted, so it goes aside.
-    auto bytes = readFile(path);
-    if (!bytes || isUploadJsonText(*bytes)) {
-      sendable.push_back(path);
-    } else if (auto aside = carfolder::setUploadFileAside(car->carID(), path.filename().string())) {
-      post([car, aside = *aside](UploaderDelegate& d, Uploader& u) { d.responseUploaderDidSetAsideUnreadableFile(u, car, aside); });
-    }
+bool Uploader::setAsideUnlessReplies(const CarObjectPtr& car, const PendingFile& file) {
+  if (!file.read || file.read->verdict != UploadFileForSending::Verdict::NotReplies) return false;
+  if (auto aside = carfolder::setUploadFileAside(car->carID(), file.path.filename().string())) {
+    post([car, aside = *aside](UploaderDelegate& d, Uploader& u) { d.responseUploaderDidSetAsideUnreadableFile(u, car, aside); });
   }
-  return sendable;
+  return true;
+}
+
+std::vector<Uploader::PendingFile> Uploader::pendingFilesForCar(const CarObjectPtr& car) {
+  std::vector<PendingFile> pending;
+  std::uintmax_t heldAhead = 0;
+  for (auto& path : responsePathsForCar(*car).value_or(std::vector<std::filesystem::path>{})) {
+    PendingFile file{std::move(path), std::nullopt};
+    std::error_code error;
+    auto size = std::filesystem::file_size(file.path, error);
+    // Beyond what may be held, a file waits to be read in its turn (one too long to be
+    // an upload file is judged by its size now).
+    if (!error && size <= kUploadFileBounds.maxBytes && heldAhead + size > kBytesJudgedAhead) {
+      pending.push_back(std::move(file));
+      continue;
+    }
+    // A file that cannot be read now is tried again later; one that holds something
+    // other than replies would never be accepted, so it goes aside.
+    file.read = readUploadFileForSending(file.path);
+    heldAhead += file.read->bytes.size();
+    if (!setAsideUnlessReplies(car, file)) pending.push_back(std::move(file));
+  }
+  return pending;
 }
 
 void Uploader::uploadCar(const CarObjectPtr& car) {
@@ -55,10 +69,10 @@ void Uploader::uploadCar(const CarObjectPtr& car) {
     car->setCurrentResponse(0);
     car->setNumResponses(0);
   });
-  auto paths = sendablePathsForCar(car);
-  auto total = static_cast<std::uint32_t>(paths.size());
+  auto pending = pendingFilesForCar(car);
+  auto total = static_cast<std::uint32_t>(pending.size());
   bool started = false;
-  for (const auto& path : paths) {
+  for (auto& file : pending) {
     if (isCancelled()) {
       post([](UploaderDelegate& d, Uploader& u) { d.responseUploadDidCancel(u); });
       break;
@@ -67,7 +81,12 @@ void Uploader::uploadCar(const CarObjectPtr& car) {
       started = true;
       post([car, total](UploaderDelegate& d, Uploader& u) { d.responseUploaderDidStartCarUploadTotalResponses(u, car, total); });
     }
-    auto failure = uploadFile(*car, path);
+    if (!file.read) {
+      file.read = readUploadFileForSending(file.path);
+      if (setAsideUnlessReplies(car, file)) continue;
+    }
+    auto failure = uploadFile(*car, std::move(*file.read));
+    const auto& path = file.path;
     if (failure && failure->kind == ServerFailure::Kind::Cancelled) {
       post([](UploaderDelegate& d, Uploader& u) { d.responseUploadDidCancel(u); });
       break;

@@ -1,7 +1,10 @@
 // Posts every upload file of a list of cars that the server knows, one request
 // per file, from a worker thread; reports each step on the main thread. It never
 // deletes a file (that is the delegate's job, for accepted ones); a file that is
-// not a list of replies is renamed aside unsent.
+// not a list of replies is renamed aside unsent. Each file is read once and sent as it
+// was read: a car's files are judged before its first request while they fit in
+// kBytesJudgedAhead (those set aside then are reported before the car's upload starts);
+// the others are read and judged in their turn.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 
 #include "server/QMBulkWorker.h"
 #include "server/ServerFailure.h"
+#include "storage/UploadFile.h"
 
 class QMBulkResponseUploader;
 
@@ -44,6 +48,7 @@ class QMBulkResponseUploaderDelegate {
 class QMBulkResponseUploader : public QMBulkWorker<QMBulkResponseUploader, QMBulkResponseUploaderDelegate> {
  public:
   // Made suspended. The caller may let go after startUpload(): the run keeps it.
+  // The server is ignored: requests take their base URL from the settings.
   static std::shared_ptr<QMBulkResponseUploader> initWithCarsUsernamePasswordServer(std::vector<CarObjectPtr> cars,
                                                                                      OptionalText username,
                                                                                      OptionalText password,
@@ -55,13 +60,23 @@ class QMBulkResponseUploader : public QMBulkWorker<QMBulkResponseUploader, QMBul
   // The car's upload files, oldest first; none when there are none.
   static std::optional<std::vector<std::filesystem::path>> responsePathsForCar(const CarObject& car);
 
+  // How many bytes of a car's upload files are read and held before its first request.
+  static constexpr std::uintmax_t kBytesJudgedAhead = 8u << 20;
+
  private:
   friend class QMBulkWorker<QMBulkResponseUploader, QMBulkResponseUploaderDelegate>;
   using QMBulkWorker::QMBulkWorker;
+  // One of a car's upload files on its way: read and judged, or still to be read.
+  struct PendingFile {
+    std::filesystem::path path;
+    std::optional<UploadFileForSending> read;
+  };
   void uploadThread();
   void uploadCar(const CarObjectPtr& car);
-  // The car's upload files without those set aside as unreadable.
-  std::vector<std::filesystem::path> sendablePathsForCar(const CarObjectPtr& car);
+  // The car's upload files without those already set aside as not lists of replies.
+  std::vector<PendingFile> pendingFilesForCar(const CarObjectPtr& car);
+  // True (and renamed aside, with its callback) when the file was read and holds no replies.
+  bool setAsideUnlessReplies(const CarObjectPtr& car, const PendingFile& file);
   // None when the server accepted the file.
-  std::optional<ServerFailure> uploadFile(const CarObject& car, const std::filesystem::path& path) const;
+  std::optional<ServerFailure> uploadFile(const CarObject& car, UploadFileForSending file) const;
 };

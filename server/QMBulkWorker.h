@@ -29,15 +29,12 @@ class QMBulkWorker : public std::enable_shared_from_this<Self> {
   const std::vector<CarObjectPtr>& cars() const { return _cars; }
   const OptionalText& username() const { return _username; }
   const OptionalText& password() const { return _password; }
-  // Kept for the caller's sake; requests take their base URL from the settings.
-  const OptionalText& server() const { return _server; }
 
  protected:
-  QMBulkWorker(std::vector<CarObjectPtr> cars, OptionalText username, OptionalText password, OptionalText server)
+  QMBulkWorker(std::vector<CarObjectPtr> cars, OptionalText username, OptionalText password)
       : _cars(std::move(cars)),
         _username(std::move(username)),
         _password(std::move(password)),
-        _server(std::move(server)),
         _task([this] { static_cast<Self*>(this)->uploadThread(); }) {}
 
   void startTask() { _task.resume(this->shared_from_this()); }
@@ -57,6 +54,5 @@ class QMBulkWorker : public std::enable_shared_from_this<Self> {
   const std::vector<CarObjectPtr> _cars;
   const OptionalText _username;
   const OptionalText _password;
-  const OptionalText _server;
   WorkerTask _task;  // last: its thread must stop before the fields above go
 };

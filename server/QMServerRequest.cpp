@@ -1,6 +1,5 @@
 #include "server/QMServerRequest.h"
 
-#include "platform/Files.h"
 #include "server/Base64Text.h"
 #include "server/ServerAddress.h"
 #include "server/ServerDeadlines.h"
@@ -72,11 +71,7 @@ void QMServerRequest::setRequestDeleteCar(const CarObject& car) {
   setKind(methodFor("cars", car.carID()), "DELETE", "application/x-www-form-urlencoded", {});
 }
 
-bool QMServerRequest::setRequestUploadScanToolResponsesAtPathForCar(const std::filesystem::path& path,
-                                                                    const std::string& carID) {
-  auto bytes = readFile(path);
-  if (!bytes) return false;
-  setKind(methodFor("cars", carID, "responses"), "POST", "application/json", std::move(*bytes));
+void QMServerRequest::setRequestUploadScanToolResponsesForCar(Bytes uploadFile, const std::string& carID) {
+  setKind(methodFor("cars", carID, "responses"), "POST", "application/json", std::move(uploadFile));
   setTimeoutInterval(serverDeadlines().upload);
-  return true;
 }

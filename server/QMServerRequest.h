@@ -1,7 +1,6 @@
 // One request to the server, built for one of the five request kinds.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +13,11 @@
 
 class QMServerRequest : public HttpRequest {
  public:
-  // initWithMethod:user:password: — the "Authorization" header is set only when both
-  // credentials are given. The base URL is the configured server URL
-  // (serveraddress::configuredServerURL, the built-in one when none is set).
+  // The "Authorization" header is set only when both credentials are given. The base URL
+  // is the configured server URL (serveraddress::configuredServerURL, the built-in one
+  // when none is set).
   QMServerRequest(std::unique_ptr<RESTAPIMethod> method, const OptionalText& username, const OptionalText& password);
-  // initWithCredentials:password:
+  // No method yet: a setRequest… call gives it one.
   QMServerRequest(const OptionalText& username, const OptionalText& password);
 
   // Replaces the credentials and the "Authorization" header.
@@ -34,9 +33,9 @@ class QMServerRequest : public HttpRequest {
   void setRequestCreateCars(const std::vector<CarObjectPtr>& cars);
   // DELETE /v2/cars/carID/
   void setRequestDeleteCar(const CarObject& car);
-  // POST /v2/cars/carID/responses/ with the upload file's bytes unchanged, under the
-  // upload deadline. False (and nothing to send) when the file cannot be read.
-  bool setRequestUploadScanToolResponsesAtPathForCar(const std::filesystem::path& path, const std::string& carID);
+  // POST /v2/cars/carID/responses/ with an upload file's bytes unchanged, under the
+  // upload deadline.
+  void setRequestUploadScanToolResponsesForCar(Bytes uploadFile, const std::string& carID);
 
   const std::string& baseURL() const { return _baseURL; }
   const RESTAPIMethod* apiMethod() const { return _apiMethod.get(); }

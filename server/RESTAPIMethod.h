@@ -14,7 +14,6 @@ class RESTAPIMethod {
   // Arguments enumerate in name order.
   using Arguments = std::map<std::string, std::string>;
 
-  // initWithMethod:resource:resourceID:resourceModifier:arguments:outputFormat:
   // The output format is accepted for the interface's sake and not kept.
   RESTAPIMethod(std::string apiVersion, std::string resource, OptionalText resourceIdentifier,
                 OptionalText resourceModifier, std::optional<Arguments> arguments, const OptionalText& outputFormat);

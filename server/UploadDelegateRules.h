@@ -11,15 +11,15 @@
 
 namespace uploadrules {
 
-// responseUploader:didStartCarUpload:totalResponses:
+// responseUploaderDidStartCarUploadTotalResponses — the count starts, the car is busy.
 void carUploadDidStart(CarObject& car, std::uint32_t totalResponses);
-// responseUploader:didFinishCarUpload:atPath: — counts the file, tells the reply history
+// responseUploaderDidFinishCarUploadAtPath — counts the file, tells the reply history
 // that its replies are uploaded, and deletes it (only an upload file inside that car's
 // folder; a failed deletion is ignored).
 void carFileWasAccepted(CarObject& car, const std::filesystem::path& path);
-// responseUploader:didFinishCar: — synchronised when no upload file is left.
+// responseUploaderDidFinishCar — synchronised when no upload file is left.
 void carUploadDidFinish(CarObject& car);
-// carCreator:didFinishCars:
+// carCreatorDidFinishCars — the cars exist on the server.
 void carsWereCreated(const std::vector<CarObjectPtr>& cars);
 
 }  // namespace uploadrules

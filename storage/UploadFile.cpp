@@ -35,6 +35,15 @@ std::optional<std::uint32_t> unsigned32(const nlohmann::ordered_json& object, co
 }
 
 constexpr double kLastSecondOfYear9999 = 253402300799.0;
+
+// Measured before it is read: a file of gigabytes is never taken into memory.
+bool isLongerThanAnyUploadFile(const std::filesystem::path& file, std::string& refusal) {
+  std::error_code error;
+  auto size = std::filesystem::file_size(file, error);
+  if (error || size <= kUploadFileBounds.maxBytes) return false;
+  refusal = "longer than " + std::to_string(kUploadFileBounds.maxBytes) + " bytes";
+  return true;
+}
 }  // namespace
 
 bool isUploadReplyObject(const nlohmann::ordered_json& value) {
@@ -97,12 +106,7 @@ std::optional<nlohmann::ordered_json> uploadFileReplies(std::string_view text, s
 }
 
 std::optional<nlohmann::ordered_json> readUploadFileReplies(const std::filesystem::path& file, std::string& refusal) {
-  std::error_code error;
-  auto size = std::filesystem::file_size(file, error);
-  if (!error && size > kUploadFileBounds.maxBytes) {
-    refusal = "longer than " + std::to_string(kUploadFileBounds.maxBytes) + " bytes";
-    return std::nullopt;
-  }
+  if (isLongerThanAnyUploadFile(file, refusal)) return std::nullopt;
   auto text = readTextFile(file);
   if (!text) {
     refusal = "cannot be read";
@@ -111,10 +115,15 @@ std::optional<nlohmann::ordered_json> readUploadFileReplies(const std::filesyste
   return uploadFileReplies(*text, refusal);
 }
 
-bool isUploadJsonText(const Bytes& text) {
+UploadFileForSending readUploadFileForSending(const std::filesystem::path& file) {
+  using Verdict = UploadFileForSending::Verdict;
   std::string refusal;
-  return uploadFileReplies(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), refusal)
-      .has_value();
+  if (isLongerThanAnyUploadFile(file, refusal)) return {Verdict::NotReplies, {}};
+  auto bytes = readFile(file);
+  if (!bytes) return {Verdict::Unreadable, {}};
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (!uploadFileReplies(text, refusal)) return {Verdict::NotReplies, {}};
+  return {Verdict::Replies, std::move(*bytes)};
 }
 
 std::optional<UploadedReply> uploadedReplyOfObject(const nlohmann::ordered_json& object) {

@@ -38,7 +38,15 @@ bool isUploadReplyObject(const nlohmann::ordered_json& value);
 // with refusal saying why, and is not sent to the server.
 std::optional<nlohmann::ordered_json> uploadFileReplies(std::string_view text, std::string& refusal);
 std::optional<nlohmann::ordered_json> readUploadFileReplies(const std::filesystem::path& file, std::string& refusal);
-bool isUploadJsonText(const Bytes& text);
+
+// An upload file read once to be judged and sent: its bytes, unchanged, when they are a
+// list of replies. A file longer than any upload file is judged by its size, unread.
+struct UploadFileForSending {
+  enum class Verdict { Replies, NotReplies, Unreadable };
+  Verdict verdict = Verdict::Unreadable;
+  Bytes bytes;  // Replies only
+};
+UploadFileForSending readUploadFileForSending(const std::filesystem::path& file);
 
 // One reply object read back, its numbers checked against their ranges before they are
 // converted: none for a service or pid beyond 32 bits or a time stamp outside the years

@@ -14,7 +14,7 @@
 #include "app/SettingsManager.h"
 #include "platform/Log.h"
 #include "platform/qt/QtRunLoop.h"
-#include "screens/dashboard/CarDashboardScreen.h"
+#include "screens/dashboard/CarDashboardViewController.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/NavigationController.h"
 #include "storage/CarObject.h"

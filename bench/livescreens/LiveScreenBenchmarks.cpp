@@ -11,7 +11,7 @@
 #include "platform/Log.h"
 #include "platform/qt/QtRunLoop.h"
 #include "scantool/ScanTool.h"
-#include "screens/dashboard/CarDashboardScreen.h"
+#include "screens/dashboard/CarDashboardViewController.h"
 #include "screens/dashboard/SensorDisplayCell.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/Animation.h"

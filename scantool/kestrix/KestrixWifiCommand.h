@@ -9,7 +9,7 @@
 
 class KestrixWifiCommand : public ScanToolCommand {
  public:
-  explicit KestrixWifiCommand(std::uint8_t code) : _command(code) {}  // initWithType:
+  explicit KestrixWifiCommand(std::uint8_t code) : _command(code) {}
   KestrixWifiCommand(std::uint8_t code, std::uint8_t service, std::uint8_t pid, const OptionalBytes& data);
 
   std::uint8_t command() const { return _command; }

@@ -3,7 +3,7 @@
 #include "platform/DeviceInfo.h"
 #include "screens/about/AboutViewController.h"
 #include "screens/about/HelpViewController.h"
-#include "screens/about/MailComposerScreen.h"
+#include "screens/about/MailComposerViewController.h"
 #include "screens/carlist/RootViewController.h"
 #include "screens/forms/ScreenshotSandbox.h"
 #include "screens/kit/AppWindow.h"
@@ -31,8 +31,8 @@ DRIVANTA_SCREENSHOT("about-support-mail", [] {
   auto window = windowWithAbout();
   std::string log = "[INFO] main (12): Drivanta started\n";
   DeviceInfo device{"ThinkPad X13", "Debian GNU/Linux", "12"};
-  navigationOf(window)->presentModalScreen(new MailComposerScreen(supportMail(device, Bytes(log.begin(), log.end()))),
-                                           false);
+  auto* composer = new MailComposerViewController(supportMail(device, Bytes(log.begin(), log.end())));
+  navigationOf(window)->presentModalScreen(composer, false);
   return window;
 });
 

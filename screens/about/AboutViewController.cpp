@@ -10,8 +10,8 @@
 #include "platform/qt/DesktopLinks.h"
 #include "platform/qt/Translations.h"
 #include "screens/about/HelpViewController.h"
-#include "screens/about/MailComposerScreen.h"
-#include "screens/kit/Controls.h"
+#include "screens/about/MailComposerViewController.h"
+#include "screens/kit/ImageButton.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/Images.h"
 #include "screens/kit/Label.h"
@@ -104,8 +104,8 @@ void AboutViewController::presentComposer(const MailMessage& message) {
     Alerts::showErrorMessage(localizedString("iPhone could not open mail composer"));
     return;
   }
-  auto* composer = new MailComposerScreen(message);
-  composer->setDelegate([this](MailComposerScreen& screen, MailComposeResult result,
+  auto* composer = new MailComposerViewController(message);
+  composer->setDelegate([this](MailComposerViewController& screen, MailComposeResult result,
                                const std::optional<PlatformError>& error) {
     mailComposeControllerDidFinishWithResultError(screen, result, error);
   });
@@ -113,7 +113,7 @@ void AboutViewController::presentComposer(const MailMessage& message) {
   navigationController()->presentModalScreen(composer, true);
 }
 
-void AboutViewController::mailComposeControllerDidFinishWithResultError(MailComposerScreen& composer,
+void AboutViewController::mailComposeControllerDidFinishWithResultError(MailComposerViewController& composer,
                                                                       MailComposeResult result,
                                                                       const std::optional<PlatformError>& error) {
   if (composer.navigationController()) composer.navigationController()->dismissModal(true);

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/DesktopMail.h"
-#include "screens/about/MailComposerScreen.h"
+#include "screens/about/MailComposerViewController.h"
 #include "screens/kit/Screen.h"
 
 class ImageButton;
@@ -22,7 +22,7 @@ class AboutViewController : public Screen {
   void shareApp();
   void rateApp();
   void showHelp();
-  void mailComposeControllerDidFinishWithResultError(MailComposerScreen& composer, MailComposeResult result,
+  void mailComposeControllerDidFinishWithResultError(MailComposerViewController& composer, MailComposeResult result,
                                                      const std::optional<PlatformError>& error);
 
   Label* appNameLabel() const { return _appNameLabel; }
@@ -32,7 +32,7 @@ class AboutViewController : public Screen {
   ImageButton* rateAppButton() const { return _rateAppButton; }
   ImageButton* helpButton() const { return _helpButton; }
   // The composer shown at the moment, if any.
-  MailComposerScreen* composer() const { return _composer; }
+  MailComposerViewController* composer() const { return _composer; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -49,5 +49,5 @@ class AboutViewController : public Screen {
   ImageButton* _shareAppButton;
   ImageButton* _rateAppButton;
   ImageButton* _helpButton;
-  QPointer<MailComposerScreen> _composer;
+  QPointer<MailComposerViewController> _composer;
 };

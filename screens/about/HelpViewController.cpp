@@ -4,8 +4,8 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/qt/Translations.h"
-#include "screens/kit/Controls.h"
 #include "screens/kit/NavigationController.h"
+#include "screens/kit/WebPageView.h"
 
 HelpViewController::HelpViewController() : _webView(new WebPageView(this)) {
   setTitle(localized("Help"));

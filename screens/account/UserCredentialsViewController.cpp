@@ -8,7 +8,7 @@
 #include "platform/qt/Translations.h"
 #include "screens/forms/FormRows.h"
 #include "screens/kit/AlertView.h"
-#include "screens/kit/Controls.h"
+#include "screens/kit/TextField.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"

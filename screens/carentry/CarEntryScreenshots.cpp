@@ -3,8 +3,8 @@
 #include "screens/carlist/RootViewController.h"
 #include "screens/forms/ScreenshotSandbox.h"
 #include "screens/kit/AppWindow.h"
-#include "screens/kit/Controls.h"
 #include "screens/kit/NavigationController.h"
+#include "screens/kit/TextField.h"
 #include "screens/screenshots/ScreenshotRegistry.h"
 #include "screens/widgets/ShortTextEntryCell.h"
 

@@ -7,8 +7,8 @@
 #include <QPainter>
 
 #include "screens/kit/Canvas.h"
-#include "screens/kit/Controls.h"
 #include "screens/kit/Drawing.h"
+#include "screens/kit/Spinner.h"
 
 namespace {
 

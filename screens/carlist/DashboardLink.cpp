@@ -1,5 +1,5 @@
 #include "screens/carlist/DashboardLink.h"
 
-#include "screens/dashboard/CarDashboardScreen.h"
+#include "screens/dashboard/CarDashboardViewController.h"
 
 Screen* makeDashboardScreen(const CarObjectPtr& car) { return new CarDashboardViewController(car); }

@@ -1,39 +1,33 @@
 #include "screens/carlist/RootViewController.h"
 
-#include <QDateTime>
-#include <functional>
 #include <algorithm>
+#include <functional>
 
 #include "app/Alerts.h"
 #include "app/SettingsManager.h"
-#include "platform/Log.h"
-#include "platform/qt/DisplayIdleTimer.h"
 #include "platform/qt/Translations.h"
 #include "screens/about/AboutViewController.h"
 #include "screens/account/FirstUseViewController.h"
 #include "screens/account/UserCredentialsViewController.h"
 #include "screens/carlist/CarCell.h"
 #include "screens/carlist/DashboardLink.h"
-#include "screens/carlist/DownloadedCars.h"
 #include "screens/kit/AlertView.h"
-#include "screens/kit/Controls.h"
 #include "screens/kit/Drawing.h"
+#include "screens/kit/ImageButton.h"
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
+#include "screens/kit/Spinner.h"
 #include "screens/settings/ScanToolSettingsController.h"
 #include "screens/widgets/ActivityIndicatorHUD.h"
 #include "screens/widgets/LoadingCell.h"
 #include "screens/widgets/MyCarsSectionHeaderView.h"
 #include "storage/CarObjectCacheManager.h"
-#include "storage/ScanToolResponseCacheManager.h"
 
 namespace {
 
 constexpr int kCarRowHeight = 75;
 constexpr int kHeaderHeight = 40;
 constexpr int kSyncFooterHeight = 50;
-// A server's error text goes into an alert; a page of it helps nobody.
-constexpr qsizetype kMaxServerErrorLength = 300;
 
 bool isMissing(const std::optional<std::string>& value) { return !value || value->empty(); }
 
@@ -42,14 +36,6 @@ bool scanToolConfigured(const SettingsManager& settings) {
   if (settings.scanToolConnection() == kScanToolConnectionSerial) return !isMissing(settings.scanToolSerialDevice());
   return !isMissing(settings.scanToolIPAddress());
 }
-
-OptionalText jsonText(const nlohmann::json& object, const char* key) {
-  auto found = object.find(key);
-  if (found == object.end() || found->is_null()) return std::nullopt;
-  return found->is_string() ? found->get<std::string>() : found->dump();
-}
-
-const char* kCouldNotSyncCars = "Could not synchronize cars, please try again later";
 
 // The table's header and the sync footer follow the table's width: the Quick Scan
 // button spans it, the sync button stays centred (at x = 15 on the 320-point canvas).
@@ -72,61 +58,8 @@ class WidthFollowingView : public QWidget {
 
 }  // namespace
 
-// Creator, uploader and transaction hold their delegate weakly; this forwards every
-// call to the screen while it lives.
-class RootViewController::ServerEvents : public QMBulkCarCreatorDelegate,
-                                         public QMBulkResponseUploaderDelegate,
-                                         public QMServerTransactionDelegate {
- public:
-  explicit ServerEvents(RootViewController* screen) : _screen(screen) {}
-
-  void creationDidStart(QMBulkCarCreator&) override { call(&RootViewController::creationDidStart); }
-  void creationDidCancel(QMBulkCarCreator&) override { call(&RootViewController::creationDidCancel); }
-  void creationDidFail(QMBulkCarCreator&) override { call(&RootViewController::creationDidFail); }
-  void creationDidFinish(QMBulkCarCreator&) override { call(&RootViewController::creationDidFinish); }
-  void carCreatorDidFinishCars(QMBulkCarCreator&, const std::vector<CarObjectPtr>& cars) override {
-    if (_screen) _screen->carCreatorDidFinishCars(cars);
-  }
-  void carCreatorDidFailForCars(QMBulkCarCreator&, const std::vector<CarObjectPtr>& cars) override {
-    if (_screen) _screen->carCreatorDidFailForCars(cars);
-  }
-
-  void responseUploadDidStart(QMBulkResponseUploader&) override { call(&RootViewController::responseUploadDidStart); }
-  void responseUploaderDidStartCarUploadTotalResponses(QMBulkResponseUploader&, const CarObjectPtr& car,
-                                                        std::uint32_t total) override {
-    if (_screen) _screen->responseUploaderDidStartCarUpload(car, total);
-  }
-  void responseUploaderDidFinishCarUploadAtPath(QMBulkResponseUploader&, const CarObjectPtr& car,
-                                                 const std::filesystem::path& path) override {
-    if (_screen) _screen->responseUploaderDidFinishCarUpload(car, path);
-  }
-  void responseUploaderDidFailCarUploadAtPath(QMBulkResponseUploader&, const CarObjectPtr& car,
-                                               const std::filesystem::path&) override {
-    if (_screen) _screen->responseUploaderDidFailCarUpload(car);
-  }
-  void responseUploaderDidFinishCar(QMBulkResponseUploader&, const CarObjectPtr& car) override {
-    if (_screen) _screen->responseUploaderDidFinishCar(car);
-  }
-  void responseUploadDidCancel(QMBulkResponseUploader&) override { call(&RootViewController::responseUploadDidCancel); }
-  void responseUploadDidFail(QMBulkResponseUploader&) override { call(&RootViewController::responseUploadDidFail); }
-  void responseUploadDidFinish(QMBulkResponseUploader&) override { call(&RootViewController::responseUploadDidFinish); }
-
-  void transactionWillSendRequest(QMServerTransaction&, const HttpRequest&) override { LOG_INFO("Starting Request"); }
-  void transactionDidFinishResponse(QMServerTransaction&, const std::shared_ptr<QMServerResponse>& response) override {
-    if (_screen) _screen->transactionDidFinish(response);
-  }
-  void transactionDidFailWithError(QMServerTransaction&, const PlatformError& error) override {
-    if (_screen) _screen->transactionDidFailWithError(error);
-  }
-
- private:
-  void call(void (RootViewController::*callback)()) {
-    if (_screen) (_screen->*callback)();
-  }
-  QPointer<RootViewController> _screen;
-};
-
-RootViewController::RootViewController() : TableScreen(TableStyle::Plain), _events(std::make_shared<ServerEvents>(this)) {
+RootViewController::RootViewController()
+    : TableScreen(TableStyle::Plain), _serverFlow(std::make_unique<CarListServerFlow>(static_cast<Host&>(*this))) {
   setTitle(localized("My Cars"));
   setTitleImage("TitleLogo.png");
   setRightBarItem(BarItem::editButton());
@@ -165,13 +98,6 @@ RootViewController::RootViewController() : TableScreen(TableStyle::Plain), _even
   _syncCarsButton->setBackgroundImage(ImageButton::State::Highlighted, "SyncButtonLarge-highlighted.png");
   _syncCarsButton->setAccessibleName(localized("Sync"));
   connect(_syncCarsButton, &QAbstractButton::clicked, this, [this] { syncCars(); });
-}
-
-// Nothing a worker or the download reports may reach a screen that is gone.
-RootViewController::~RootViewController() {
-  if (_transaction) _transaction->cancel();
-  if (_creator) _creator->cancelCreation();
-  if (_uploader) _uploader->cancelUpload();
 }
 
 // ---- appearing and the first-use walk-through
@@ -249,25 +175,25 @@ void RootViewController::pushUserCredentialsView(bool startWithCreateAccount, bo
 // ---- the table
 
 bool RootViewController::isCarRow(IndexPath path) const {
-  return path.section == CarSection && !_loadingCars && path.row < static_cast<int>(_carList.size());
+  return path.section == CarSection && !loadingCars() && path.row < static_cast<int>(_carList.size());
 }
 
 bool RootViewController::isAddCarRow(IndexPath path) const {
-  return path.section == CarSection && !_loadingCars && isEditing() && path.row == static_cast<int>(_carList.size());
+  return path.section == CarSection && !loadingCars() && isEditing() && path.row == static_cast<int>(_carList.size());
 }
 
 int RootViewController::numberOfSections(TableView&) { return 2; }
 
 int RootViewController::numberOfRows(TableView&, int section) {
   if (section == SettingsSection) return SettingsRowCount;
-  if (_loadingCars) return 1;
+  if (loadingCars()) return 1;
   int cars = static_cast<int>(_carList.size());
   if (cars == 0) return 1;  // the directions or the add-car row
   return isEditing() ? cars + 1 : cars;
 }
 
 qreal RootViewController::heightForRow(TableView&, IndexPath path) {
-  if (path.section == CarSection && (_loadingCars || isCarRow(path))) return kCarRowHeight;
+  if (path.section == CarSection && (loadingCars() || isCarRow(path))) return kCarRowHeight;
   return 44;
 }
 
@@ -288,7 +214,7 @@ TableCell* RootViewController::plainGreyCell(TableView& table, const QString& id
 
 TableCell* RootViewController::cellForRow(TableView& table, IndexPath path) {
   if (path.section == SettingsSection) return settingsCell(table, path.row);
-  if (_loadingCars) return ensureLoadingCell();
+  if (loadingCars()) return ensureLoadingCell();
   if (isCarRow(path)) {
     auto* cell = static_cast<CarCell*>(table.dequeueReusableCell(CarCell::kReuseIdentifier));
     if (!cell) cell = new CarCell;
@@ -368,7 +294,7 @@ qreal RootViewController::heightForFooter(TableView&, int section) {
 
 bool RootViewController::willSelectRow(TableView&, IndexPath path) {
   if (path.section == SettingsSection) return !isEditing();
-  if (_loadingCars) return false;
+  if (loadingCars()) return false;
   if (isEditing()) return isAddCarRow(path) || (_carList.empty() && path.row == 0);
   return isCarRow(path);
 }
@@ -385,7 +311,7 @@ void RootViewController::didSelectRow(TableView& table, IndexPath path) {
     }
     return;
   }
-  if (_loadingCars) return;
+  if (loadingCars()) return;
   if (isEditing()) {
     if (isAddCarRow(path) || _carList.empty()) pushAddCarView();
     return;
@@ -394,7 +320,7 @@ void RootViewController::didSelectRow(TableView& table, IndexPath path) {
 }
 
 EditingStyle RootViewController::editingStyleForRow(TableView& table, IndexPath path) {
-  if (!table.isEditing() || path.section != CarSection || _loadingCars) return EditingStyle::None;
+  if (!table.isEditing() || path.section != CarSection || loadingCars()) return EditingStyle::None;
   if (isCarRow(path)) return EditingStyle::Delete;
   return EditingStyle::Insert;
 }
@@ -413,7 +339,7 @@ void RootViewController::commitEditing(TableView&, EditingStyle style, IndexPath
 void RootViewController::setEditing(bool editing, bool animated) {
   if (editing == isEditing()) return;
   TableScreen::setEditing(editing, animated);
-  if (!_loadingCars) {
+  if (!loadingCars()) {
     int cars = static_cast<int>(_carList.size());
     auto slide = editing ? RowAnimation::Left : RowAnimation::Right;
     auto* table = tableView();
@@ -473,265 +399,30 @@ void RootViewController::deleteCarAwaitingConfirmation() {
   tableView()->reloadData();
 }
 
-// ---- alerts and the busy indicator
-
-void RootViewController::showInfoMessage(const QString& message) { Alerts::showInfoMessage(message.toStdString()); }
 void RootViewController::showErrorMessage(const QString& message) { Alerts::showErrorMessage(message.toStdString()); }
-void RootViewController::showNSErrorAlert(const PlatformError& error) { Alerts::showNSErrorAlert(error); }
 
-void RootViewController::showActivityHUD(const QString& message) {
+// ---- what the server flow shows: the busy indicator, the rows' progress, the loading row
+
+void RootViewController::showBusy(const QString& message) {
   if (!_activityHUD) _activityHUD = new ActivityIndicatorHUD(this);
   _activityHUD->messageLabel()->setText(message);
   _activityHUD->show();
 }
 
-void RootViewController::hideActivityHUD() {
+void RootViewController::hideBusy() {
   if (_activityHUD) _activityHUD->hide();
 }
 
-// ---- the manual synchronisation
+void RootViewController::carsDidChange() { tableView()->reloadData(); }
 
-void RootViewController::syncCars() {
-  auto& settings = SettingsManager::defaultManager();
-  if (!hasAccount()) {
-    showErrorMessage(localized("You must configure a Quenmarsh account in order to upload your saved data."));
-    pushUserCredentialsView(false, false);
-    return;
-  }
-  // One run at a time: a second uploader would post the files the first is sending.
-  if (_creator || _uploader) return;
-  std::vector<CarObjectPtr> newCars;
-  for (const auto& car : _carList) {
-    if (!car->existsOnServer()) {
-      car->setSyncInProgress(true);
-      newCars.push_back(car);
-    }
-  }
-  if (newCars.empty()) {
-    syncCarData();
-    return;
-  }
-  try {
-    _creator = QMBulkCarCreator::initWithCarsUsernamePasswordServer(newCars, settings.username(), settings.password(),
-                                                                    settings.serverURL());
-    _creator->setDelegate(std::static_pointer_cast<QMBulkCarCreatorDelegate>(_events));
-    showActivityHUD(localized("Creating Cars"));
-    _creator->startCreation();
-  } catch (const std::exception& error) {
-    _creator.reset();
-    hideActivityHUD();
-    LOG_EXCEPTION(error);
-    showErrorMessage(localized(kCouldNotSyncCars));
-  }
-  tableView()->reloadData();
+void RootViewController::appendCars(const std::vector<CarObjectPtr>& cars) {
+  _carList.insert(_carList.end(), cars.begin(), cars.end());
 }
 
-void RootViewController::syncCarData() {
-  std::vector<CarObjectPtr> known;
-  for (const auto& car : _carList) {
-    if (car->existsOnServer()) known.push_back(car);
-  }
-  if (known.empty()) return;
-  auto& settings = SettingsManager::defaultManager();
-  try {
-    _uploader = QMBulkResponseUploader::initWithCarsUsernamePasswordServer(known, settings.username(),
-                                                                          settings.password(), settings.serverURL());
-    _uploader->setDelegate(std::static_pointer_cast<QMBulkResponseUploaderDelegate>(_events));
-    showActivityHUD(localized("Starting Upload"));
-    _uploader->startUpload();
-  } catch (const std::exception& error) {
-    _uploader.reset();
-    hideActivityHUD();
-    LOG_EXCEPTION(error);
-    showErrorMessage(localized("Could not synchronize car data, please try again later"));
-  }
-}
-
-void RootViewController::creationDidStart() {
-  LOG_ENTRY();
-  DisplayIdleTimer::setDisabled(true);
-}
-
-void RootViewController::carCreatorDidFinishCars(const std::vector<CarObjectPtr>& cars) {
-  LOG_ENTRY();
-  for (const auto& car : cars) car->setExistsOnServer(true);
-  syncCarData();
-}
-
-// The cars stay off the server for the next sync; their spinners stop, since
-// nothing runs for them any more.
-void RootViewController::carCreatorDidFailForCars(const std::vector<CarObjectPtr>& cars) {
-  LOG_ENTRY();
-  for (const auto& car : cars) car->setSyncInProgress(false);
-  hideActivityHUD();
-  showErrorMessage(localized(kCouldNotSyncCars));
-}
-
-void RootViewController::creationDidFinish() {
-  LOG_ENTRY();
-  _creator.reset();
-  CarObjectCacheManager::defaultCacheManager().persistArchive();
-  hideActivityHUD();
-  tableView()->reloadData();
-  DisplayIdleTimer::setDisabled(false);
-}
-
-void RootViewController::creationDidCancel() {
-  LOG_ENTRY();
-  _creator.reset();
-  DisplayIdleTimer::setDisabled(false);
-}
-
-void RootViewController::creationDidFail() {
-  LOG_ENTRY();
-  if (_creator) {
-    for (const auto& car : _creator->cars()) car->setSyncInProgress(false);
-  }
-  _creator.reset();
-  hideActivityHUD();
-  showErrorMessage(localized(kCouldNotSyncCars));
-  tableView()->reloadData();
-  DisplayIdleTimer::setDisabled(false);
-}
-
-void RootViewController::responseUploadDidStart() {
-  LOG_ENTRY();
-  DisplayIdleTimer::setDisabled(true);
-}
-
-void RootViewController::responseUploaderDidStartCarUpload(const CarObjectPtr& car, std::uint32_t totalResponses) {
-  LOG_ENTRY();
-  car->setNumResponses(totalResponses);
-  car->setCurrentResponse(0);
-  car->setSyncInProgress(true);
-  tableView()->reloadData();
-}
-
-void RootViewController::responseUploaderDidFinishCarUpload(const CarObjectPtr& car,
-                                                            const std::filesystem::path& path) {
-  LOG_ENTRY();
-  showActivityHUD(localized("Uploading") + " " + QString::fromStdString(car->name().value_or("")));
-  car->setCurrentResponse(car->currentResponse() + 1);
-  try {
-    std::error_code ignored;  // a file that cannot be deleted is simply sent again next time
-    std::filesystem::remove(path, ignored);
-  } catch (const std::exception& error) {
-    LOG_EXCEPTION(error);
-  }
-  tableView()->reloadData();
-}
-
-void RootViewController::responseUploaderDidFailCarUpload(const CarObjectPtr& car) {
-  LOG_ENTRY();
-  showActivityHUD(localized("Uploading") + " " + QString::fromStdString(car->name().value_or("")));
-}
-
-void RootViewController::responseUploaderDidFinishCar(const CarObjectPtr& car) {
-  LOG_ENTRY();
-  car->setSynchronized(!ScanToolResponseCacheManager::unSynchronizedFilesForCarID(car->carID()));
-  car->setLastUpload(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-  car->setSyncInProgress(false);
-  tableView()->reloadData();
-}
-
-void RootViewController::responseUploadDidFinish() {
-  LOG_ENTRY();
-  _uploader.reset();
-  hideActivityHUD();
-  DisplayIdleTimer::setDisabled(false);
-  bool allSynchronized = std::all_of(_carList.begin(), _carList.end(), [](const auto& car) { return car->isSynchronized(); });
-  if (!allSynchronized) {
-    showErrorMessage(localized(
-        "Some of your data was not synchronized.  If you are connected to the Wireless Scanner, the iPhone will be "
-        "unable to upload.  Please disconnect from the Wireless Scanner before attempting to synchronize."));
-  }
-}
-
-void RootViewController::responseUploadDidCancel() {
-  LOG_ENTRY();
-  _uploader.reset();
-  DisplayIdleTimer::setDisabled(false);
-}
-
-void RootViewController::responseUploadDidFail() {
-  LOG_ENTRY();
-  _uploader.reset();
-  hideActivityHUD();
-  showErrorMessage(localized(kCouldNotSyncCars));
-  DisplayIdleTimer::setDisabled(false);
-}
-
-// ---- the car list download
-
-bool RootViewController::hasAccount() const {
-  auto& settings = SettingsManager::defaultManager();
-  return !isMissing(settings.username()) && !isMissing(settings.password()) && !isMissing(settings.serverURL());
-}
-
-// The user's cars stay in the list (and in the archive) while the download runs; the
-// loading row only stands in for them.
-void RootViewController::refreshCarList() {
-  if (!hasAccount()) {
-    showErrorMessage(localized("You must configure a Quenmarsh account in order to download your cars."));
-    pushUserCredentialsView(false, false);
-    return;
-  }
-  _loadingCars = true;
+void RootViewController::downloadDidStart() {
   ensureLoadingCell()->loadingLabel()->setText(localized("Loading..."));
   _loadingCell->activityIndicator()->startAnimating();
   tableView()->reloadData();
-  try {
-    auto& settings = SettingsManager::defaultManager();
-    auto request = std::make_unique<QMServerRequest>(settings.username(), settings.password());
-    request->setRequestGetCarList();
-    if (_transaction) _transaction->cancel();
-    _transaction = QMServerTransaction::initWithRequestDelegate(
-        std::move(request), std::static_pointer_cast<QMServerTransactionDelegate>(_events));
-  } catch (const std::exception& error) {
-    LOG_EXCEPTION(error);
-    showErrorMessage(localized("Cannot communicate with Quenmarsh server, please try again later"));
-    endCarListDownload();
-  }
-}
-
-void RootViewController::transactionDidFinish(const std::shared_ptr<QMServerResponse>& response) {
-  _currentResponse = response;
-  const nlohmann::json* object =
-      response && response->jsonObject() && response->jsonObject()->is_object() ? &*response->jsonObject() : nullptr;
-  std::optional<DownloadedCars> downloaded = object ? carsMissingFrom(_carList, *object) : std::nullopt;
-  if (object && object->contains("error")) {
-    QString text = QString::fromStdString(jsonText(*object, "error").value_or(""));
-    showErrorMessage(text.left(kMaxServerErrorLength));
-  } else if (response && response->isError()) {
-    LOG_ERROR("The server refused the car list with status %d", response->statusCode());
-    showErrorMessage(localized("Could not download your cars: the server refused the request (status %1). Please try "
-                               "again later.")
-                         .arg(response->statusCode()));
-  } else if (!downloaded || downloaded->listed == 0) {
-    showErrorMessage(localized("Error while retrieving cars for your account"));
-  } else {
-    addDownloadedCars(downloaded->added);
-  }
-  endCarListDownload();
-}
-
-// Each gets its folder and its place in the archive, written at once as a car the user
-// enters is: it records and syncs like any other.
-void RootViewController::addDownloadedCars(const std::vector<CarObjectPtr>& cars) {
-  auto& archive = CarObjectCacheManager::defaultCacheManager();
-  for (const auto& car : cars) {
-    archive.addCar(car);
-    _carList.push_back(car);
-  }
-  if (!cars.empty()) archive.persistArchive();
-  LOG_INFO("Downloaded car list: %zu new car(s)", cars.size());
-}
-
-void RootViewController::transactionDidFailWithError(const PlatformError& error) {
-  LOG_NSERROR(error.code, error.domain, error.localizedDescription);
-  showErrorMessage(localized("Could not download your cars: the server cannot be reached. Please check this "
-                             "computer's network connection and try again."));
-  endCarListDownload();
 }
 
 void RootViewController::showNoCarsFound() {
@@ -741,9 +432,7 @@ void RootViewController::showNoCarsFound() {
 }
 
 // The list as it now is: the user's cars and any that came with the download.
-void RootViewController::endCarListDownload() {
-  _loadingCars = false;
-  _transaction.reset();
+void RootViewController::downloadDidEnd() {
   _syncCarsButton->setEnabled(!_carList.empty());
   if (_carList.empty()) showNoCarsFound();
   tableView()->reloadData();

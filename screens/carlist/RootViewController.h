@@ -1,6 +1,6 @@
 // The car list, root of the navigation stack: the cars, the settings rows, Quick
-// Scan, the first-use walk-through and the manual sync with the server (cars the
-// server does not know are created first, then every car's replies are uploaded).
+// Scan and the first-use walk-through. Its sync and car list download with the server
+// are CarListServerFlow's; the list shows their progress.
 #pragma once
 
 #include <QPointer>
@@ -8,31 +8,29 @@
 #include <vector>
 
 #include "screens/carentry/AddCarViewController.h"
+#include "screens/carlist/CarListServerFlow.h"
 #include "screens/kit/TableScreen.h"
 #include "screens/widgets/ActivityIndicatorHUD.h"
 #include "screens/widgets/LoadingCell.h"
 #include "screens/widgets/MyCarsSectionHeaderView.h"
-#include "server/QMBulkCarCreator.h"
-#include "server/QMBulkResponseUploader.h"
-#include "server/QMServerTransaction.h"
 
 class ImageButton;
 
-class RootViewController : public TableScreen, public AddCarViewControllerDelegate {
+class RootViewController : public TableScreen,
+                           public AddCarViewControllerDelegate,
+                           private CarListServerFlow::Host {
   Q_OBJECT
  public:
   enum Section { CarSection, SettingsSection };
   enum SettingsRow { ConfigureScannerRow, AccountRow, AboutRow, DownloadCarsRow, SettingsRowCount };
 
   RootViewController();
-  ~RootViewController() override;
 
   // Actions.
   void quickScan();
   void showHelpView();
-  void syncCars();
-  void syncCarData();
-  void refreshCarList();
+  void syncCars() { _serverFlow->syncCars(); }
+  void refreshCarList() { _serverFlow->downloadCarList(); }
   void pushDashboardView(const CarObjectPtr& car);
   void pushAddCarView();
   void pushScanToolSettingsView();
@@ -44,9 +42,9 @@ class RootViewController : public TableScreen, public AddCarViewControllerDelega
 
   const std::vector<CarObjectPtr>& carList() const { return _carList; }
   int firstuseState() const { return _firstuseState; }
-  bool loadingCars() const { return _loadingCars; }
+  bool loadingCars() const { return _serverFlow->isDownloading(); }
   // A creation or upload is running.
-  bool isSyncing() const { return _creator || _uploader; }
+  bool isSyncing() const { return _serverFlow->isSyncing(); }
   ImageButton* syncCarsButton() const { return _syncCarsButton; }
   ImageButton* quickScanButton() const { return _quickScanButton; }
   LoadingCell* loadingCell() const { return _loadingCell; }
@@ -71,39 +69,19 @@ class RootViewController : public TableScreen, public AddCarViewControllerDelega
   void commitEditing(TableView& table, EditingStyle style, IndexPath path) override;
 
  private:
-  class ServerEvents;
-  friend class ServerEvents;
-
-  // Creator callbacks.
-  void creationDidStart();
-  void carCreatorDidFinishCars(const std::vector<CarObjectPtr>& cars);
-  void carCreatorDidFailForCars(const std::vector<CarObjectPtr>& cars);
-  void creationDidFinish();
-  void creationDidCancel();
-  void creationDidFail();
-  // Uploader callbacks.
-  void responseUploadDidStart();
-  void responseUploaderDidStartCarUpload(const CarObjectPtr& car, std::uint32_t totalResponses);
-  void responseUploaderDidFinishCarUpload(const CarObjectPtr& car, const std::filesystem::path& path);
-  void responseUploaderDidFailCarUpload(const CarObjectPtr& car);
-  void responseUploaderDidFinishCar(const CarObjectPtr& car);
-  void responseUploadDidFinish();
-  void responseUploadDidCancel();
-  void responseUploadDidFail();
-  // Car list download callbacks.
-  void transactionDidFinish(const std::shared_ptr<QMServerResponse>& response);
-  void transactionDidFailWithError(const PlatformError& error);
+  // What the server flow shows through the list.
+  const std::vector<CarObjectPtr>& cars() const override { return _carList; }
+  void appendCars(const std::vector<CarObjectPtr>& cars) override;
+  void showBusy(const QString& message) override;
+  void hideBusy() override;
+  void askForAccount() override { pushUserCredentialsView(false, false); }
+  void carsDidChange() override;
+  void downloadDidStart() override;
+  void downloadDidEnd() override;
 
   bool isAddCarRow(IndexPath path) const;
   bool isCarRow(IndexPath path) const;
-  void showInfoMessage(const QString& message);
   void showErrorMessage(const QString& message);
-  void showNSErrorAlert(const PlatformError& error);
-  void showActivityHUD(const QString& message);
-  void hideActivityHUD();
-  void endCarListDownload();
-  void addDownloadedCars(const std::vector<CarObjectPtr>& cars);
-  bool hasAccount() const;
   void showNoCarsFound();
   void deleteCarAwaitingConfirmation();
   LoadingCell* ensureLoadingCell();
@@ -120,11 +98,6 @@ class RootViewController : public TableScreen, public AddCarViewControllerDelega
   QPointer<ActivityIndicatorHUD> _activityHUD;
   CarObjectPtr _carToDelete;
   int _firstuseState = 0;
-  bool _loadingCars = false;
-
-  std::shared_ptr<ServerEvents> _events;  // the delegate of creator, uploader and transaction
-  std::shared_ptr<QMBulkCarCreator> _creator;
-  std::shared_ptr<QMBulkResponseUploader> _uploader;
-  std::shared_ptr<QMServerTransaction> _transaction;
-  std::shared_ptr<QMServerResponse> _currentResponse;
+  // Last, so that it goes first: nothing it reports reaches a list that is partly gone.
+  std::unique_ptr<CarListServerFlow> _serverFlow;
 };

@@ -3,8 +3,8 @@
 #include <QPainter>
 
 #include "platform/qt/Translations.h"
-#include "screens/kit/Controls.h"
 #include "screens/kit/Drawing.h"
+#include "screens/kit/ImageButton.h"
 #include "screens/kit/Label.h"
 
 namespace {

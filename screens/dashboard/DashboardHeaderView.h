@@ -37,7 +37,6 @@ class DashboardHeaderView : public QWidget {
   QString statusText() const;
   ImageButton* checkEngineButton() const { return _button1; }
   ImageButton* fuelEconomyButton() const { return _button2; }
-  ImageButton* batteryButton() const { return _button3; }
 
   QSize sizeHint() const override { return {320, kHeight}; }
 

@@ -21,7 +21,6 @@ class FuelEconomy {
   double mean() const { return _mean; }
   std::size_t sampleCount() const { return _samples.size(); }
   double currentSpeed() const { return _currentVSS; }
-  double currentAirFlow() const { return _currentMAF; }
 
   // Miles per US gallon at that speed and air flow (petrol at stoichiometry).
   static double milesPerGallon(double kilometresPerHour, double gramsPerSecond);

@@ -9,7 +9,7 @@
 
 #include "app/Alerts.h"
 #include "app/SettingsManager.h"
-#include "screens/dashboard/CarDashboardScreen.h"
+#include "screens/dashboard/CarDashboardViewController.h"
 #include "screens/kit/AlertView.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/WindowAlertPresenter.h"

@@ -10,8 +10,8 @@
 #include "screens/kit/ImageLayer.h"
 #include "screens/live/ChartGeometry.h"
 #include "screens/live/LineChartPainter.h"
-#include "screens/live/SensorMeasurement.h"
 #include "sensors/Sensor.h"
+#include "sensors/SensorMeasurement.h"
 
 namespace {
 

@@ -34,7 +34,6 @@ class SensorDisplayCellView : public QWidget {
   // The car refused the parameter or the adapter did not know it: "Not available" takes
   // the place of "Loading..." until a reply comes.
   void setUnavailable(bool unavailable);
-  bool isUnavailable() const { return _unavailable; }
 
   // The value text as drawn: a status text shrinks to fit its box, never cut; a value is
   // elided in the middle only when it outgrows the box.

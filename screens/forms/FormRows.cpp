@@ -2,8 +2,8 @@
 
 #include "platform/qt/Translations.h"
 #include "screens/kit/AlertView.h"
-#include "screens/kit/Controls.h"
 #include "screens/kit/Label.h"
+#include "screens/kit/TextField.h"
 #include "screens/widgets/ShortTextEntryCell.h"
 
 ShortTextEntryCell* makeFormRow(const char* identifier, const char* caption, const char* placeholder) {

@@ -1,7 +1,8 @@
 #include "screens/forms/NumberPadDoneKey.h"
 
 #include "platform/qt/Translations.h"
-#include "screens/kit/Controls.h"
+#include "screens/kit/ImageButton.h"
+#include "screens/kit/TextField.h"
 
 namespace {
 constexpr int kKeyWidth = 88;  // the number pad key's 106×53, scaled to a 44-point height

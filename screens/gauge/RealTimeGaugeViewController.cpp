@@ -15,11 +15,11 @@
 #include "screens/kit/ImageLayer.h"
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
-#include "screens/live/RecordedReplies.h"
 #include "screens/live/ScannerDisconnectedAlert.h"
-#include "screens/live/SensorMeasurement.h"
 #include "sensors/Sensor.h"
+#include "sensors/SensorMeasurement.h"
 #include "storage/CarObject.h"
+#include "storage/RecordedReplies.h"
 
 namespace {
 

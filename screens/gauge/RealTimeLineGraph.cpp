@@ -8,8 +8,8 @@
 #include "screens/kit/Drawing.h"
 #include "screens/live/ChartGeometry.h"
 #include "screens/live/LineChartPainter.h"
-#include "screens/live/SensorMeasurement.h"
 #include "sensors/Sensor.h"
+#include "sensors/SensorMeasurement.h"
 
 namespace {
 

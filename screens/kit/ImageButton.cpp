@@ -1,4 +1,4 @@
-#include "screens/kit/Controls.h"
+#include "screens/kit/ImageButton.h"
 
 #include <QPainter>
 

@@ -10,10 +10,10 @@
 #include "platform/Notifications.h"
 #include "platform/RunLoop.h"
 #include "screens/kit/Canvas.h"
-#include "screens/kit/Controls.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/Images.h"
 #include "screens/kit/Screen.h"
+#include "screens/kit/Spinner.h"
 
 namespace {
 constexpr int kBarButtonHeight = 30;

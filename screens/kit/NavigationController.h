@@ -39,7 +39,6 @@ class NavigationController : public QWidget {
   // modal: called from either side.
   void dismissModal(bool animated);
   NavigationController* presentedController() const { return _presented; }
-  NavigationController* presentingController() const { return _presenting; }
 
   // Whether a push, pop or modal slide is running.
   bool isTransitioning() const { return _transitions > 0; }
@@ -49,7 +48,6 @@ class NavigationController : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void showTop();
   void refreshBar();
   void slide(QWidget* incoming, QWidget* outgoing, int direction, bool animated, std::function<void()> done);
   QRect contentRect() const;

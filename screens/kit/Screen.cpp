@@ -25,11 +25,6 @@ void Screen::setRightBarItem(BarItem item) {
   emit navigationItemChanged();
 }
 
-void Screen::setLeftBarItemEnabled(bool enabled) {
-  _left.enabled = enabled;
-  emit navigationItemChanged();
-}
-
 void Screen::setRightBarItemEnabled(bool enabled) {
   _right.enabled = enabled;
   emit navigationItemChanged();

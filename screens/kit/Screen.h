@@ -34,7 +34,6 @@ class Screen : public QWidget {
   const BarItem& rightBarItem() const { return _right; }
   void setLeftBarItem(BarItem item);
   void setRightBarItem(BarItem item);
-  void setLeftBarItemEnabled(bool enabled);
   void setRightBarItemEnabled(bool enabled);
 
   // The stack this screen is on (none before it is pushed or after it is popped).

@@ -1,4 +1,4 @@
-#include "screens/kit/Controls.h"
+#include "screens/kit/SegmentedControl.h"
 
 #include <QPainter>
 
@@ -35,8 +35,6 @@ void SegmentedControl::setSelectedSegment(int index) {
   update();
   emit valueChanged(index);
 }
-
-QAbstractButton* SegmentedControl::segmentButton(int index) const { return _segments.value(index); }
 
 void SegmentedControl::resizeEvent(QResizeEvent*) {
   const int count = std::max(1, numberOfSegments());

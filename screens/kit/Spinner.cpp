@@ -1,4 +1,4 @@
-#include "screens/kit/Controls.h"
+#include "screens/kit/Spinner.h"
 
 #include <QPainter>
 #include <QTimer>

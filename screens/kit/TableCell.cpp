@@ -17,6 +17,8 @@ constexpr int kEditingIndent = 32;
 constexpr int kGroupRadius = 10;
 const QColor kSeparator(224, 224, 224);
 const QColor kGroupBorder(171, 171, 171);
+const QColor kHoverTint(5, 140, 245, 28);
+const QColor kFocusRing(5, 140, 245);
 
 // The round red (delete) or green (insert) control at the left of an editing row.
 class EditingControl : public QAbstractButton {
@@ -73,6 +75,7 @@ class DeleteButton : public QAbstractButton {
 TableCell::TableCell(CellStyle style, const QString& reuseIdentifier, QWidget* parent)
     : QWidget(parent), _reuseIdentifier(reuseIdentifier), _style(style), _content(new QWidget(this)) {
   _content->setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_Hover);  // repainted as the pointer comes and goes
   resize(320, 44);
   relayout();
 }
@@ -127,6 +130,12 @@ void TableCell::setHighlighted(bool highlighted) {
   if (_highlighted == highlighted) return;
   _highlighted = highlighted;
   updateLabelsHighlight();
+  update();
+}
+
+void TableCell::setFocusRing(bool shown) {
+  if (_focusRing == shown) return;
+  _focusRing = shown;
   update();
 }
 
@@ -248,6 +257,19 @@ void TableCell::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, drawing::linearGradient(area.topLeft(), area.bottomLeft(), {{0, top}, {1, bottom}}));
   } else if (_background.alpha() > 0) {
     painter.fillPath(shape, _background);
+  }
+  // A row that can be opened shows so under the pointer.
+  if (!_highlighted && _selectionStyle != SelectionStyle::None && testAttribute(Qt::WA_UnderMouse)) {
+    painter.fillPath(shape, kHoverTint);
+  }
+  if (_focusRing) {
+    painter.setPen(QPen(kFocusRing, 2));
+    QPainterPath ring = shape;
+    if (!_grouped) {
+      ring = QPainterPath();
+      ring.addRect(area.adjusted(1, 1, -1, -1));  // inside the row, clear of its neighbours
+    }
+    painter.drawPath(ring);
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
   if (_grouped) {

@@ -48,6 +48,9 @@ class TableCell : public QWidget {
   // selection style none never highlight.
   virtual void setHighlighted(bool highlighted);
   bool isHighlighted() const { return _highlighted; }
+  // The keyboard's focus ring around the row (set by the table).
+  void setFocusRing(bool shown);
+  bool hasFocusRing() const { return _focusRing; }
 
   // Opaque white by default; a transparent colour lets the table's background show.
   void setBackgroundColor(const QColor& colour);
@@ -96,6 +99,7 @@ class TableCell : public QWidget {
   SelectionStyle _selectionStyle = SelectionStyle::Blue;
   QColor _background = Qt::white;
   bool _highlighted = false;
+  bool _focusRing = false;
   bool _editing = false;
   bool _indent = true;
   EditingStyle _editingStyle = EditingStyle::None;

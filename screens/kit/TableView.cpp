@@ -1,11 +1,13 @@
 #include "screens/kit/TableView.h"
 
+#include <QKeyEvent>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QScroller>
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "platform/Log.h"
 #include "screens/kit/Animation.h"
@@ -45,7 +47,21 @@ TableView::TableView(TableStyle style, QWidget* parent) : QScrollArea(parent), _
   connect(real, &QScrollBar::valueChanged, indicator, &QScrollBar::setValue);
   connect(indicator, &QScrollBar::valueChanged, real, &QScrollBar::setValue);
   setProperty("scrollIndicator", QVariant::fromValue(static_cast<QObject*>(indicator)));
+  // A finger drags the rows directly; a mouse drag does too (its scroller sits on the
+  // table itself, since one target takes one kind of gesture).
   QScroller::grabGesture(viewport(), QScroller::TouchGesture);
+  QScroller::grabGesture(this, QScroller::LeftMouseButtonGesture);
+  // A press reaches the row at once (it highlights, and a click opens it as before);
+  // only a drag past the threshold turns into scrolling.
+  QScrollerProperties properties = QScroller::scroller(this)->scrollerProperties();
+  properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0);
+  QScroller::scroller(this)->setScrollerProperties(properties);
+  for (QScroller* scroller : {QScroller::scroller(this), QScroller::scroller(viewport())}) {
+    connect(scroller, &QScroller::stateChanged, this, [this](QScroller::State state) {
+      if (state == QScroller::Dragging) cancelPress();
+    });
+  }
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 TableView::~TableView() = default;
@@ -93,6 +109,7 @@ void TableView::adopt(TableCell* cell, IndexPath path) {
   }
   cell->setEditing(_editing, style, indent);
   cell->setHighlighted(_selected && *_selected == path);
+  cell->setFocusRing(hasFocus() && _current && *_current == path);
   cell->layoutContent();  // its texts may have changed since
   cell->show();
 }
@@ -162,6 +179,9 @@ void TableView::reloadData() {
   }
   if (_selected && (_selected->section >= numberOfSections() || _selected->row >= numberOfRows(_selected->section))) {
     _selected.reset();
+  }
+  if (_current && (_current->section >= numberOfSections() || _current->row >= numberOfRows(_current->section))) {
+    _current.reset();
   }
   retireUnused(before);
   layoutRows(false);
@@ -419,7 +439,7 @@ void TableView::wireCell(TableCell* cell) {
 }
 
 bool TableView::isSelectable(IndexPath path) {
-  if (!_source || !_allowsSelection || (_editing && !_allowsSelectionDuringEditing)) return false;
+  if (!_source || (_editing && !_allowsSelectionDuringEditing)) return false;
   return _source->willSelectRow(*this, path);
 }
 
@@ -428,6 +448,13 @@ void TableView::rowPressed(TableCell* cell) {
   if (!path || !isSelectable(*path)) return;
   _pressedCell = cell;
   cell->setHighlighted(true);
+}
+
+void TableView::cancelPress() {
+  TableCell* cell = std::exchange(_pressedCell, nullptr);
+  if (!cell) return;
+  auto path = indexPathForCell(cell);
+  cell->setHighlighted(_selected && path && *_selected == *path);
 }
 
 void TableView::rowReleased(TableCell* cell, bool inside) {
@@ -443,6 +470,79 @@ void TableView::rowReleased(TableCell* cell, bool inside) {
   }
   _selected = *path;
   _source->didSelectRow(*this, *path);
+}
+
+// --- keyboard -------------------------------------------------------------------
+
+std::optional<IndexPath> TableView::rowAfter(std::optional<IndexPath> from, int step) const {
+  std::vector<IndexPath> rows;
+  for (int s = 0; s < numberOfSections(); ++s) {
+    for (int r = 0; r < numberOfRows(s); ++r) rows.push_back({s, r});
+  }
+  if (rows.empty()) return std::nullopt;
+  if (!from) return step < 0 ? rows.back() : rows.front();
+  auto at = std::find(rows.begin(), rows.end(), *from);
+  const long index = at == rows.end() ? 0 : at - rows.begin();
+  const long last = static_cast<long>(rows.size()) - 1;
+  return rows[static_cast<std::size_t>(std::clamp(index + step, 0L, last))];
+}
+
+void TableView::setCurrentRow(IndexPath path) {
+  if (_current) {
+    if (TableCell* previous = cellForRow(*_current)) previous->setFocusRing(false);
+  }
+  _current = path;
+  if (TableCell* cell = cellForRow(path)) {
+    cell->setFocusRing(hasFocus());
+    ensureWidgetVisible(cell, 0, 0);
+  }
+}
+
+void TableView::openRow(IndexPath path) {
+  if (!isSelectable(path)) return;
+  if (_selected && *_selected != path) {
+    if (TableCell* previous = cellForRow(*_selected)) previous->setHighlighted(false);
+  }
+  _selected = path;
+  if (TableCell* cell = cellForRow(path)) cell->setHighlighted(true);
+  _source->didSelectRow(*this, path);
+}
+
+void TableView::showFocusRing(bool shown) {
+  if (!_current) return;
+  if (TableCell* cell = cellForRow(*_current)) cell->setFocusRing(shown);
+}
+
+void TableView::keyPressEvent(QKeyEvent* event) {
+  const int page = std::max(1, viewport()->height() / 44);
+  std::optional<int> step;
+  switch (event->key()) {
+    case Qt::Key_Up: step = -1; break;
+    case Qt::Key_Down: step = 1; break;
+    case Qt::Key_PageUp: step = -page; break;
+    case Qt::Key_PageDown: step = page; break;
+    case Qt::Key_Home: step = -numberOfSections() * 1000; break;
+    case Qt::Key_End: step = numberOfSections() * 1000; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (_current) openRow(*_current);
+      return event->accept();
+    default: return QScrollArea::keyPressEvent(event);
+  }
+  if (auto next = rowAfter(_current, *step)) setCurrentRow(*next);
+  event->accept();
+}
+
+void TableView::focusInEvent(QFocusEvent* event) {
+  QScrollArea::focusInEvent(event);
+  if (!_current) _current = _selected ? _selected : rowAfter(std::nullopt, 1);
+  showFocusRing(true);
+}
+
+void TableView::focusOutEvent(QFocusEvent* event) {
+  QScrollArea::focusOutEvent(event);
+  showFocusRing(false);
 }
 
 void TableView::selectRow(IndexPath path, bool) {

@@ -8,7 +8,9 @@
 //   beginUpdates(); insertRows(...); deleteRows(...); endUpdates();
 //                             one batch: the source must already give the new
 //                             counts; rows slide in and out (0.3 s)
-// Mouse wheel and kinetic touch scrolling (QScroller) come with it.
+// The rows scroll with the wheel, by dragging with the mouse or a finger (kinetic,
+// QScroller), and follow the keyboard: the arrow keys move a focus ring over the
+// rows, Return or Space opens the row under it as a click would.
 #pragma once
 
 #include <QList>
@@ -48,12 +50,14 @@ class TableView : public QScrollArea {
 
   void setEditing(bool editing, bool animated);
   bool isEditing() const { return _editing; }
-  void setAllowsSelection(bool allows) { _allowsSelection = allows; }
   void setAllowsSelectionDuringEditing(bool allows) { _allowsSelectionDuringEditing = allows; }
 
   void selectRow(IndexPath path, bool animated);
   void deselectRow(IndexPath path, bool animated);
   std::optional<IndexPath> selectedRow() const { return _selected; }
+  // The row under the keyboard's focus ring (shown while the table has the focus).
+  std::optional<IndexPath> currentRow() const { return _current; }
+  void setCurrentRow(IndexPath path);
 
   // As currently shown.
   int numberOfSections() const;
@@ -68,20 +72,19 @@ class TableView : public QScrollArea {
   // width follows the table).
   void setTableHeaderView(QWidget* view);
   void setTableFooterView(QWidget* view);
-  QWidget* tableHeaderView() const { return _tableHeader; }
-  QWidget* tableFooterView() const { return _tableFooter; }
 
   // A cell with that identifier that no row shows at the moment, or none.
   TableCell* dequeueReusableCell(const QString& identifier);
 
   void setBackgroundColor(const QColor& colour);  // transparent by default
   void scrollToRow(IndexPath path);
-  // The widget that holds the rows (its children are the cells and headers).
-  QWidget* contentWidget() const { return _content; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   struct Row {
@@ -116,7 +119,13 @@ class TableView : public QScrollArea {
   void ensureLoaded() const;
   void rowPressed(TableCell* cell);
   void rowReleased(TableCell* cell, bool inside);
+  // A press that became a drag: the row lets go without opening.
+  void cancelPress();
   void wireCell(TableCell* cell);
+  // The row `step` rows after `from` (before, when negative), across sections.
+  std::optional<IndexPath> rowAfter(std::optional<IndexPath> from, int step) const;
+  void openRow(IndexPath path);
+  void showFocusRing(bool shown);
 
   TableStyle _style;
   TableSource* _source = nullptr;
@@ -126,11 +135,11 @@ class TableView : public QScrollArea {
   QPointer<QWidget> _tableFooter;
   QList<QPointer<TableCell>> _spareCells;
   std::optional<IndexPath> _selected;
+  std::optional<IndexPath> _current;
   QPointer<TableCell> _pressedCell;
   std::vector<PendingChange> _pending;
   int _updateDepth = 0;
   bool _editing = false;
   bool _loaded = false;
-  bool _allowsSelection = true;
   bool _allowsSelectionDuringEditing = false;
 };

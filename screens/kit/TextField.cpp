@@ -1,4 +1,4 @@
-#include "screens/kit/Controls.h"
+#include "screens/kit/TextField.h"
 
 #include <QFocusEvent>
 #include <QRegularExpressionValidator>

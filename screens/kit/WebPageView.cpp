@@ -1,4 +1,4 @@
-#include "screens/kit/Controls.h"
+#include "screens/kit/WebPageView.h"
 
 #include <QFile>
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "screens/live/SensorMeasurement.h"
 #include "sensors/Sensor.h"
+#include "sensors/SensorMeasurement.h"
 
 double gaugeXForValue(double value, const QRectF& rect, double minValue, double maxValue) {
   double fraction = (minValue < 0 && maxValue > 0) ? (value - minValue) / (maxValue - minValue)

@@ -1,8 +1,8 @@
 #include "screens/settings/SwitchCellView.h"
 
-#include "screens/kit/Controls.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/Label.h"
+#include "screens/kit/ToggleSwitch.h"
 
 namespace {
 constexpr int kSwitchWidth = 94;

@@ -3,9 +3,9 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "screens/kit/Controls.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/Label.h"
+#include "screens/kit/Spinner.h"
 
 namespace {
 constexpr int kWidth = 180;

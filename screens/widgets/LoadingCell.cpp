@@ -1,9 +1,9 @@
 #include "screens/widgets/LoadingCell.h"
 
 #include "platform/qt/Translations.h"
-#include "screens/kit/Controls.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/Label.h"
+#include "screens/kit/Spinner.h"
 
 LoadingCell::LoadingCell(QWidget* parent)
     : TableCell(CellStyle::Default, QString(), parent),

@@ -1,8 +1,8 @@
 #include "screens/widgets/ShortTextEntryCell.h"
 
-#include "screens/kit/Controls.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/Label.h"
+#include "screens/kit/TextField.h"
 
 ShortTextEntryCell::ShortTextEntryCell(const QString& reuseIdentifier, QWidget* parent)
     : TableCell(CellStyle::Default, reuseIdentifier, parent), _textField(new TextField(contentView())) {

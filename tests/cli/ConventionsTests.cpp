@@ -17,21 +17,10 @@ namespace {
 
 struct Cli {
   ProgramResult operator()(const std::vector<std::string>& args, const std::string& input = "") {
-    return runProgram(cli(), args, home.root(), input);
-  }
-  // The settings file, as the user (or an older program) may have left it.
-  void writeSettings(const std::string& text) {
-    std::filesystem::create_directories(home.root() / "config" / "Drivanta");
-    std::ofstream(home.root() / "config" / "Drivanta" / "settings.json") << text;
+    return runCli(home, args, input);
   }
   TemporaryHome home;
 };
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 std::vector<std::string> commandNames(Cli& run) {
   std::vector<std::string> names;
@@ -257,7 +246,7 @@ TEST(CliConventions, OutsideTextIsShownNotObeyed) {
 
 TEST(CliConventions, ADamagedSettingsFileIsReportedOnce) {
   Cli cli;
-  cli.writeSettings("{\"QuenmarshScanToolPortNumberKey\": 35000,");
+  writeSettings(cli.home, "{\"QuenmarshScanToolPortNumberKey\": 35000,");
   auto first = cli({"config", "get", "units"});
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(first.out, "metric\n");
@@ -277,7 +266,7 @@ TEST(CliConventions, StoredSettingsAreCheckedByOneRule) {
                         Case{"35000.5", "35000.5"}}) {
     SCOPED_TRACE(c.stored);
     Cli cli;
-    cli.writeSettings("{\"QuenmarshScanToolIPAddressKey\": \"127.0.0.1\", \"QuenmarshScanToolPortNumberKey\": " + c.stored + "}");
+    writeSettings(cli.home, "{\"QuenmarshScanToolIPAddressKey\": \"127.0.0.1\", \"QuenmarshScanToolPortNumberKey\": " + c.stored + "}");
     std::string problem = "scanner.port holds " + c.shown + ", which is not valid (valid: 1-65535)";
     auto scan = cli({"scan", "--seconds", "1"});
     EXPECT_EQ(scan.status, 2);
@@ -290,7 +279,7 @@ TEST(CliConventions, StoredSettingsAreCheckedByOneRule) {
     EXPECT_EQ(cli({"pids", "--supported"}).status, 2);
   }
   Cli cli;
-  cli.writeSettings(R"({"QuenmarshScanToolConnectionKey": "bluetooth", "QuenmarshMetricPreferenceKey": "yes"})");
+  writeSettings(cli.home, R"({"QuenmarshScanToolConnectionKey": "bluetooth", "QuenmarshMetricPreferenceKey": "yes"})");
   auto serial = cli({"pids", "--supported"});
   EXPECT_NE(serial.err.find("scanner.connection holds \"bluetooth\", which is not valid (valid: wifi|serial)"),
             std::string::npos) << serial.err;

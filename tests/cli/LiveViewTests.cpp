@@ -43,12 +43,6 @@ std::vector<std::string> lastFrame(const std::string& output) {
   return lines;
 }
 
-std::size_t columnsOf(const std::string& line) {
-  std::size_t width = 0;
-  for (char c : line) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return width;
-}
-
 }  // namespace
 
 TEST(LiveView, RedrawsInPlaceAndFitsTheTerminal) {
@@ -72,7 +66,7 @@ TEST(LiveView, RedrawsInPlaceAndFitsTheTerminal) {
     EXPECT_EQ(frame[0].rfind("127.0.0.1:" + port + "  CAN 11-Bit 500Kb", 0), 0u) << frame[0];  // may be cut with "…"
     EXPECT_NE(frame[0].find("replies/s"), std::string::npos) << frame[0];
     EXPECT_NE(frame[0].find("Ctrl-C to stop"), std::string::npos) << frame[0];
-    for (const auto& line : frame) EXPECT_LE(columnsOf(line), c.columns) << line;
+    for (const auto& line : frame) EXPECT_LE(displayWidth(line), c.columns) << line;
     bool more = std::regex_match(frame.back(), std::regex("\\+[0-9]+ more"));
     EXPECT_EQ(more, c.moreLine) << frame.back();
     EXPECT_TRUE(std::any_of(frame.begin(), frame.end(), [](const std::string& line) {
@@ -108,7 +102,7 @@ TEST(LiveView, ValuesAreNeverCut) {
     auto run = runInTerminal({"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port())}, c.columns,
                              c.lines, 30s, "Engine R", 4s);
     auto frame = lastFrame(run.output);
-    for (const auto& line : frame) EXPECT_LE(columnsOf(line), c.columns) << line;
+    for (const auto& line : frame) EXPECT_LE(displayWidth(line), c.columns) << line;
     auto shows = [&](const std::string& pattern) {
       return std::any_of(frame.begin(), frame.end(),
                          [&](const std::string& line) { return std::regex_search(line, std::regex(pattern)); });

@@ -265,22 +265,3 @@ TEST(ScanCommand, TheStartUpWaitFollowsTheAdapter) {
             std::string::npos)
       << stuck->standardOutput();
 }
-
-TEST(RecordCommand, ADroppedConnectionIsAFailureThatKeepsWhatCameBefore) {
-  TemporaryHome home;
-  Elm327Simulator simulator({"--drop-after", "80"});
-  auto added = runProgram(cli(), {"cars", "add", "--name", "Logger"}, home.root());
-  ASSERT_EQ(added.status, 0) << added.err;
-  std::string carID = added.out.substr(0, 36);
-  auto result = runProgram(cli(),
-                           {"record", "--car", carID, "--host", "127.0.0.1", "--port", std::to_string(simulator.port()),
-                            "--seconds", "60", "--fast"},
-                           home.root());
-  EXPECT_EQ(result.status, 1);
-  std::smatch said;
-  ASSERT_TRUE(std::regex_search(result.err, said,
-                                std::regex("drivanta-cli: the adapter closed the connection after [0-9]+ s \\(([0-9]+) replies kept\\)\n")))
-      << result.err;
-  EXPECT_GT(std::stoul(said[1]), 0u);
-  EXPECT_NE(result.out.find("recorded " + said[1].str() + " replies"), std::string::npos) << result.out;
-}

@@ -1,25 +1,12 @@
 // drivanta-cli over a serial line, as a user with a USB or Bluetooth adapter runs it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PtySimulator.h"
 #include "tests/support/TestSupport.h"
-
-namespace {
-
-// The settings file the program reads, as the settings screen would leave it.
-void writeSettings(const TemporaryHome& home, const nlohmann::json& values) {
-  auto folder = home.root() / "config" / "Drivanta";  // XDG_CONFIG_HOME/Drivanta
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "settings.json") << values.dump();
-}
-
-}  // namespace
 
 TEST(SerialCommand, ScanShowsLiveValuesFromASerialAdapter) {
   TemporaryHome home;
@@ -89,9 +76,10 @@ TEST(SerialCommand, ProblemsWithTheLineOrTheOptionsAreSaidPlainly) {
 TEST(SerialCommand, AdaptersListsTheSerialDevicesAndMarksTheChosenOne) {
   TemporaryHome home;
   PtySimulator simulator(home.root());
-  writeSettings(home, {{"QuenmarshScanToolConnectionKey", "serial"},
-                       {"QuenmarshScanToolSerialDeviceKey", simulator.devicePath()},
-                       {"QuenmarshScanToolBaudRateKey", "auto"}});
+  writeSettings(home, nlohmann::json{{"QuenmarshScanToolConnectionKey", "serial"},
+                                     {"QuenmarshScanToolSerialDeviceKey", simulator.devicePath()},
+                                     {"QuenmarshScanToolBaudRateKey", "auto"}}
+                          .dump());
   auto json = runProgram(cli(), {"adapters", "--json"}, home.root());
   ASSERT_EQ(json.status, 0) << json.err;
   auto listing = nlohmann::json::parse(json.out);

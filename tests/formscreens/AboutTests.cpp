@@ -11,11 +11,11 @@
 #include "platform/Files.h"
 #include "screens/about/AboutViewController.h"
 #include "screens/about/HelpViewController.h"
-#include "screens/about/MailComposerScreen.h"
+#include "screens/about/MailComposerViewController.h"
 #include "screens/carlist/RootViewController.h"
-#include "screens/kit/Controls.h"
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
+#include "screens/kit/WebPageView.h"
 #include "tests/formscreens/ScreenTest.h"
 #include "tests/mail/MimeParser.h"
 #include "tests/support/ui/UiTestSupport.h"
@@ -53,12 +53,12 @@ class About : public ScreenTest {
     uitest::waitUntil([&] { return top<AboutViewController>() != nullptr; });
     return top<AboutViewController>();
   }
-  MailComposerScreen* composerAfter(const QString& button) {
+  MailComposerViewController* composerAfter(const QString& button) {
     EXPECT_TRUE(uitest::clickButton(&window(), button));
-    uitest::waitUntil([&] { return top<MailComposerScreen>() != nullptr; });
-    return top<MailComposerScreen>();
+    uitest::waitUntil([&] { return top<MailComposerViewController>() != nullptr; });
+    return top<MailComposerViewController>();
   }
-  MimeEntity parsedMessage(MailComposerScreen* composer) {
+  MimeEntity parsedMessage(MailComposerViewController* composer) {
     return parseMime(DesktopMail::mimeText(composer->message())).value_or(MimeEntity{});
   }
   void writeLog(const std::string& text) {

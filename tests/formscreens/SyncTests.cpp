@@ -7,13 +7,15 @@
 #include "screens/account/UserCredentialsViewController.h"
 #include "screens/carlist/RootViewController.h"
 #include "screens/kit/AlertView.h"
-#include "screens/kit/Controls.h"
+#include "screens/kit/ImageButton.h"
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/TableView.h"
 #include "screens/widgets/ActivityIndicatorHUD.h"
 #include "screens/widgets/LoadingCell.h"
 #include "storage/CarObjectCacheManager.h"
+#include "storage/ReplyHistory.h"
+#include "storage/UploadFile.h"
 #include "tests/formscreens/ScreenTest.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/ui/UiTestSupport.h"
@@ -141,6 +143,27 @@ TEST_F(Sync, FourFilesCountTheProgressToFourAndAreDeleted) {
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(uploadFilesOf(*car), 0u);
   EXPECT_EQ(countOf(server.requests(), isUpload), 4u);
+}
+
+// An accepted file goes as in every sync: the reply history first takes its replies as
+// uploaded (they stay exportable), then the car folder deletes it.
+TEST_F(Sync, AnAcceptedFileLeavesItsRepliesInTheReplyHistory) {
+  auto car = addCar("Kept", true);
+  auto reply = std::make_shared<ScanToolResponse>();
+  reply->setPid(0x0C);
+  reply->setData(Bytes{0x1A, 0xF8});
+  auto path = addUploadFile(*car, 1);
+  ASSERT_TRUE(writeFileAtomically(path, uploadJsonText({reply})));
+  window();
+  pressSync();
+  ASSERT_TRUE(waitForQuietSyncEnd());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::vector<HistoryReply> kept;
+  ASSERT_TRUE(ReplyHistory::defaultHistory().forEachReply(*car->carID(), std::nullopt, std::nullopt,
+                                                          [&](const HistoryReply& each) { kept.push_back(each); }));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].pid, 0x0Cu);
+  EXPECT_EQ(kept[0].data, (Bytes{0x1A, 0xF8}));
 }
 
 // Garbage, an error status or no server at all: the cars and files stay, the alert says so.

@@ -8,7 +8,7 @@
 #include "platform/qt/DesktopLinks.h"
 #include "screens/app/RatingAlert.h"
 #include "screens/kit/AlertView.h"
-#include "screens/kit/Controls.h"
+#include "screens/kit/WebPageView.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ui/UiTestSupport.h"
 

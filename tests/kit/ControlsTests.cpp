@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/Log.h"
-#include "screens/kit/Controls.h"
 #include "screens/kit/ImageLayer.h"
 #include "screens/kit/Images.h"
+#include "screens/kit/SegmentedControl.h"
+#include "screens/kit/Spinner.h"
+#include "screens/kit/TextField.h"
+#include "screens/kit/ToggleSwitch.h"
 #include "tests/support/ui/UiTestSupport.h"
 
 TEST(TextField, NumberPadTakesDigitsOnlyAndOtherKeyboardsTakeAnything) {

@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "screens/kit/Controls.h"
 #include "screens/kit/Label.h"
+#include "screens/kit/Spinner.h"
+#include "screens/kit/TextField.h"
 #include "screens/widgets/ActivityIndicatorHUD.h"
 #include "screens/widgets/GlobalAppToolbar.h"
 #include "screens/widgets/LoadingCell.h"

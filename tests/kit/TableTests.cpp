@@ -2,6 +2,7 @@
 // updates, and reloading one row repainting only that row.
 #include <QAbstractButton>
 #include <QEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -229,4 +230,63 @@ TEST(Table, AnimatedBatchEndsWithTheRowsInPlace) {
   EXPECT_EQ(table.view.rectForRow({0, 0}), QRect(0, 40, 320, 75));
   EXPECT_EQ(table.view.rectForRow({0, 1}), QRect(0, 115, 320, 75));
   EXPECT_TRUE(table.view.cellForRow({0, 1}) == saab || !saab->isVisible()) << "the deleted row's cell is gone or reused";
+}
+
+TEST(Table, ArrowKeysMoveTheFocusRingAcrossSectionsAndReturnOpensTheRow) {
+  Table table;
+  table.view.setFocus();
+  uitest::pumpEvents();
+  ASSERT_EQ(table.view.currentRow(), IndexPath({0, 0}));
+  EXPECT_TRUE(table.view.cellForRow({0, 0})->hasFocusRing());
+
+  for (int i = 0; i < 3; ++i) QTest::keyClick(&table.view, Qt::Key_Down);
+  EXPECT_EQ(table.view.currentRow(), IndexPath({1, 1})) << "the ring crosses into the next section";
+  EXPECT_FALSE(table.view.cellForRow({0, 0})->hasFocusRing());
+  EXPECT_TRUE(table.view.cellForRow({1, 1})->hasFocusRing());
+  QTest::keyClick(&table.view, Qt::Key_End);
+  EXPECT_EQ(table.view.currentRow(), IndexPath({1, 2}));
+  QTest::keyClick(&table.view, Qt::Key_Down);
+  EXPECT_EQ(table.view.currentRow(), IndexPath({1, 2})) << "the last row stays current";
+
+  QTest::keyClick(&table.view, Qt::Key_Return);
+  QTest::keyClick(&table.view, Qt::Key_Up);
+  QTest::keyClick(&table.view, Qt::Key_Space);
+  EXPECT_EQ(table.source.selected, QList<IndexPath>({{1, 2}, {1, 1}}));
+  EXPECT_TRUE(table.view.cellForRow({1, 1})->isHighlighted());
+  EXPECT_FALSE(table.view.cellForRow({1, 2})->isHighlighted());
+
+  table.view.clearFocus();
+  EXPECT_FALSE(table.view.cellForRow({1, 1})->hasFocusRing()) << "the ring shows only with the focus";
+}
+
+TEST(Table, ReturnOnARowThatCannotBeSelectedDoesNothing) {
+  Table table;
+  table.setEditing(true);  // the cars' rows cannot be selected while editing
+  table.view.setFocus();
+  uitest::pumpEvents();
+  table.view.setCurrentRow({0, 1});
+  QTest::keyClick(&table.view, Qt::Key_Return);
+  EXPECT_TRUE(table.source.selected.isEmpty());
+}
+
+TEST(Table, DraggingWithTheMouseScrollsAndSelectsNothing) {
+  Table table;
+  table.source.cars = QStringList(12, QStringLiteral("Car"));
+  table.view.reloadData();
+  uitest::pumpEvents();
+  // Through the window, as the pointer's events come: they reach the row under it.
+  QWindow* window = table.view.windowHandle();
+  QPoint at(160, 400);
+  QTest::mousePress(window, Qt::LeftButton, {}, at);
+  for (int step = 0; step < 12; ++step) {
+    at.ry() -= 25;
+    QTest::mouseMove(window, at);
+    uitest::pumpEvents(15);
+  }
+  QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+  ASSERT_TRUE(uitest::waitUntil([&] { return table.view.verticalScrollBar()->value() > 150; }));
+  EXPECT_TRUE(table.source.selected.isEmpty()) << "a drag is no click";
+  for (int row = 0; row < table.view.numberOfRows(0); ++row) {
+    EXPECT_FALSE(table.view.cellForRow({0, row})->isHighlighted()) << "row " << row << " stayed pressed";
+  }
 }

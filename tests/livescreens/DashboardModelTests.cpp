@@ -6,7 +6,7 @@
 #include "screens/dashboard/DashboardRows.h"
 #include "screens/dashboard/FuelEconomy.h"
 #include "screens/live/ChartGeometry.h"
-#include "screens/live/SensorMeasurement.h"
+#include "sensors/SensorMeasurement.h"
 #include "tests/livescreens/Replies.h"
 
 TEST(DashboardRowsTest, OneRowPerMeasurementInSupportedOrder) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/dashboard/CarDashboardScreen.h"
+#include "screens/dashboard/CarDashboardViewController.h"
 #include "tests/support/Elm327Simulator.h"
 #include "tests/support/TestSupport.h"
 

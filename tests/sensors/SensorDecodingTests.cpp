@@ -1,5 +1,6 @@
-// What the dashboard shows for a reply: the table's rows, the formulas, the sensor's values,
-// texts, ranges, labels and history, the text decoders, PID 0x01 and the trouble codes.
+// What the dashboard shows for a reply: the formulas, the sensor's values, texts, ranges,
+// labels and history, one measurement of it, the text decoders, PID 0x01, the trouble codes
+// and the JSON.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,6 +10,7 @@
 #include "sensors/Sensor.h"
 #include "sensors/SensorFormulas.h"
 #include "sensors/SensorJson.h"
+#include "sensors/SensorMeasurement.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -31,67 +33,6 @@ std::unique_ptr<Sensor> sensorWithReply(std::uint32_t pid, OptionalBytes data) {
 }
 
 }  // namespace
-
-TEST(SensorDescriptorTable, RowsNamesAndParticularRows) {
-  ASSERT_EQ(g_sensorDescriptorTable.size(), 79u);
-  for (std::size_t pid = 0; pid < g_sensorDescriptorTable.size(); ++pid) {
-    const multi_sensor_t& row = g_sensorDescriptorTable[pid];
-    EXPECT_EQ(row.pid, pid);
-    bool family = (pid >= 0x14 && pid <= 0x1B) || (pid >= 0x24 && pid <= 0x2B) || (pid >= 0x34 && pid <= 0x3B);
-    EXPECT_EQ(row.measurement2.calcFunction != nullptr, family) << pid;
-    if (!family) {
-      EXPECT_EQ(row.measurement2.description, nullptr) << pid;
-      EXPECT_EQ(row.measurement2.metricUnit, nullptr) << pid;
-      EXPECT_EQ(row.measurement2.convertFunction, nullptr) << pid;
-    }
-  }
-  EXPECT_EQ(sensorDescriptorForPID(0x4F), nullptr);
-  EXPECT_STREQ(sensorDescriptorForPID(0x4E)->measurement1.description, "Time Since Trouble Codes Cleared");
-
-  struct FamilyNames {
-    std::uint32_t pid;
-    const char *name1, *short1, *name2, *short2;
-  };
-  const FamilyNames families[] = {
-      {0x14, "Oxygen Voltage: Bank 1, Sensor 1", "OVB1S1", "Short Term Fuel Trim: Bank 1, Sensor 1", "STFB1S1"},
-      {0x17, "Oxygen Voltage: Bank 1, Sensor 4", "OVB1S4", "Short Term Fuel Trim: Bank 1, Sensor 4", "STFB1S4"},
-      {0x1A, "Oxygen Voltage: Bank 2, Sensor 3", "OVB2S3", "Short Term Fuel Trim: Bank 2, Sensor 3", "STFB2S3"},
-      {0x1B, "Oxygen Voltage: Bank 2, Sensor 4", "OVB2S4", "Short Term Fuel Trim: Bank 2, Sensor 4", "STFB2S4"},
-      {0x24, "Equivalence Ratio: O2S1", "R O2S1", "Voltage: O2S1", "V O2S1"},
-      {0x2B, "Equivalence Ratio: O2S8", "R O2S8", "Voltage: O2S8", "V O2S8"},
-      {0x34, "Equivalence Ratio: O2S1", "R O2S1", "Current: O2S1", "C O2S1"},
-      {0x3B, "Equivalence Ratio: O2S8", "R O2S8", "Current: O2S8", "C O2S8"},
-  };
-  for (const auto& family : families) {
-    const multi_sensor_t& row = g_sensorDescriptorTable[family.pid];
-    EXPECT_STREQ(row.measurement1.description, family.name1);
-    EXPECT_STREQ(row.measurement1.shortDescription, family.short1);
-    EXPECT_STREQ(row.measurement2.description, family.name2);
-    EXPECT_STREQ(row.measurement2.shortDescription, family.short2);
-  }
-
-  const auto& table = g_sensorDescriptorTable;
-  EXPECT_EQ(table[0x05].measurement1.metricUnit, kDegreesC);
-  EXPECT_EQ(table[0x05].measurement1.imperialUnit, kDegreesF);
-  EXPECT_STREQ(table[0x0F].measurement1.metricUnit, "C");
-  EXPECT_STREQ(table[0x3C].measurement1.imperialUnit, "F");
-  EXPECT_STREQ(table[0x0E].measurement1.metricUnit, "i");
-  EXPECT_STREQ(table[0x24].measurement1.metricUnit, "");
-  EXPECT_STREQ(table[0x01].measurement1.shortDescription,
-               "Includes Malfunction Indicator Lamp (MIL) status and number of DTCs.");
-  EXPECT_EQ(table[0x0A].measurement1.calcFunction, nullptr);
-  EXPECT_NE(table[0x0A].measurement1.convertFunction, nullptr);
-  EXPECT_EQ(table[0x46].measurement1.minImperialValue, -104);
-  EXPECT_EQ(table[0x46].measurement1.maxImperialValue, 355);
-  EXPECT_EQ(table[0x0F].measurement1.maxImperialValue, 419);
-  EXPECT_EQ(table[0x20].measurement1.description, nullptr);
-  EXPECT_EQ(table[0x20].measurement1.maxMetricValue, 0);
-  EXPECT_EQ(table[0x20].measurement1.maxImperialValue, 0);
-  EXPECT_EQ(table[0x40].measurement1.description, nullptr);
-  EXPECT_EQ(table[0x40].measurement1.maxMetricValue, kSensorNoRange);
-  EXPECT_EQ(table[0x03].measurement1.minMetricValue, kSensorNoRange);
-  EXPECT_EQ(table[0x0C].measurement1.maxImperialValue, kSensorNoRange);
-}
 
 // The values the formulas and converters give, with the constants as written (0.7812 for the
 // fuel trims but 0.78125 for the EGR error, 0.0000305 and 0.000122 for the equivalence sensors).
@@ -142,7 +83,7 @@ TEST(SensorFormulas, ValuesOfTheFormulasAndConverters) {
     float shown = c.converter ? c.converter(*value) : *value;
     EXPECT_FLOAT_EQ(shown, c.expected) << c.what;
   }
-  // The written constants, not their exact fractions.
+  // With the rounded constants these miss the round numbers of the exact fractions.
   EXPECT_NE(*calcFuelTrimPercentage(Bytes{0x00}.data(), 1), -100.0f);
   EXPECT_NE(*calcEquivalenceRatio(Bytes{0x80, 0x00}.data(), 2), 1.0f);
   EXPECT_NE(*calcEquivalenceVoltage(Bytes{0, 0, 0x80, 0x00}.data(), 4), 4.0f);
@@ -500,4 +441,48 @@ TEST(SensorJson, MeasurementsOfOtherRepliesAreEmpty) {
   nlohmann::ordered_json object;
   addMonitorStatusJson(object, *serviceOneReply(0x05, Bytes{0x83, 0, 0, 0}));
   EXPECT_TRUE(object.is_null());
+}
+
+// One measurement as the rows, the gauge and the JSON read it: measurement 2 only of a
+// multi-value sensor, a text for a text-valued PID, the unit system's bounds.
+TEST(SensorMeasurement, EachMeasurementInEachUnitSystem) {
+  auto coolant = sensorWithReply(0x05, Bytes{0x7B});
+  auto oxygen = sensorWithReply(0x14, Bytes{0x9C, 0x47});
+  auto fuelSystem = sensorWithReply(0x03, Bytes{0x02});
+  struct Case {
+    const char* what;
+    SensorMeasurement measurement;
+    std::string name;
+    SensorValue reading;
+    std::string text;
+    OptionalText unit;
+    std::int32_t min, max;
+  };
+  const Case cases[] = {
+      {"coolant", {*coolant, false, true}, "Engine Coolant Temperature", 83.0f, "83", kDegreesC, -40, 215},
+      {"coolant imperial", {*coolant, false, false}, "Engine Coolant Temperature", 181.4f, "181", kDegreesF, -40, 419},
+      {"a single value has no measurement 2", {*coolant, true, true}, "Engine Coolant Temperature", 83.0f, "83",
+       kDegreesC, -40, 215},
+      {"oxygen sensor's fuel trim", {*oxygen, true, true}, "Short Term Fuel Trim: Bank 1, Sensor 1", -44.5284f, "-44",
+       "%", 0, 100},
+      {"fuel system", {*fuelSystem, false, true}, "Fuel System Status", std::string("Closed Loop"), "Closed Loop",
+       std::nullopt, kSensorNoRange, kSensorNoRange},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.measurement.hasReply()) << c.what;
+    EXPECT_EQ(c.measurement.name(), c.name) << c.what;
+    EXPECT_EQ(c.measurement.reading(), c.reading) << c.what;
+    EXPECT_EQ(c.measurement.valueText(), c.text) << c.what;
+    EXPECT_EQ(c.measurement.unitText(), c.unit) << c.what;
+    EXPECT_EQ(c.measurement.minBound(), c.min) << c.what;
+    EXPECT_EQ(c.measurement.maxBound(), c.max) << c.what;
+    EXPECT_EQ(c.measurement.hasRange(), c.min != kSensorNoRange) << c.what;
+  }
+  EXPECT_EQ(SensorMeasurement(*fuelSystem, false, true).value(), 0.0f) << "a text is no number";
+
+  auto rpm = Sensor::sensorForPID(0x0C);
+  SensorMeasurement unanswered(*rpm, false, true);
+  EXPECT_FALSE(unanswered.hasReply());
+  EXPECT_FALSE(hasValue(unanswered.reading()));
+  EXPECT_EQ(unanswered.value(), 0.0f);
 }

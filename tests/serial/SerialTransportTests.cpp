@@ -179,8 +179,9 @@ TEST(SerialTransport, TheSettingsChooseTheConnectionAndWifiStaysTheDefault) {
   EXPECT_EQ(serial.serialDevice, simulator.devicePath());
   EXPECT_EQ(serial.baudRate, kSerialBaudRateAuto);
 
-  auto tool = elm327ScanToolFromSettings();
+  auto tool = ScanTool::scanToolForDeviceType(kScanToolDeviceTypeELM327);
   ASSERT_EQ(tool->scanToolDeviceType(), kScanToolDeviceTypeELM327);
+  connectScanTool(static_cast<WifiScanTool&>(*tool), serial);  // as the dashboard connects its tool
   tool->setPacing(fastPacing());
   auto delegate = std::make_shared<RecordingDelegate>();
   tool->setDelegate(delegate);

@@ -4,7 +4,6 @@
 #include "app/BuiltInServer.h"
 
 #include "app/SettingsManager.h"
-#include "platform/Files.h"
 #include "server/QMServerRequest.h"
 #include "server/QMServerTransaction.h"
 #include "tests/server/ServerTestFixture.h"
@@ -74,9 +73,8 @@ TEST_F(RequestTest, CarCreationDeletionAndUploadRequests) {
 
   // Bytes that JSON writers would change (escapes, raw UTF-8, no final newline) go unchanged.
   std::string file = "[{\"scanTool\":\"\\u00e9\xC3\xA9\",\"n\":1.5e-7}]\r\n\x01";
-  auto path = addUploadFile(*first, file);
   QMServerRequest upload(kTestUser, kTestPassword);
-  ASSERT_TRUE(upload.setRequestUploadScanToolResponsesAtPathForCar(path, *first->carID()));
+  upload.setRequestUploadScanToolResponsesForCar(Bytes(file.begin(), file.end()), *first->carID());
   ASSERT_NE(send(upload), nullptr);
   auto sent = server.requests().at(0);
   EXPECT_EQ(sent.method, "POST");
@@ -84,9 +82,6 @@ TEST_F(RequestTest, CarCreationDeletionAndUploadRequests) {
   EXPECT_EQ(sent.header("Content-Type"), "application/json");
   EXPECT_TRUE(sent.header("Authorization").has_value());
   EXPECT_EQ(sent.body, file);
-
-  QMServerRequest missing(kTestUser, kTestPassword);
-  EXPECT_FALSE(missing.setRequestUploadScanToolResponsesAtPathForCar(carFolder(*first) / "gone.json", *first->carID()));
 }
 
 TEST_F(RequestTest, BaseURLComesFromTheSettingsOrTheBuiltInDefault) {

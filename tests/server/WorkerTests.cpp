@@ -354,6 +354,26 @@ TEST_F(WorkerTest, DamagedUploadFilesAreSetAsideOnceAndNeverSent) {
   EXPECT_EQ(server.requestCount(), 2u);
 }
 
+// A file beyond what is read ahead waits for its turn and goes unchanged; the files after
+// it are still judged ahead.
+TEST_F(WorkerTest, AFileBeyondWhatIsReadAheadIsReadInItsTurn) {
+  auto car = addCar("Golf", true);
+  const std::string small = uploadText(1);
+  const std::string large = uploadText(2, QMBulkResponseUploader::kBytesJudgedAhead / (small.size() - 2) + 1);
+  ASSERT_GT(large.size(), QMBulkResponseUploader::kBytesJudgedAhead);
+  addUploadFile(*car, small);
+  addUploadFile(*car, large);
+  addUploadFile(*car, "[1,2,3]");
+  auto d = upload({car});
+  EXPECT_EQ(d->steps,
+            (Steps{"start", "setAside Golf", "startCar Golf 2", "accepted Golf", "accepted Golf", "finishCar Golf", "finish"}));
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].body, small);
+  EXPECT_TRUE(requests[1].body == large) << "the large file, unchanged";
+  EXPECT_EQ(jsonFiles(*car), 0u);
+}
+
 TEST_F(WorkerTest, CreatorSendsBothCarsInOneRequest) {
   auto first = addCar("Golf", false);
   auto second = addCar("Polo", false);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/Files.h"
 #include "storage/UploadFile.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -130,4 +132,39 @@ TEST(UploadFile, NamesAreUtcWithASuffixForLaterAttemptsInTheSameSecond) {
   EXPECT_EQ(uploadFileName(1275395696, 1), "SerializedScanToolResponses-2010-06-01 12:34:56 +0000.json");
   EXPECT_EQ(uploadFileName(1275395696, 2), "SerializedScanToolResponses-2010-06-01 12:34:56 +0000-2.json");
   EXPECT_EQ(uploadFileName(1275395696, 17), "SerializedScanToolResponses-2010-06-01 12:34:56 +0000-17.json");
+}
+
+// The uploader's one read of a file: what it sends is the file as it is, and only a list
+// of replies; a file that cannot be read gives nothing to send.
+TEST(UploadFile, ReadForSendingGivesTheBytesOfAListOfRepliesOnly) {
+  using Verdict = UploadFileForSending::Verdict;
+  TemporaryHome home;
+  const std::string replies = uploadJsonText({std::make_shared<ScanToolResponse>()});
+  const struct {
+    const char* label;
+    std::optional<std::string> text;  // none: no file
+    Verdict verdict;
+  } cases[] = {
+      {"replies", replies, Verdict::Replies},
+      {"empty list", std::string("[]"), Verdict::Replies},
+      {"cut short", replies.substr(0, replies.size() / 2), Verdict::NotReplies},
+      {"foreign list", std::string("[1,2,3]"), Verdict::NotReplies},
+      {"missing", std::nullopt, Verdict::Unreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto path = home.root() / (std::string(c.label) + ".json");
+    if (c.text) {
+      ASSERT_TRUE(writeFileAtomically(path, *c.text));
+    }
+    auto read = readUploadFileForSending(path);
+    EXPECT_EQ(read.verdict, c.verdict);
+    EXPECT_EQ(read.bytes, c.verdict == Verdict::Replies ? Bytes(c.text->begin(), c.text->end()) : Bytes{});
+  }
+
+  // Longer than any upload file: judged by its size (a sparse file, never read).
+  auto huge = home.root() / "huge.json";
+  ASSERT_TRUE(writeFileAtomically(huge, std::string("[")));
+  std::filesystem::resize_file(huge, kUploadFileBounds.maxBytes + 1);
+  EXPECT_EQ(readUploadFileForSending(huge).verdict, Verdict::NotReplies);
 }

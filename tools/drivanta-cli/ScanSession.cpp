@@ -173,7 +173,9 @@ void ScanSession::run(double seconds, const std::function<void()>& everyHalfSeco
   RunLoop& loop = mainRunLoop();
   _tool->startScan();
   while (!_ended) {
-    loop.runUntil([&] { return _ended || (_finishRequested && !cancelled); }, std::chrono::milliseconds(50));
+    // A stop signal only sets a flag: it is seen within a quarter second, which also
+    // keeps the half-second ticks on time without waking the thread more often.
+    loop.runUntil([&] { return _ended || (_finishRequested && !cancelled); }, std::chrono::milliseconds(250));
     bool timeUp = seconds > 0 && Clock::now() - start >= limit;
     if (!cancelled && (_finishRequested || timeUp || stopRequested())) {
       _timeRanOut = timeUp && !_finishRequested && !stopRequested();

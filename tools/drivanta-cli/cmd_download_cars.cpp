@@ -4,6 +4,7 @@
 
 #include "app/SettingsManager.h"
 #include "platform/VisibleText.h"
+#include "server/CarListReply.h"
 #include "server/QMServerTransaction.h"
 #include "server/ServerFailure.h"
 #include "tools/drivanta-cli/CliSupport.h"
@@ -15,52 +16,40 @@ class CarListWatcher : public QMServerTransactionDelegate {
  public:
   bool done = false;
   std::shared_ptr<QMServerResponse> response;
-  std::optional<ServerFailure> failure;
+  std::optional<ServerFailure> unreachable;
   void transactionDidFinishResponse(QMServerTransaction&, const std::shared_ptr<QMServerResponse>& r) override {
     response = r;
-    if (r) failure = failureForStatus(r->statusCode());
     done = true;
   }
   void transactionDidFailWithError(QMServerTransaction&, const PlatformError& e) override {
-    failure = ServerFailure::fromError(e);
+    unreachable = ServerFailure::fromError(e);
     done = true;
   }
 };
 
-std::string textMember(const nlohmann::json& car, const char* name) {
-  auto found = car.find(name);
-  return found != car.end() && found->is_string() ? found->get<std::string>() : "";
-}
-
-int printCars(const std::shared_ptr<QMServerResponse>& response, const std::optional<ServerFailure>& failure, bool json) {
-  const nlohmann::json* reply = response && response->jsonObject() ? &*response->jsonObject() : nullptr;
-  if (reply && reply->is_object() && reply->contains("error")) {
-    const auto& error = (*reply)["error"];
-    return cli::fail(error.is_string() ? error.get<std::string>() : error.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 1);
+int printCars(const CarListReply& reply, bool json) {
+  switch (reply.outcome) {
+    case CarListReply::Outcome::ServerError: return cli::fail(reply.serverError, 1);
+    case CarListReply::Outcome::Refused: return cli::fail(ServerFailure::refused(reply.statusCode).message("the car list"), 1);
+    case CarListReply::Outcome::NoCars: return cli::fail("Error while retrieving cars for your account", 1);
+    case CarListReply::Outcome::Cars: break;
   }
-  if (failure) return cli::fail(failure->message("the car list"), 1);
-  nlohmann::ordered_json shown = nlohmann::ordered_json::array();
-  if (reply && reply->is_object() && reply->contains("cars") && (*reply)["cars"].is_object()) {
-    const auto& list = (*reply)["cars"];
-    if (list.contains("car") && list["car"].is_array()) {
-      for (const auto& car : list["car"]) {
-        if (!car.is_object()) continue;
-        shown.push_back({{"name", textMember(car, "name")},
-                         {"year", textMember(car, "year")},
-                         {"make", textMember(car, "make")},
-                         {"model", textMember(car, "model")}});
-      }
-    }
-  }
-  if (shown.empty()) return cli::fail("Error while retrieving cars for your account", 1);
   if (json) {
+    nlohmann::ordered_json shown = nlohmann::ordered_json::array();
+    for (const auto& car : reply.cars) {
+      shown.push_back({{"name", car.name.value_or("")},
+                       {"year", car.year.value_or("")},
+                       {"make", car.make.value_or("")},
+                       {"model", car.model.value_or("")}});
+    }
     std::printf("%s\n", cli::jsonText(shown).c_str());
     return 0;
   }
   // The server's texts are shown, never obeyed by the terminal: one car, one line.
-  for (const auto& car : shown) {
-    auto field = [&car](const char* name) { return visibleText(car[name].get<std::string>()); };
-    std::printf("%s\t%s\t%s\t%s\n", field("name").c_str(), field("year").c_str(), field("make").c_str(), field("model").c_str());
+  for (const auto& car : reply.cars) {
+    auto field = [](const OptionalText& text) { return visibleText(text.value_or("")); };
+    std::printf("%s\t%s\t%s\t%s\n", field(car.name).c_str(), field(car.year).c_str(), field(car.make).c_str(),
+                field(car.model).c_str());
   }
   return 0;
 }
@@ -83,7 +72,8 @@ int downloadCars(const std::vector<std::string>& args) {
                       stopped = watcher->done = true;
                     });
   if (stopped) return cli::interrupted();
-  return printCars(watcher->response, watcher->failure, options.flag("--json"));
+  if (watcher->unreachable) return cli::fail(watcher->unreachable->message("the car list"), 1);
+  return printCars(readCarListReply(watcher->response.get()), options.flag("--json"));
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // drivanta-cli record: a headless data logger. Scans an adapter and keeps every reply
-// for the car exactly as the dashboard does, until the time is up or it is told to stop.
+// for the car as the live screens do (storage/RecordedReplies.h), until the time is up or
+// it is told to stop.
 #include <chrono>
 #include <cstdio>
 
 #include "app/DrivantaAppDelegate.h"
 #include "storage/CarFolder.h"
 #include "storage/CarObjectCacheManager.h"
-#include "storage/ScanToolResponseCacheManager.h"
+#include "storage/RecordedReplies.h"
 #include "tools/drivanta-cli/CarChoice.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ScanSession.h"
@@ -36,11 +37,8 @@ class RecordingDelegate : public ScanToolDelegate {
   void scanToolDidDisconnect(ScanTool&) override { stop("the adapter closed the connection"); }
   void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>& responses) override {
     if (!responses) return;
-    for (const auto& response : *responses) {
-      ScanToolResponseCacheManager::defaultCacheManager().addScanToolResponseForCar(response, _car->carID());
-      ++recorded;
-    }
-    _car->setSynchronized(false);
+    recordResponsesForCar(*responses, _car);
+    recorded += responses->size();
   }
   // The last event of a scan: every reply it produced has been handed over before it.
   void scanDidCancel(ScanTool&) override { session->scanEnded(); }
