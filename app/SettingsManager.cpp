@@ -67,6 +67,13 @@ void SettingsManager::setServerURL(const std::optional<std::string>& url) {
   writeText(__PRETTY_FUNCTION__, __LINE__, kServerURLKey, url);
 }
 
+std::optional<std::string> SettingsManager::serverCAFile() const {
+  return KeyValueStore::standard()->stringValue(kServerCAFileKey);
+}
+void SettingsManager::setServerCAFile(const std::optional<std::string>& path) {
+  writeText(__PRETTY_FUNCTION__, __LINE__, kServerCAFileKey, path);
+}
+
 std::optional<std::string> SettingsManager::username() const { return KeyValueStore::standard()->stringValue(kUsernameKey); }
 void SettingsManager::setUsername(const std::optional<std::string>& name) {
   writeText(__PRETTY_FUNCTION__, __LINE__, kUsernameKey, name);

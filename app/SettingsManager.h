@@ -24,6 +24,10 @@ class SettingsManager {
   void setScanToolIPAddress(const std::optional<std::string>& address);
   std::optional<std::string> serverURL() const;
   void setServerURL(const std::optional<std::string>& url);
+  // A certificate file (PEM: a CA or a self-signed server certificate) trusted for the
+  // server in addition to the system's trust store; none for the system's alone.
+  std::optional<std::string> serverCAFile() const;
+  void setServerCAFile(const std::optional<std::string>& path);
   std::optional<std::string> username() const;
   void setUsername(const std::optional<std::string>& name);
   std::optional<std::string> password() const;
@@ -73,6 +77,7 @@ inline constexpr const char* kDebugLoggingEnabledKey = "QuenmarshDebugLoggingEna
 inline constexpr const char* kScanToolPortNumberKey = "QuenmarshScanToolPortNumberKey";
 inline constexpr const char* kScanToolIPAddressKey = "QuenmarshScanToolIPAddressKey";
 inline constexpr const char* kServerURLKey = "QuenmarshServerURLKey";
+inline constexpr const char* kServerCAFileKey = "DrivantaServerCAFileKey";
 inline constexpr const char* kUsernameKey = "QuenmarshUsernameKey";
 inline constexpr const char* kPasswordKey = "QuenmarshPasswordKey";
 inline constexpr const char* kPreviouslyRunKey = "QuenmarshPreviouslyRunKey";

@@ -1,6 +1,8 @@
 #include "server/HttpsClient.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "server/ServerAddress.h"
 #include "server/ServerDeadlines.h"
 
 namespace {
@@ -55,6 +58,7 @@ struct Attempt {
   bool redirect = false;
   bool bodyTooLarge = false;
   std::size_t bodyBytes = 0;
+  OptionalText serverCAFile;  // trusted besides the system's certificates
 };
 
 std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* context) {
@@ -108,6 +112,18 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // At least 1: 0 would mean "no limit" to libcurl.
 long curlMilliseconds(milliseconds limit) { return static_cast<long>(std::max<milliseconds::rep>(limit.count(), 1)); }
 
+// Adds the configured server certificate file to the trust store libcurl has loaded
+// (the system's, or SSL_CERT_FILE's): trusted in addition, never instead.
+CURLcode addServerCAFile(CURL*, void* sslContext, void* file) {
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+  const char* path = static_cast<const std::string*>(file)->c_str();
+  if (!store || X509_STORE_load_file(store, path) != 1) {
+    LOG_ERROR("The server certificate file %s cannot be read as PEM certificates", path);
+    return CURLE_SSL_CACERT_BADFILE;
+  }
+  return CURLE_OK;
+}
+
 struct CurlHandle {
   CURL* handle = curl_easy_init();
   curl_slist* headers = nullptr;
@@ -132,6 +148,10 @@ std::optional<PlatformError> sendOnce(const HttpRequest& request, Attempt& attem
   // Debian's libcurl does not read SSL_CERT_FILE itself.
   const char* trustStore = std::getenv("SSL_CERT_FILE");
   if (trustStore && *trustStore) curl_easy_setopt(h, CURLOPT_CAINFO, trustStore);
+  if (attempt.serverCAFile) {
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, addServerCAFile);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &*attempt.serverCAFile);
+  }
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, curlMilliseconds(attempt.connectLimit));
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, curlMilliseconds(attempt.totalLimit));
@@ -239,6 +259,7 @@ std::optional<PlatformError> performHttpsExchange(const HttpRequest& request, Ht
     attempt.url = current.url();
     attempt.connectLimit = std::min(deadlines.connect, left);
     attempt.totalLimit = left;
+    attempt.serverCAFile = serveraddress::configuredServerCAFile();
     std::string location;
     if (auto error = sendOnce(current, attempt, location)) return error;
     if (!attempt.redirect) return std::nullopt;

@@ -1,5 +1,6 @@
 // The HTTPS client on libcurl: one exchange at a time, https only, peer and host
-// verified, the trust store from SSL_CERT_FILE when it is set, redirects followed
+// verified, the trust store from SSL_CERT_FILE when it is set (and the settings'
+// server certificate file in addition, serveraddress::configuredServerCAFile), redirects followed
 // by hand so that each new request is reported, and nothing cached. Every exchange
 // has a connect time-out and a total deadline (ServerDeadlines), and a request with
 // a body or credentials never follows a redirect to another origin.

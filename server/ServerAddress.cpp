@@ -25,4 +25,9 @@ std::string configuredServerURL() {
   return stored && !stored->empty() ? *stored : builtInAPIBaseURL();
 }
 
+OptionalText configuredServerCAFile() {
+  OptionalText stored = SettingsManager::defaultManager().serverCAFile();
+  return stored && !stored->empty() ? stored : std::nullopt;
+}
+
 }  // namespace serveraddress

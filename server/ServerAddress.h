@@ -14,5 +14,7 @@ namespace serveraddress {
 void setOneOffServerURL(const OptionalText& url);
 // The one-off URL when there is one, else the settings' server URL, else the built-in one.
 std::string configuredServerURL();
+// The settings' extra trusted certificate file for the server, when one is set.
+OptionalText configuredServerCAFile();
 
 }  // namespace serveraddress

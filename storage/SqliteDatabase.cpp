@@ -41,6 +41,12 @@ Bytes Statement::columnBlob(int index) const {
   return bytes ? Bytes(bytes, bytes + length) : Bytes();
 }
 
+std::string Statement::columnText(int index) const {
+  const auto* text = sqlite3_column_text(_statement.get(), index);
+  const auto length = static_cast<std::size_t>(sqlite3_column_bytes(_statement.get(), index));
+  return text ? std::string(reinterpret_cast<const char*>(text), length) : std::string();
+}
+
 Database::Database(const std::filesystem::path& path) {
   // Made private first: SQLite gives its -wal and -shm files the same mode.
   int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -73,6 +79,35 @@ int Database::userVersion() {
   Statement query = prepare("PRAGMA user_version");
   if (!query.isValid() || query.step() != SQLITE_ROW) return -1;
   return static_cast<int>(query.columnInteger(0));
+}
+
+std::int64_t Database::changes() const { return _db ? sqlite3_changes64(_db.get()) : 0; }
+std::int64_t Database::lastInsertRowId() const { return _db ? sqlite3_last_insert_rowid(_db.get()) : 0; }
+
+bool Database::backupTo(const std::filesystem::path& path, std::string& error) {
+  if (!_db) {
+    error = errorMessage();
+    return false;
+  }
+  Database target(path);
+  if (!target.isOpen()) {
+    error = target.errorMessage();
+    return false;
+  }
+  sqlite3_backup* backup = sqlite3_backup_init(target._db.get(), "main", _db.get(), "main");
+  if (!backup) {
+    error = target.errorMessage();
+    return false;
+  }
+  // Whole steps of pages, so that writers between steps wait only briefly.
+  int result = SQLITE_OK;
+  while (result == SQLITE_OK || result == SQLITE_BUSY || result == SQLITE_LOCKED) {
+    result = sqlite3_backup_step(backup, 256);
+    if (result == SQLITE_BUSY || result == SQLITE_LOCKED) sqlite3_sleep(20);
+  }
+  sqlite3_backup_finish(backup);
+  if (result != SQLITE_DONE) error = sqlite3_errstr(result);
+  return result == SQLITE_DONE;
 }
 
 }  // namespace sqlite

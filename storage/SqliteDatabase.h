@@ -35,6 +35,7 @@ class Statement {
   double columnDouble(int index) const;
   std::int64_t columnInteger(int index) const;
   Bytes columnBlob(int index) const;
+  std::string columnText(int index) const;
 
  private:
   friend class Database;
@@ -57,6 +58,11 @@ class Database {
   Statement prepare(const char* sql);
   std::string errorMessage() const;
   int userVersion();
+  // Rows changed by the last statement, and the row id it inserted last.
+  std::int64_t changes() const;
+  std::int64_t lastInsertRowId() const;
+  // An online copy of the whole database into a new file (mode 0600); true when complete.
+  bool backupTo(const std::filesystem::path& path, std::string& error);
 
  private:
   struct Close {

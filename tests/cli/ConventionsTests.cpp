@@ -97,12 +97,12 @@ TEST(CliConventions, ConfigRoundTripAndRefusals) {
             "scanner.address not set\nscanner.port not set\nscanner.fast off\nscanner.connection wifi\n"
             "scanner.device not set\nscanner.baud 38400\nunits metric\nunits.metric-economy l/100km\n"
             "units.imperial-economy us-gallons\ndashboard.all-parameters off\nlocation off\ndebug-logging off\n"
-            "history.days 365\nserver not set\naccount.user not set\naccount.password not set\n");
+            "history.days 365\nserver not set\nserver.ca not set\naccount.user not set\naccount.password not set\n");
   for (const std::vector<std::string>& set :
        {std::vector<std::string>{"scanner.address", "127.0.0.1"}, {"scanner.port", "35001"}, {"units", "imperial"},
         {"units.imperial-economy", "imperial-gallons"}, {"dashboard.all-parameters", "on"},
         {"location", "on"}, {"history.days", "30"}, {"server", "https://127.0.0.1:8443/api"},
-        {"account.user", "pat"}}) {
+        {"server.ca", "/etc/drivanta/cert.pem"}, {"account.user", "pat"}}) {
     auto result = cli({"config", "set", set[0], set[1]});
     EXPECT_EQ(result.status, 0) << set[0] << ": " << result.err;
   }
@@ -112,7 +112,7 @@ TEST(CliConventions, ConfigRoundTripAndRefusals) {
                              "dashboard.all-parameters on\nlocation on\n"),
             std::string::npos)
       << changed.out;
-  EXPECT_NE(changed.out.find("history.days 30\nserver https://127.0.0.1:8443/api\naccount.user pat\n"),
+  EXPECT_NE(changed.out.find("history.days 30\nserver https://127.0.0.1:8443/api\nserver.ca /etc/drivanta/cert.pem\naccount.user pat\n"),
             std::string::npos)
       << changed.out;
   // The units reach the other commands; a flag overrides them for one run.

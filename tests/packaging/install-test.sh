@@ -14,14 +14,17 @@ for file in bin/drivanta bin/drivanta-cli bin/elm327-sim share/applications/driv
             share/icons/hicolor/scalable/apps/drivanta.svg share/icons/hicolor/48x48/apps/drivanta.png \
             share/man/man1/drivanta-cli.1 share/drivanta/QuenmarshTroubleCodeDB.db \
             share/drivanta/translations/drivanta_en.qm share/drivanta/images/AppBackground@2x.png \
-            share/drivanta/profiles/can11-500k.json; do
+            share/drivanta/profiles/can11-500k.json sbin/drivanta-server share/man/man8/drivanta-server.8 \
+            lib/systemd/system/drivanta-server.service; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 [ ! -e "$prefix/share/drivanta/cmake_install.cmake" ] || fail "build files installed with the resources"
 if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate "$prefix/share/applications/drivanta.desktop" || fail "desktop entry"
 fi
-man -l "$prefix/share/man/man1/drivanta-cli.1" >/dev/null 2>&1 || [ "$(command -v man)" = "" ] || fail "man page"
+for page in man1/drivanta-cli.1 man8/drivanta-server.8; do
+  man -l "$prefix/share/man/$page" >/dev/null 2>&1 || [ "$(command -v man)" = "" ] || fail "man page $page"
+done
 
 # The installed window starts and paints with the installed resources: no error.
 run_installed() {

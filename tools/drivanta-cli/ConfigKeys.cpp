@@ -151,6 +151,9 @@ std::vector<ConfigKey> makeKeys() {
                            std::to_string(kDefaultReplyHistoryDays)));
   keys.push_back(textKey("server", kServerURLKey, "an https URL",
                          [](const std::string& text) { return isHttpsURL(text) && plainText(text); }));
+  // A certificate file trusted for the server besides the system's (a self-hosted server's own).
+  keys.push_back(textKey("server.ca", kServerCAFileKey, "the absolute path of a PEM certificate file",
+                         [](const std::string& text) { return plainText(text) && text.front() == '/'; }));
   keys.push_back(textKey("account.user", kUsernameKey, "a user name", [](const std::string& text) { return !text.empty(); }));
   // The password is never shown and is only set through "account set", which reads it from the terminal.
   keys.push_back({"account.password", "set with drivanta-cli account set --user U",

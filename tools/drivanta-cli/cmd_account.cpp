@@ -1,6 +1,5 @@
 // drivanta-cli account: store the account the server commands use, or create one
 // on the server. The password is never taken from the command line.
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <memory>
 
 #include "app/SettingsManager.h"
+#include "platform/PasswordPrompt.h"
 #include "platform/VisibleText.h"
 #include "server/QMServerTransaction.h"
 #include "server/ServerFailure.h"
@@ -15,30 +15,6 @@
 #include "tools/drivanta-cli/ServerOption.h"
 
 namespace {
-
-// One line from the terminal without echo, or from standard input when it is not
-// a terminal; the line end is dropped. None at end of input.
-std::optional<std::string> readPassword(const char* prompt) {
-  bool terminal = ::isatty(STDIN_FILENO) == 1;
-  termios saved{};
-  if (terminal) {
-    std::fprintf(stderr, "%s", prompt);
-    std::fflush(stderr);
-    ::tcgetattr(STDIN_FILENO, &saved);
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-  }
-  std::string line;
-  bool got = static_cast<bool>(std::getline(std::cin, line));
-  if (terminal) {
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    std::fprintf(stderr, "\n");
-  }
-  if (!got) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
 
 std::optional<std::string> askForPassword(bool confirm, std::string& problem) {
   auto password = readPassword("Password: ");

@@ -1,0 +1,211 @@
+#include "tests/syncserver/SyncServerFixture.h"
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "app/SettingsManager.h"
+#include "platform/Base64.h"
+#include "platform/Files.h"
+#include "scantool/ScanToolResponse.h"
+#include "server/ServerAddress.h"
+#include "storage/CarObjectCacheManager.h"
+#include "storage/ScanToolResponseCacheManager.h"
+#include "storage/SqliteDatabase.h"
+
+void PrintTo(const TableRows& rows, std::ostream* out) {
+  *out << "users " << rows.users << ", cars " << rows.cars << ", car ids " << rows.carIDs << ", uploads "
+       << rows.uploads << ", replies " << rows.replies << ", measurements " << rows.measurements;
+}
+
+namespace {
+
+std::optional<std::string> takeEnvironment(const char* name) {
+  std::optional<std::string> before;
+  if (const char* value = std::getenv(name)) before = value;
+  ::unsetenv(name);
+  return before;
+}
+
+void putBackEnvironment(const char* name, const std::optional<std::string>& value) {
+  if (value) ::setenv(name, value->c_str(), 1);
+}
+
+}  // namespace
+
+SyncServerTest::SyncServerTest() {
+  // The programs must never reach the user's keyring, and the server's certificate is
+  // trusted through server.ca alone.
+  _bus = takeEnvironment("DBUS_SESSION_BUS_ADDRESS");
+  _certFile = takeEnvironment("SSL_CERT_FILE");
+  serveraddress::setOneOffServerURL(std::nullopt);
+  CarObjectCacheManager::defaultCacheManager().resetForTesting();
+  ScanToolResponseCacheManager::defaultCacheManager().resetForTesting();
+  data = home.root() / "server";
+  certificate = data / "cert.pem";
+  auto made = server({"make-certificate", "--data", data.string(), "127.0.0.1"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  fingerprintLine = made.out;
+  SettingsManager::defaultManager().setServerCAFile(certificate.string());
+  start();
+}
+
+SyncServerTest::~SyncServerTest() {
+  stopCleanly();
+  CarObjectCacheManager::defaultCacheManager().resetForTesting();
+  ScanToolResponseCacheManager::defaultCacheManager().resetForTesting();
+  putBackEnvironment("DBUS_SESSION_BUS_ADDRESS", _bus);
+  putBackEnvironment("SSL_CERT_FILE", _certFile);
+}
+
+void SyncServerTest::stopCleanly() {
+  // Also what a sanitizer build's server says with its exit status.
+  if (auto status = stop()) {
+    EXPECT_EQ(*status, 0) << serverLog();
+  }
+}
+
+void SyncServerTest::start(const std::vector<std::string>& extra) {
+  stopCleanly();
+  std::vector<std::string> args{"--data", data.string(), "--listen", "127.0.0.1:0"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  _process = std::make_unique<ChildProcess>(DRIVANTA_SERVER_PROGRAM, args, home.root());
+  ++_runs;
+  const std::string prefix = "listening on 127.0.0.1:";
+  for (int turn = 0; turn < 1000; ++turn) {
+    std::string out = _process->standardOutput();
+    auto end = out.find('\n');
+    if (out.rfind(prefix, 0) == 0 && end != std::string::npos) {
+      _port = std::stoi(out.substr(prefix.size(), end - prefix.size()));
+      SettingsManager::defaultManager().setServerURL(baseURL());
+      return;
+    }
+    if (_process->wait(std::chrono::milliseconds(10))) break;
+  }
+  ADD_FAILURE() << "drivanta-server did not start: " << _process->standardError();
+}
+
+std::optional<int> SyncServerTest::stop() {
+  if (!_process) return std::nullopt;
+  _process->signal(SIGTERM);
+  auto status = _process->wait(std::chrono::seconds(10));
+  _log += _process->standardError();
+  _process.reset();
+  return status;
+}
+
+void SyncServerTest::signalServer(int number) {
+  if (_process) _process->signal(number);
+}
+
+std::string SyncServerTest::baseURL() const { return "https://127.0.0.1:" + std::to_string(_port) + "/api"; }
+
+std::string SyncServerTest::serverLog() const { return _log + (_process ? _process->standardError() : ""); }
+
+ServerReply SyncServerTest::send(const std::string& method, const std::string& path, const std::string& body,
+                                 const std::optional<std::string>& credentials, const Headers& headers) {
+  HttpRequest request;
+  request.setURL(baseURL() + path);
+  request.setHTTPMethod(method);
+  request.setHTTPBody(Bytes(body.begin(), body.end()));
+  if (!body.empty()) request.setValueForHTTPHeaderField("application/json", "Content-Type");
+  if (credentials) {
+    request.setValueForHTTPHeaderField(
+        "Basic " + base64StringFromData(Bytes(credentials->begin(), credentials->end())), "Authorization");
+  }
+  for (const auto& [name, value] : headers) request.setValueForHTTPHeaderField(value, name);
+  HttpsReply reply = sendHttpsRequest(request);
+  if (!reply.head) return {0, {}, reply.error ? reply.error->localizedDescription : "no reply"};
+  return {reply.head->statusCode(), std::string(reply.body.begin(), reply.body.end()), {}};
+}
+
+void SyncServerTest::createAccount(const std::string& user, const std::string& password) {
+  nlohmann::json account = nlohmann::json::array({{{"username", user}, {"password", password}}});
+  auto reply = send("POST", "/v2/accounts/", account.dump());
+  ASSERT_EQ(reply.status, 201) << reply.body << reply.error;
+}
+
+TableRows SyncServerTest::rows() const {
+  sqlite::Database db(data / "drivanta-server.db");
+  auto count = [&db](const char* sql) {
+    auto query = db.prepare(sql);
+    return query.isValid() && query.step() == SQLITE_ROW ? query.columnInteger(0) : -1;
+  };
+  return {count("SELECT COUNT(*) FROM users"), count("SELECT COUNT(*) FROM cars"), count("SELECT COUNT(*) FROM car_ids"),
+          count("SELECT COUNT(*) FROM uploads"), count("SELECT COUNT(*) FROM replies"),
+          count("SELECT COUNT(*) FROM measurements")};
+}
+
+std::vector<std::string> SyncServerTest::uploadBodies() const {
+  sqlite::Database db(data / "drivanta-server.db");
+  auto query = db.prepare("SELECT body FROM uploads ORDER BY id");
+  std::vector<std::string> bodies;
+  while (query.isValid() && query.step() == SQLITE_ROW) {
+    Bytes body = query.columnBlob(0);
+    bodies.emplace_back(body.begin(), body.end());
+  }
+  return bodies;
+}
+
+std::vector<std::string> SyncServerTest::measurements(std::uint32_t pid) const {
+  sqlite::Database db(data / "drivanta-server.db");
+  auto query = db.prepare("SELECT name, value, unit FROM measurements WHERE pid = ? ORDER BY upload, position, item");
+  query.bind(1, static_cast<std::int64_t>(pid));
+  std::vector<std::string> values;
+  while (query.isValid() && query.step() == SQLITE_ROW) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", query.columnDouble(1));
+    values.push_back(query.columnText(0) + " " + value + " " + query.columnText(2));
+  }
+  return values;
+}
+
+ProgramResult SyncServerTest::server(const std::vector<std::string>& args, const std::string& input) {
+  return runProgram(DRIVANTA_SERVER_PROGRAM, args, home.root(), input);
+}
+
+ProgramResult SyncServerTest::cli(const std::vector<std::string>& args, const std::string& input) {
+  // Settings of its own: the test process writes its settings file whole, which would
+  // undo what the program set. The cars and their files are shared.
+  auto config = home.root() / "cli-config";
+  std::optional<std::string> before;
+  if (const char* value = std::getenv("XDG_CONFIG_HOME")) before = value;
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  auto result = runProgram(DRIVANTA_CLI_PROGRAM, args, home.root(), input);
+  if (before) ::setenv("XDG_CONFIG_HOME", before->c_str(), 1);
+  else ::unsetenv("XDG_CONFIG_HOME");
+  return result;
+}
+
+CarObjectPtr SyncServerTest::addCar(const std::string& name) {
+  auto car = CarObject::newCar();
+  car->setName(name);
+  car->setYear("2009");
+  car->setMake("Make");
+  car->setModel("Model");
+  CarObjectCacheManager::defaultCacheManager().addCar(car);
+  return car;
+}
+
+std::filesystem::path SyncServerTest::addUploadFile(const CarObject& car, std::uint32_t pid) {
+  char name[96];
+  std::snprintf(name, sizeof name, "SerializedScanToolResponses-2010-06-01 12:34:%02d +0000.json", _uploadFiles++);
+  auto path = home.documents() / *car.carID() / name;
+  std::filesystem::create_directories(path.parent_path());
+  EXPECT_TRUE(writeFileAtomically(path, uploadText(pid)));
+  return path;
+}
+
+std::string SyncServerTest::uploadText(std::uint32_t pid) {
+  auto list = nlohmann::ordered_json::array();
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    ScanToolResponse reply;
+    reply.setMode(0x41);  // the reply to a service 01 request
+    reply.setPid(pid);
+    reply.setData(Bytes{static_cast<std::uint8_t>(0x1A + i), 0x00});
+    auto object = reply.proxyForJson();
+    object["timestamp"] = 1275395696.25 + i;
+    list.push_back(object);
+  }
+  return list.dump();
+}

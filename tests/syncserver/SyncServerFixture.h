@@ -1,0 +1,80 @@
+// A real drivanta-server on 127.0.0.1 (port 0) with a certificate it made, its data
+// folder in a private temporary home whose settings point the client at it (server
+// URL and server.ca).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/HttpsClient.h"
+#include "storage/CarObject.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+
+struct ServerReply {
+  int status = 0;
+  std::string body;
+  std::string error;  // the transport's, when there was no reply
+};
+
+// The rows of each of the server's tables, to tell what a request changed.
+struct TableRows {
+  std::int64_t users = 0, cars = 0, carIDs = 0, uploads = 0, replies = 0, measurements = 0;
+  bool operator==(const TableRows&) const = default;
+};
+void PrintTo(const TableRows& rows, std::ostream* out);
+
+class SyncServerTest : public ::testing::Test {
+ protected:
+  SyncServerTest();
+  ~SyncServerTest() override;
+
+  // Starts the server (again) with these extra arguments; fails the test when it does not start.
+  void start(const std::vector<std::string>& extra = {});
+  // SIGTERM; the exit status (none when it still ran after 10 s).
+  std::optional<int> stop();
+  // stop(), expecting status 0 when it ran.
+  void stopCleanly();
+  void signalServer(int number);
+  int port() const { return _port; }
+  std::string baseURL() const;  // "https://127.0.0.1:PORT/api"
+  std::string serverLog() const;
+
+  // One request through the client's HTTPS client; credentials as user:password when given.
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  ServerReply send(const std::string& method, const std::string& path, const std::string& body = "",
+                   const std::optional<std::string>& credentials = std::nullopt, const Headers& headers = {});
+  // Makes the account through the interface; fails the test otherwise.
+  void createAccount(const std::string& user, const std::string& password);
+  TableRows rows() const;
+  std::vector<std::string> uploadBodies() const;
+  // "name value unit" of each decoded value of the PID, in upload order.
+  std::vector<std::string> measurements(std::uint32_t pid) const;
+
+  ProgramResult server(const std::vector<std::string>& args, const std::string& input = "");
+  // drivanta-cli with a settings folder of its own (its cars are this process's).
+  ProgramResult cli(const std::vector<std::string>& args, const std::string& input = "");
+
+  // A car on this client, in the car store; upload files go into its folder.
+  CarObjectPtr addCar(const std::string& name);
+  std::filesystem::path addUploadFile(const CarObject& car, std::uint32_t pid);
+  static std::string uploadText(std::uint32_t pid);
+
+  TemporaryHome home;
+  std::filesystem::path data;
+  std::filesystem::path certificate;
+  std::string fingerprintLine;
+
+ private:
+  std::unique_ptr<ChildProcess> _process;
+  int _port = 0;
+  int _runs = 0;
+  int _uploadFiles = 0;
+  std::optional<std::string> _bus, _certFile;
+  std::string _log;  // the output of earlier runs
+};

@@ -1,0 +1,173 @@
+#include "tools/drivanta-server/ServerOptions.h"
+
+#include <arpa/inet.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace serveroptions {
+namespace {
+
+// Options that take a value, and the switches, of each command.
+struct Grammar {
+  std::vector<std::string> valued;
+  std::vector<std::string> switches;
+  bool takesWords;  // positional arguments
+};
+
+struct Parsed {
+  std::map<std::string, std::string> values;
+  std::vector<std::string> switches;
+  std::vector<std::string> words;
+  bool has(const std::string& name) const {
+    for (const auto& s : switches)
+      if (s == name) return true;
+    return false;
+  }
+};
+
+bool contains(const std::vector<std::string>& list, const std::string& word) {
+  for (const auto& item : list)
+    if (item == word) return true;
+  return false;
+}
+
+std::variant<Parsed, std::string> parseWith(const Grammar& grammar, const std::vector<std::string>& arguments,
+                                            std::size_t from) {
+  Parsed parsed;
+  for (std::size_t i = from; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (contains(grammar.valued, word)) {
+      if (i + 1 >= arguments.size()) return word + " needs a value";
+      parsed.values[word] = arguments[++i];
+    } else if (contains(grammar.switches, word)) {
+      parsed.switches.push_back(word);
+    } else if (word.rfind("--", 0) == 0 || !grammar.takesWords) {
+      return "unknown argument: " + word;
+    } else {
+      parsed.words.push_back(word);
+    }
+  }
+  return parsed;
+}
+
+std::filesystem::path dataFolderOf(const Parsed& parsed) {
+  auto found = parsed.values.find("--data");
+  return found == parsed.values.end() ? defaultDataFolder() : std::filesystem::path(found->second);
+}
+
+// "ADDRESS:PORT" or "[IPv6]:PORT" with a numeric address.
+std::optional<std::string> setListen(Serve& serve, const std::string& text) {
+  auto colon = text.rfind(':');
+  if (colon == std::string::npos) return "--listen takes ADDRESS:PORT";
+  std::string address = text.substr(0, colon), port = text.substr(colon + 1);
+  if (address.size() > 2 && address.front() == '[' && address.back() == ']') address = address.substr(1, address.size() - 2);
+  unsigned char buffer[16];
+  if (inet_pton(AF_INET, address.c_str(), buffer) != 1 && inet_pton(AF_INET6, address.c_str(), buffer) != 1) {
+    return "--listen takes a numeric address (127.0.0.1, 0.0.0.0, [::1]): " + address;
+  }
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoi(port) > 65535) {
+    return "--listen takes a port from 0 to 65535: " + port;
+  }
+  serve.address = address;
+  serve.port = std::stoi(port);
+  return std::nullopt;
+}
+
+std::variant<Command, std::string> parseServe(const std::vector<std::string>& arguments) {
+  auto parsed = parseWith({{"--data", "--listen", "--certificate", "--key", "--database"}, {"--no-signup"}, false},
+                          arguments, 0);
+  if (auto* why = std::get_if<std::string>(&parsed)) return *why;
+  const Parsed& p = std::get<Parsed>(parsed);
+  Serve serve;
+  serve.data = dataFolderOf(p);
+  if (auto listen = p.values.find("--listen"); listen != p.values.end()) {
+    if (auto why = setListen(serve, listen->second)) return *why;
+  }
+  bool certificate = p.values.count("--certificate") != 0, key = p.values.count("--key") != 0;
+  if (certificate != key) return "--certificate and --key go together";
+  serve.certificate = certificate ? std::filesystem::path(p.values.at("--certificate")) : serve.data / "cert.pem";
+  serve.key = key ? std::filesystem::path(p.values.at("--key")) : serve.data / "key.pem";
+  if (auto database = p.values.find("--database"); database != p.values.end()) {
+    const std::string& url = database->second;
+    if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
+      return "PostgreSQL is not built into this server yet: leave out --database to use the SQLite database in --data";
+    }
+    if (url != "sqlite") return "--database takes \"sqlite\" (the database file in --data)";
+  }
+  serve.signupOpen = !p.has("--no-signup");
+  return Command(serve);
+}
+
+}  // namespace
+
+std::filesystem::path defaultDataFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data == '/') return std::filesystem::path(data) / "drivanta-server";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "drivanta-server";
+}
+
+std::variant<Command, std::string> parse(const std::vector<std::string>& arguments) {
+  if (arguments.empty() || arguments[0].rfind("--", 0) == 0) {
+    if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) return Command(Help{});
+    if (!arguments.empty() && arguments[0] == "--version") return Command(Version{});
+    return parseServe(arguments);
+  }
+  const std::string& command = arguments[0];
+  if (command == "help") return Command(Help{});
+  if (command == "make-certificate") {
+    auto parsed = parseWith({{"--data"}, {}, true}, arguments, 1);
+    if (auto* why = std::get_if<std::string>(&parsed)) return *why;
+    const Parsed& p = std::get<Parsed>(parsed);
+    if (p.words.empty()) return "make-certificate needs the server's host names or addresses";
+    return Command(MakeCertificate{dataFolderOf(p), p.words});
+  }
+  if (command == "add-user") {
+    auto parsed = parseWith({{"--data", "--user", "--email"}, {}, false}, arguments, 1);
+    if (auto* why = std::get_if<std::string>(&parsed)) return *why;
+    const Parsed& p = std::get<Parsed>(parsed);
+    auto user = p.values.find("--user");
+    if (user == p.values.end() || user->second.empty()) return "add-user needs --user NAME";
+    auto email = p.values.find("--email");
+    return Command(AddUser{dataFolderOf(p), user->second, email == p.values.end() ? "" : email->second});
+  }
+  if (command == "backup") {
+    auto parsed = parseWith({{"--data"}, {}, true}, arguments, 1);
+    if (auto* why = std::get_if<std::string>(&parsed)) return *why;
+    const Parsed& p = std::get<Parsed>(parsed);
+    if (p.words.size() != 1) return "backup needs one FILE to write";
+    return Command(Backup{dataFolderOf(p), p.words[0]});
+  }
+  return "unknown command: " + command;
+}
+
+const char* usageText() {
+  return "Usage:\n"
+         "  drivanta-server [--data DIR] [--listen ADDRESS:PORT] [--certificate FILE --key FILE]\n"
+         "                  [--database sqlite] [--no-signup]\n"
+         "  drivanta-server make-certificate [--data DIR] NAME...\n"
+         "  drivanta-server add-user [--data DIR] --user NAME [--email ADDRESS]   (password on standard input)\n"
+         "  drivanta-server backup [--data DIR] FILE\n"
+         "  drivanta-server --help | --version\n"
+         "\n"
+         "Serves the Drivanta sync interface over HTTPS: accounts, car lists and uploads, kept in\n"
+         "DIR/drivanta-server.db (SQLite). The client's server URL is https://NAME:PORT/api.\n"
+         "\n"
+         "  --data DIR          the server's folder (default $XDG_DATA_HOME/drivanta-server)\n"
+         "  --listen ADDR:PORT  where to listen (default 127.0.0.1:8443; port 0 picks a free one);\n"
+         "                      the first line on standard output is \"listening on ADDR:PORT\"\n"
+         "  --certificate FILE  the certificate in PEM (default DIR/cert.pem)\n"
+         "  --key FILE          its private key in PEM (default DIR/key.pem)\n"
+         "  --database sqlite   the database (only SQLite for now)\n"
+         "  --no-signup         refuse account creation; add accounts with add-user\n"
+         "\n"
+         "make-certificate writes DIR/cert.pem and DIR/key.pem, a self-signed certificate for the\n"
+         "names and addresses given, and prints its SHA-256 fingerprint. Give the clients cert.pem\n"
+         "(drivanta-cli config set server.ca /path/to/cert.pem).\n"
+         "backup writes an online copy of the database to FILE while the server runs.\n"
+         "SIGTERM or SIGINT stops the server after the requests in flight.\n";
+}
+
+}  // namespace serveroptions
