@@ -123,7 +123,7 @@ void TableView::adopt(TableCell* cell, IndexPath path) {
   }
   cell->setEditing(_editing, style, indent);
   cell->setHighlighted(_selected && *_selected == path);
-  cell->setFocusRing(hasFocus() && _current && *_current == path);
+  cell->setFocusRing(ringShown() && _current && *_current == path);
   cell->layoutContent();  // its texts may have changed since
   cell->show();
 }
@@ -510,7 +510,7 @@ void TableView::setCurrentRow(IndexPath path) {
   }
   _current = path;
   if (TableCell* cell = cellForRow(path)) {
-    cell->setFocusRing(hasFocus());
+    cell->setFocusRing(ringShown());
     ensureWidgetVisible(cell, 0, 0);
   }
 }
@@ -543,6 +543,7 @@ void TableView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
+      _keyboardInUse = true;
       if (_current) openRow(*_current);
       return event->accept();
     case Qt::Key_Delete:
@@ -550,6 +551,7 @@ void TableView::keyPressEvent(QKeyEvent* event) {
       return event->accept();
     default: return QScrollArea::keyPressEvent(event);
   }
+  _keyboardInUse = true;
   if (auto next = rowAfter(_current, *step)) setCurrentRow(*next);
   event->accept();
 }
@@ -599,11 +601,14 @@ void TableView::contextMenuEvent(QContextMenuEvent* event) {
 void TableView::focusInEvent(QFocusEvent* event) {
   QScrollArea::focusInEvent(event);
   if (!_current) _current = _selected ? _selected : rowAfter(std::nullopt, 1);
-  showFocusRing(true);
+  // The ring is for keyboard users: a click or the window's first focus shows none.
+  _keyboardInUse = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  showFocusRing(_keyboardInUse);
 }
 
 void TableView::focusOutEvent(QFocusEvent* event) {
   QScrollArea::focusOutEvent(event);
+  _keyboardInUse = false;
   showFocusRing(false);
 }
 

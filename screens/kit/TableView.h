@@ -143,6 +143,8 @@ class TableView : public QScrollArea {
   QList<QPointer<TableCell>> _spareCells;
   std::optional<IndexPath> _selected;
   std::optional<IndexPath> _current;
+  bool _keyboardInUse = false;  // focus by Tab, or a key pressed since the focus came
+  bool ringShown() const { return hasFocus() && _keyboardInUse; }
   QTimer* _longPress;  // runs while a row is held down
   QPointer<TableCell> _pressedCell;
   std::vector<PendingChange> _pending;

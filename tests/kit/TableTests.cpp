@@ -240,7 +240,7 @@ TEST(Table, ArrowKeysMoveTheFocusRingAcrossSectionsAndReturnOpensTheRow) {
   table.view.setFocus();
   uitest::pumpEvents();
   ASSERT_EQ(table.view.currentRow(), IndexPath({0, 0}));
-  EXPECT_TRUE(table.view.cellForRow({0, 0})->hasFocusRing());
+  EXPECT_FALSE(table.view.cellForRow({0, 0})->hasFocusRing()) << "no ring before the keyboard is used";
 
   for (int i = 0; i < 3; ++i) QTest::keyClick(&table.view, Qt::Key_Down);
   EXPECT_EQ(table.view.currentRow(), IndexPath({1, 1})) << "the ring crosses into the next section";
@@ -260,6 +260,9 @@ TEST(Table, ArrowKeysMoveTheFocusRingAcrossSectionsAndReturnOpensTheRow) {
 
   table.view.clearFocus();
   EXPECT_FALSE(table.view.cellForRow({1, 1})->hasFocusRing()) << "the ring shows only with the focus";
+  table.view.setFocus(Qt::TabFocusReason);
+  uitest::pumpEvents();
+  EXPECT_TRUE(table.view.cellForRow({1, 1})->hasFocusRing()) << "focus by Tab shows it at once";
 }
 
 TEST(Table, ReturnOnARowThatCannotBeSelectedDoesNothing) {
