@@ -28,6 +28,8 @@ namespace {
 constexpr int kCarRowHeight = 75;
 constexpr int kHeaderHeight = 40;
 constexpr int kSyncFooterHeight = 50;
+constexpr QKeyCombination kQuickScanShortcut = Qt::CTRL | Qt::Key_R;
+constexpr QKeyCombination kSyncShortcut = Qt::CTRL | Qt::Key_S;
 
 bool isMissing(const std::optional<std::string>& value) { return !value || value->empty(); }
 
@@ -85,6 +87,9 @@ RootViewController::RootViewController()
   _quickScanButton->setBackgroundImage(ImageButton::State::Highlighted, "custombuttonpressed.png");
   _quickScanButton->setBackgroundCaps(12, 12);
   connect(_quickScanButton, &QAbstractButton::clicked, this, [this] { quickScan(); });
+  // Keyboard users reach the two big buttons directly (they act only while shown).
+  _quickScanButton->setShortcut(QKeySequence(kQuickScanShortcut));
+  _quickScanButton->setToolTip(localized("Quick Scan (%1)").arg(QKeySequence(kQuickScanShortcut).toString(QKeySequence::NativeText)));
   tableView()->setTableHeaderView(header);
 
   _syncCarsButtonView = new WidthFollowingView(kSyncFooterHeight, [this](QWidget& view) {
@@ -98,6 +103,8 @@ RootViewController::RootViewController()
   _syncCarsButton->setBackgroundImage(ImageButton::State::Highlighted, "SyncButtonLarge-highlighted.png");
   _syncCarsButton->setAccessibleName(localized("Sync"));
   connect(_syncCarsButton, &QAbstractButton::clicked, this, [this] { syncCars(); });
+  _syncCarsButton->setShortcut(QKeySequence(kSyncShortcut));
+  _syncCarsButton->setToolTip(localized("Sync Cars & Data (%1)").arg(QKeySequence(kSyncShortcut).toString(QKeySequence::NativeText)));
 }
 
 // ---- appearing and the first-use walk-through

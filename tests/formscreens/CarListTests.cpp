@@ -194,6 +194,27 @@ TEST_F(CarList, ACarOrQuickScanOpensTheDashboardTitledAfterIt) {
   EXPECT_EQ(topScreen()->title(), "Quick Scan");
 }
 
+// The two big buttons from the keyboard: Ctrl+R scans, Ctrl+S syncs (only while shown).
+TEST_F(CarList, TheQuickScanShortcutScansAndTheSyncOneWaitsForItsButton) {
+  window();
+  window().activateWindow();
+  QTest::keyClick(&window(), Qt::Key_S, Qt::ControlModifier);
+  uitest::pumpEvents(200);
+  EXPECT_EQ(alertTitle(), "") << "no cars: the sync button is not shown, its key does nothing";
+  QTest::keyClick(&window(), Qt::Key_R, Qt::ControlModifier);
+  ASSERT_TRUE(uitest::waitUntil([&] { return topScreen() != &root(); }));
+  EXPECT_EQ(topScreen()->title(), "Quick Scan");
+}
+
+TEST_F(CarList, TheSyncShortcutSyncsWhenTheButtonIsShown) {
+  addCar("Coupé");
+  window();
+  window().activateWindow();
+  ASSERT_TRUE(uitest::findButton(&window(), "Sync"));
+  QTest::keyClick(&window(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(uitest::waitUntil([&] { return alertMessage().contains("in order to upload"); })) << "the sync asks for an account";
+}
+
 TEST_F(CarList, SettingsRowsOpenTheirScreensAndNameTheAccount) {
   window();
   EXPECT_EQ(table()->cellForRow({1, 1})->detailTextLabel()->text(), "No Account Configured");
