@@ -103,7 +103,8 @@ class WorkerTest : public ServerTest {
     uploader->setDelegate(delegate);
     uploader->startUpload();
     uploader.reset();  // the run keeps itself alive
-    EXPECT_TRUE(pumpUntil([&] { return delegate->done; }));
+    // Generous: an upload of several MiB under ThreadSanitizer on two busy cores is slow.
+    EXPECT_TRUE(pumpUntil([&] { return delegate->done; }, std::chrono::seconds(120)));
     return delegate;
   }
   std::shared_ptr<CreatorDelegate> create(const std::vector<CarObjectPtr>& cars) {
