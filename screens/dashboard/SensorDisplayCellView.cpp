@@ -1,5 +1,6 @@
 #include "screens/dashboard/SensorDisplayCellView.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 #include <exception>
@@ -27,6 +28,14 @@ QString qText(const std::string& text) { return QString::fromStdString(text); }
 // Drawing the rows of these PIDs shows nothing: they are bitmaps of supported PIDs and the
 // lamp status, which the dashboard lists as plain rows.
 bool drawsNothingFor(std::uint32_t pid) { return pid == 0x00 || pid == 0x01 || pid == 0x02; }
+
+// A scale label wider than its box ("655.0k") is drawn smaller instead of over the ticks.
+QFont scaleLabelFontFitting(const QString& text, double width) {
+  double size = 11;  // whole points: the kit's fonts have pixel sizes
+  const double natural = QFontMetricsF(boldSystemFont(size)).horizontalAdvance(text);
+  if (natural > width) size = std::floor(size * width / natural);
+  return boldSystemFont(size);
+}
 
 }  // namespace
 
@@ -149,10 +158,13 @@ void SensorDisplayCellView::drawTopGauge(QPainter& painter, const SensorMeasurem
   OptionalText minLabel = measurement.minLabel();
   if (!minLabel) return;
   // Centred on the 30-point boxes at 50 and 250, with room for "16.4k" at bold 11.
-  QFont labelFont = boldSystemFont(11);
-  drawing::drawText(painter, QRectF(43, 25, 44, 10), qText(*minLabel), labelFont, Qt::gray, Qt::AlignCenter);
+  const QRectF minBox(43, 25, 44, 10), maxBox(243, 25, 44, 10);
+  drawing::drawText(painter, minBox, qText(*minLabel), scaleLabelFontFitting(qText(*minLabel), minBox.width()),
+                    Qt::gray, Qt::AlignCenter);
   if (OptionalText maxLabel = measurement.maxLabel()) {
-    drawing::drawText(painter, QRectF(243, 25, 44, 10), qText(*maxLabel), labelFont, Qt::gray, Qt::AlignCenter);
+    // Centred at 265, the label stays clear of the last tick (x = 245, 3 points wide) within 34 points.
+    drawing::drawText(painter, maxBox, qText(*maxLabel), scaleLabelFontFitting(qText(*maxLabel), 34), Qt::gray,
+                      Qt::AlignCenter);
   }
 
   // Seventeen ticks that grow from nothing at the left to 20 points at the right.
