@@ -64,14 +64,18 @@ TEST(PidsCommand, CustomWithoutAFileListsNothingAndABrokenFileFails) {
 }
 
 TEST(PidsCommand, WithoutCustomTheStandardTableIsUnchanged) {
+  TemporaryHome plain;
+  auto expected = runCli(plain, {"pids", "--json"});
   TemporaryHome home;
   writeCustomParameters(home, kOneGoodOneBad);
-  auto result = runCli(home, {"pids", "--json"});
-  ASSERT_EQ(result.status, 0) << result.err;
-  auto rows = nlohmann::json::parse(result.out);
-  EXPECT_EQ(rows.front()["pid"], "01");
-  for (const auto& row : rows) EXPECT_NE(row["name"], "Transmission Fluid Temperature");
-  EXPECT_TRUE(result.err.empty()) << result.err;
+  for (const auto& args : {std::vector<std::string>{"pids"}, std::vector<std::string>{"pids", "--json"}}) {
+    auto result = runCli(home, args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.err.empty()) << result.err;
+    EXPECT_EQ(result.out, runCli(plain, args).out);
+    EXPECT_EQ(result.out.find("Transmission Fluid Temperature"), std::string::npos);
+  }
+  EXPECT_GT(nlohmann::json::parse(expected.out).size(), 100u);
 }
 
 }  // namespace
