@@ -115,8 +115,9 @@ std::vector<std::size_t> entryLines(const std::string& text) {
   for (char c : text) {
     if (c == '\n') ++line;
     if (inText) {
-      escaped = !escaped && c == '\\';
-      if (c == '"' && !escaped) inText = false;
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inText = false;
       continue;
     }
     bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';

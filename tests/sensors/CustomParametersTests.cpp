@@ -105,7 +105,8 @@ TEST(CustomParameters, ABadFileIsRefusedAsAWhole) {
 }
 
 TEST(CustomParameters, ADuplicateShortNameIsRefused) {
-  auto file = parseCustomParameters("[" + entryWith("", "") + ",\n" + entryWith("pid", R"("1941")") + "]");
+  // Quotes, commas and brackets in a text do not move the lines.
+  auto file = parseCustomParameters("[" + entryWith("name", R"("Quote \\\", [{ in a name")") + ",\n" + entryWith("pid", R"("1941")") + "]");
   ASSERT_EQ(file.refused.size(), 1u);
   EXPECT_EQ(file.refused[0].text(), R"(line 2 (entry 2): short name "TFT" is already used)");
   EXPECT_EQ(file.parameters.size(), 1u);
