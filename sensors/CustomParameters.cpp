@@ -65,7 +65,8 @@ std::vector<std::uint8_t> pidOf(const nlohmann::json& entry, std::uint8_t servic
   auto value = hexNumber(text);
   if (!value) throw EntryFault{"pid \"" + text + "\" is not hexadecimal"};
   if (text.size() > digits) {
-    throw EntryFault{"pid \"" + text + "\" is out of range: service " + (service == 0x22 ? "22 takes 0000 to FFFF" : "01 and 21 take 00 to FF")};
+    std::string range = service == 0x22 ? "22 takes 0000 to FFFF" : "01 and 21 take 00 to FF";
+    throw EntryFault{"pid \"" + text + "\" is out of range: service " + range};
   }
   if (service == 0x22) return {static_cast<std::uint8_t>(*value >> 8), static_cast<std::uint8_t>(*value & 0xFF)};
   return {static_cast<std::uint8_t>(*value)};
@@ -143,16 +144,20 @@ std::size_t syntaxErrorLine(const std::string& refusal) {
 }  // namespace
 }  // namespace custom_parameters
 
-std::string CustomParameter::requestText() const {
+std::string CustomParameter::pidText() const {
   std::string text;
   char hex[3];
-  std::snprintf(hex, sizeof hex, "%02X", service);
-  text += hex;
   for (std::uint8_t byte : pid) {
     std::snprintf(hex, sizeof hex, "%02X", byte);
     text += hex;
   }
   return text;
+}
+
+std::string CustomParameter::requestText() const {
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02X", service);
+  return hex + pidText();
 }
 
 std::string CustomParameterRefusal::text() const {
@@ -225,7 +230,9 @@ std::optional<CustomFormula> CustomFormula::compile(const std::string& formula, 
   }
   auto compiled = std::make_unique<Compiled>();
   try {
-    for (std::size_t i = 0; i < custom_parameters::kByteNames.size(); ++i) compiled->parser.DefineVar(custom_parameters::kByteNames[i], &compiled->bytes[i]);
+    for (std::size_t i = 0; i < custom_parameters::kByteNames.size(); ++i) {
+      compiled->parser.DefineVar(custom_parameters::kByteNames[i], &compiled->bytes[i]);
+    }
     compiled->parser.SetExpr(formula);
     const auto& used = compiled->parser.GetUsedVar();
     for (std::size_t i = 0; i < custom_parameters::kByteNames.size(); ++i) {

@@ -22,7 +22,8 @@ struct CustomParameter {
   double min = 0, max = 0;
   std::size_t bytesRead = 0;  // the data bytes the formula reads: 1 for A up to 4 for D
 
-  // The request as the adapter takes it: "22F40D".
+  // The PID in hex ("F40D"), and the request as the adapter takes it ("22F40D").
+  std::string pidText() const;
   std::string requestText() const;
 };
 

@@ -44,15 +44,10 @@ void printTable(const std::set<int>& only, bool metric, bool json) {
   if (json) std::printf("%s\n", cli::jsonText(rows).c_str());
 }
 
-std::string pidsHex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
-}
-
+// "-40", "3.5": the user's bounds as written, without a fraction they lack.
 std::string pidsNumber(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
+  std::snprintf(text, sizeof text, "%.10g", value);
   return text;
 }
 
@@ -65,18 +60,18 @@ int printCustomTable(bool json) {
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   if (!json) std::printf("%-3s  %-4s  %-8s  %-36s  %-8s  %s\n", "SVC", "PID", "SHORT", "NAME", "UNIT", "RANGE");
   for (const auto& parameter : loaded.parameters) {
-    std::string pid;
-    for (auto byte : parameter.pid) pid += pidsHex(byte, 2);
-    std::string service = pidsHex(parameter.service, 2);
+    std::string pid = parameter.pidText();
+    std::string service = parameter.requestText().substr(0, 2);
     if (json) {
       rows.push_back({{"service", service}, {"pid", pid}, {"shortName", parameter.shortName}, {"name", parameter.name},
                       {"header", parameter.header ? nlohmann::ordered_json(*parameter.header) : nullptr},
                       {"formula", parameter.formula}, {"unit", parameter.unit}, {"min", parameter.min}, {"max", parameter.max}});
       continue;
     }
-    std::printf("%-3s  %-4s  %s  %s  %s  %s to %s\n", service.c_str(), pid.c_str(), cli::padded(visibleText(parameter.shortName), 8).c_str(),
-                cli::padded(visibleText(parameter.name), 36).c_str(), cli::padded(visibleText(parameter.unit), 8).c_str(),
-                pidsNumber(parameter.min).c_str(), pidsNumber(parameter.max).c_str());
+    std::printf("%-3s  %-4s  %s  %s  %s  %s to %s\n", service.c_str(), pid.c_str(),
+                cli::padded(visibleText(parameter.shortName), 8).c_str(), cli::padded(visibleText(parameter.name), 36).c_str(),
+                cli::padded(visibleText(parameter.unit), 8).c_str(), pidsNumber(parameter.min).c_str(),
+                pidsNumber(parameter.max).c_str());
   }
   if (json) std::printf("%s\n", cli::jsonText(rows).c_str());
   for (const auto& refusal : loaded.refused) {
