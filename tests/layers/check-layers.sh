@@ -51,6 +51,7 @@ outside_users() {
   case $1 in
     Q* | Qt*) REPLY="platform-qt screens harness" ;;
     sqlite3.h) REPLY="sensors storage" ;;
+    muParser*.h) REPLY="sensors" ;;
     curl/* | openssl/*) REPLY="server" ;;
     libsecret/* | gps.h) REPLY="platform" ;;
     gtest/* | gmock/* | benchmark/* | httplib.h) REPLY="" ;;

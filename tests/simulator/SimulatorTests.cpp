@@ -226,6 +226,20 @@ TEST(Simulator, VinComesAsCountLineAndNumberedFrames) {
             "SEARCHING...\r014\r0: 49 02 01 31 46 41 \r1: 44 50 33 46 32 39 44 \r2: 4C 30 30 30 30 30 31 \r\r>");
 }
 
+TEST(Simulator, MakerDataIdentifiersAnswerServiceTwentyTwo) {
+  Elm327Simulator sim(profileArguments("can11-maker-parameters"));
+  SimulatorClient client(sim.port());
+  client.exchange("AT E0");
+  client.exchange("01 00");
+  expectExchanges(client, {
+                              {"22 19 40", "62 19 40 7B \r\r>"},
+                              {"22F40D", "62 F4 0D 02 58 \r\r>"},
+                              {"22 12 34", "NO DATA\r\r>"},
+                              {"AT H1", "OK\r\r>"},
+                              {"22 F4 0D", "7E8 05 62 F4 0D 02 58 \r\r>"},
+                          });
+}
+
 TEST(Simulator, ServesTheNextClientAfterADisconnectAndKeepsItsState) {
   Elm327Simulator sim(profileArguments("can11-500k"));
   {

@@ -92,9 +92,12 @@ const std::map<std::string, std::string>& helpBodies() {
            "\n" + kAdapterOptions + helpSection("example", "  drivanta-cli monitors --host 127.0.0.1 --port 35000\n")},
       {"pids",
        "Lists the parameters Drivanta knows (PID, name, unit, range), or with --supported those the\n"
-       "car supports.\n" +
+       "car supports, or with --custom the car maker's parameters of custom-parameters.json in the\n"
+       "settings folder (each refused entry named on standard error, with status 1).\n" +
            helpSection("options", "  --supported         ask the car (the adapter options below, or the settings)\n"
-                              "  --json              a JSON array of {pid, name, unit, min, max}\n" +
+                              "  --custom            the custom parameters file's entries instead\n"
+                              "  --json              a JSON array of {pid, name, unit, min, max} (with --custom\n"
+                              "                      also service, shortName, header and formula)\n" +
                                   std::string(kUnitOptions) + kCommonOptions) +
            "\n" + kAdapterOptions + helpSection("example", "  drivanta-cli pids --supported --host 127.0.0.1 --port 35000\n")},
       {"decode",

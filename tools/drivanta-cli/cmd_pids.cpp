@@ -3,6 +3,9 @@
 #include <set>
 #include <string>
 
+#include "platform/Paths.h"
+#include "platform/VisibleText.h"
+#include "sensors/CustomParameters.h"
 #include "sensors/SensorDescriptor.h"
 #include "sensors/SensorJson.h"
 #include "tools/drivanta-cli/CliSupport.h"
@@ -41,6 +44,42 @@ void printTable(const std::set<int>& only, bool metric, bool json) {
   if (json) std::printf("%s\n", cli::jsonText(rows).c_str());
 }
 
+// "-40", "3.5": the user's bounds as written, without a fraction they lack.
+std::string pidsNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+// The user's own parameters, and each refused entry on standard error: status 1 when any was.
+int printCustomTable(bool json) {
+  auto folder = paths::configFolder();
+  if (!folder) return cli::fail("the settings folder cannot be made", cli::kExitFailed);
+  auto file = customParametersFile(*folder);
+  auto loaded = loadCustomParameters(file);
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  if (!json) std::printf("%-3s  %-4s  %-8s  %-36s  %-8s  %s\n", "SVC", "PID", "SHORT", "NAME", "UNIT", "RANGE");
+  for (const auto& parameter : loaded.parameters) {
+    std::string pid = parameter.pidText();
+    std::string service = parameter.requestText().substr(0, 2);
+    if (json) {
+      rows.push_back({{"service", service}, {"pid", pid}, {"shortName", parameter.shortName}, {"name", parameter.name},
+                      {"header", parameter.header ? nlohmann::ordered_json(*parameter.header) : nullptr},
+                      {"formula", parameter.formula}, {"unit", parameter.unit}, {"min", parameter.min}, {"max", parameter.max}});
+      continue;
+    }
+    std::printf("%-3s  %-4s  %s  %s  %s  %s to %s\n", service.c_str(), pid.c_str(),
+                cli::padded(visibleText(parameter.shortName), 8).c_str(), cli::padded(visibleText(parameter.name), 36).c_str(),
+                cli::padded(visibleText(parameter.unit), 8).c_str(), pidsNumber(parameter.min).c_str(),
+                pidsNumber(parameter.max).c_str());
+  }
+  if (json) std::printf("%s\n", cli::jsonText(rows).c_str());
+  for (const auto& refusal : loaded.refused) {
+    std::fprintf(stderr, "drivanta-cli: %s: %s\n", visibleText(file.string()).c_str(), visibleText(refusal.text()).c_str());
+  }
+  return loaded.refused.empty() ? cli::kExitSuccess : cli::kExitFailed;
+}
+
 // Initialises the adapter and keeps the supported list; ends at once after.
 class SupportedReader : public ScanToolDelegate {
  public:
@@ -71,13 +110,17 @@ class SupportedReader : public ScanToolDelegate {
 };
 
 int pids(const std::vector<std::string>& argv) {
-  cli::Arguments args(argv, cli::withScanTargetOptions({}), {"--supported", "--metric", "--imperial", "--json", "--fast"});
+  cli::Arguments args(argv, cli::withScanTargetOptions({}), {"--supported", "--custom", "--metric", "--imperial", "--json", "--fast"});
   if (!args.ok()) return cli::fail(args.error());
   if (!args.positional().empty()) return cli::fail("unexpected argument " + args.positional().front());
   bool metric = cli::metricUnits(args.flag("--metric"), args.flag("--imperial"));
   bool json = args.flag("--json");
   bool askCar = args.flag("--supported") || args.value("--host") || args.value("--port") || args.value("--device") ||
                 args.value("--serial");
+  if (args.flag("--custom")) {
+    if (askCar) return cli::fail("--custom lists the custom-parameters.json file; it asks no car");
+    return printCustomTable(json);
+  }
   if (!askCar) {
     printTable({}, metric, json);
     return cli::kExitSuccess;
@@ -104,6 +147,6 @@ int pids(const std::vector<std::string>& argv) {
 }  // namespace
 
 DRIVANTA_CLI_COMMAND(g_pids, "pids",
-                     std::string("pids [--supported ") + cli::kScanTargetUsage + " [--device elm327|kestrix|golink]] [--json] [--metric|--imperial]  "
-                     "(the parameters known, or those the car supports)",
+                     std::string("pids [--supported ") + cli::kScanTargetUsage + " [--device elm327|kestrix|golink]] [--custom] [--json] [--metric|--imperial]  "
+                     "(the parameters known, those the car supports, or the custom ones)",
                      pids);

@@ -327,6 +327,15 @@ Reply Elm327Adapter::serviceReply(const ByteList& request) {
       }
       break;
     }
+    case 0x22: {
+      if (request.size() != 3) break;
+      for (const auto& answer : _car.dataByIdentifier(static_cast<std::uint16_t>(request[1] << 8 | request[2]))) {
+        ByteList message{answerBit, request[1], request[2]};
+        message.insert(message.end(), answer.data.begin(), answer.data.end());
+        appendMessage(reply, answer.address, message);
+      }
+      break;
+    }
     default:
       break;
   }

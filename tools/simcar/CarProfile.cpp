@@ -144,7 +144,7 @@ void readVehicleInformationOf(const json& object, const std::string& where, EcuP
 EcuProfile ecuAt(const json& object, std::size_t index, BusFamily family) {
   std::string where = "ecus[" + std::to_string(index) + "]";
   rejectUnknownKeys(object, where, {"name", "address", "pids", "fixed", "storedCodes", "pendingCodes", "permanentCodes",
-                                    "calibrationIds", "cvns", "ecuName", "incompleteMonitors", "monitorTests"});
+                                    "calibrationIds", "cvns", "ecuName", "incompleteMonitors", "monitorTests", "dataIdentifiers"});
   EcuProfile ecu;
   ecu.name = object.contains("name") ? textAt(object.at("name"), where + ".name") : "ECU " + std::to_string(index + 1);
   ecu.address = object.contains("address") ? hexNumber(textAt(object.at("address"), where + ".address"), 8, where + ".address")
@@ -171,6 +171,16 @@ EcuProfile ecuAt(const json& object, std::size_t index, BusFamily family) {
       char text[3];
       std::snprintf(text, sizeof text, "%02X", pid);
       fail(where + ".pids", std::string("PID ") + text + " has no modelled value; give its bytes in \"fixed\"");
+    }
+  }
+  if (object.contains("dataIdentifiers")) {
+    if (!object.at("dataIdentifiers").is_object()) fail(where + ".dataIdentifiers", "must be an object of identifier: \"hex bytes\"");
+    for (const auto& [key, value] : object.at("dataIdentifiers").items()) {
+      std::string at = where + ".dataIdentifiers." + key;
+      if (key.size() != 4) fail(at, "needs four hex digits");
+      ByteList bytes = bytesAt(textAt(value, at), at);
+      if (bytes.empty() || bytes.size() > kMaxFixedBytes) fail(at, "needs one to four bytes");
+      ecu.dataIdentifiers[static_cast<std::uint16_t>(hexNumber(key, 4, at))] = bytes;
     }
   }
   ecu.storedCodes = codesAt(object, "storedCodes", where);

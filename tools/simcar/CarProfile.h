@@ -49,6 +49,8 @@ struct EcuProfile {
   // Service 06 results, CAN layout: per MID its tests of eight bytes (TID, unit and scaling
   // ID, value, minimum, maximum).
   std::map<std::uint8_t, ByteList> monitorTests;
+  // Service 22: the maker's data identifiers this unit answers, with constant data.
+  std::map<std::uint16_t, ByteList> dataIdentifiers;
 };
 
 struct EngineProfile {

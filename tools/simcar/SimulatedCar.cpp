@@ -176,6 +176,15 @@ std::vector<EcuAnswer> SimulatedCar::freezeFrame(std::uint8_t pid) const {
   return answers;
 }
 
+std::vector<EcuAnswer> SimulatedCar::dataByIdentifier(std::uint16_t identifier) const {
+  std::vector<EcuAnswer> answers;
+  for (const auto& ecu : _profile.ecus) {
+    auto found = ecu.dataIdentifiers.find(identifier);
+    if (found != ecu.dataIdentifiers.end()) answers.push_back({ecu.address, found->second});
+  }
+  return answers;
+}
+
 std::vector<EcuAnswer> SimulatedCar::monitorTestResults(std::uint8_t mid) const {
   std::vector<EcuAnswer> answers;
   for (const auto& ecu : _profile.ecus) {

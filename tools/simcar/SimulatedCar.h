@@ -43,6 +43,8 @@ class SimulatedCar {
   // Service 06: a MID's tests (eight bytes each), or for 00, 20, 40 ... the bitmap of the MIDs
   // in the group (bit 0: a later group has some). Units without it do not answer.
   std::vector<EcuAnswer> monitorTestResults(std::uint8_t mid) const;
+  // Service 22: the units that have the data identifier, with its data.
+  std::vector<EcuAnswer> dataByIdentifier(std::uint16_t identifier) const;
   // Every unit answers, with or without codes.
   std::vector<EcuCodes> troubleCodes(CodeKind kind) const;
   // Service 04: forgets stored and pending codes and turns the lamp off; returns who answers.
