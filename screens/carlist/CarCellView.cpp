@@ -72,6 +72,13 @@ QString CarCellView::yearMakeModelText() const {
   return text;
 }
 
+QString CarCellView::subtitleText() const {
+  if (!_car || !_car->VIN()) return yearMakeModelText();
+  const QString yearMakeModel = yearMakeModelText().trimmed();
+  const QString vin = textOf(_car->VIN());
+  return yearMakeModel.isEmpty() ? vin : yearMakeModel + " \u00B7 " + vin;
+}
+
 namespace {
 
 QDateTime carRowLastUpload(const CarObjectPtr& car) {
@@ -142,7 +149,7 @@ void CarCellView::paintEvent(QPaintEvent*) {
     drawing::drawText(painter, kActivityTextRect, _activityText, boldSystemFont(9), colour(Qt::gray), Qt::AlignCenter);
   }
   drawing::drawText(painter, layout.name, nameText(), boldSystemFont(18), colour(Qt::black));
-  drawing::drawText(painter, layout.yearMakeModel, yearMakeModelText(), systemFont(12), colour(Qt::lightGray));
+  drawing::drawText(painter, layout.yearMakeModel, subtitleText(), systemFont(12), colour(Qt::lightGray));
   drawing::drawText(painter, layout.lastUpload, shownLastUploadText(), systemFont(12), colour(Qt::lightGray));
   drawing::drawText(painter, layout.fuelEconomy, fuelEconomyText(), boldSystemFont(14), colour(Qt::darkGray),
                     Qt::AlignRight | Qt::AlignVCenter);
