@@ -9,13 +9,12 @@
 #include "platform/qt/Translations.h"
 #include "scantool/ScanTool.h"
 #include "scantool/WifiScanTool.h"
+#include "screens/live/ScanFailureAlert.h"
 #include "sensors/UnitMessage.h"
 #include "sensors/VehicleInformation.h"
 
 namespace {
 
-QString vinFromCarNoAdapterText() { return localized("No adapter answered. Check the scanner settings."); }
-QString vinFromCarNoCarText() { return localized("The adapter did not reach the car. Is the ignition on?"); }
 QString vinFromCarNoVinText() { return localized("The car did not report its VIN."); }
 
 // The VIN in the answer to 09 02: the first unit's, checked; a failure text otherwise.
@@ -37,7 +36,7 @@ VinFromCar::Result vinFromRecords(const std::optional<ScanToolResponseList>& rec
 
 class VinFromCar::Watch : public ScanToolDelegate {
  public:
-  explicit Watch(VinFromCar* owner) : _owner(owner) {}
+  Watch(VinFromCar* owner, ScanToolConnection connection) : _owner(owner), _connection(std::move(connection)) {}
 
   void scanToolDidConnect(ScanTool&) override { _connected = true; }
   void scanToolDidInitialize(ScanTool& tool) override {
@@ -45,7 +44,7 @@ class VinFromCar::Watch : public ScanToolDelegate {
     tool.getVehicleInformation(kInfoTypeVin);
   }
   void scanToolDidFailToInitialize(ScanTool&) override {
-    end({std::nullopt, _connected ? vinFromCarNoCarText() : vinFromCarNoAdapterText()});
+    end({std::nullopt, _connected ? noCarMessage() : noAdapterMessage(_connection)});
   }
   void scanToolDidReceiveError(ScanTool&, const std::optional<PlatformError>&) override { noAnswer(); }
   void scanToolDidDisconnect(ScanTool&) override { noAnswer(); }
@@ -57,12 +56,13 @@ class VinFromCar::Watch : public ScanToolDelegate {
   }
 
  private:
-  void noAnswer() { end({std::nullopt, _asked ? vinFromCarNoVinText() : vinFromCarNoAdapterText()}); }
+  void noAnswer() { end({std::nullopt, _asked ? vinFromCarNoVinText() : noAdapterMessage(_connection)}); }
   void end(const Result& result) {
     if (_owner) _owner->finish(result);
   }
 
   QPointer<VinFromCar> _owner;
+  ScanToolConnection _connection;
   bool _connected = false;
   bool _asked = false;
 };
@@ -81,9 +81,10 @@ void VinFromCar::read(Done done) {
   if (_tool) return;
   _done = std::move(done);
   _tool = _maker();
-  _watch = std::make_shared<Watch>(this);
+  const ScanToolConnection connection = scanToolConnectionFromSettings();
+  _watch = std::make_shared<Watch>(this, connection);
   _tool->setDelegate(_watch);
-  if (auto* wifi = dynamic_cast<WifiScanTool*>(_tool.get())) connectScanTool(*wifi, scanToolConnectionFromSettings());
+  if (auto* wifi = dynamic_cast<WifiScanTool*>(_tool.get())) connectScanTool(*wifi, connection);
   _tool->startScan();
 }
 

@@ -32,6 +32,7 @@ class CarCellView : public QWidget {
   QString nameText() const;
   QString yearMakeModelText() const;
   QString subtitleText() const;  // year, make and model, then the VIN when known
+  QString shownSubtitleText() const;  // the year, make and model cut where the VIN would not fit
   QString lastUploadText() const;
   QString shownLastUploadText() const;  // the day alone where the time does not fit
   QString fuelEconomyText() const;
