@@ -22,5 +22,6 @@ CarObjectPtr newCarFromEntry(const CarEntry& entry) {
   car->setYear(unlessEmpty(entry.year));
   car->setMake(unlessEmpty(entry.make));
   car->setModel(unlessEmpty(entry.model));
+  car->setVIN(unlessEmpty(entry.vin));
   return car;
 }

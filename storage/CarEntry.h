@@ -11,6 +11,7 @@ struct CarEntry {
   std::string year;   // optional; read as a number it must be 1996 or later
   std::string make;   // optional
   std::string model;  // optional
+  std::string vin = {};  // optional; as read from the car or typed
 };
 
 // "Car must have a name" or "Car year must be after 1996", checked in that order;

@@ -15,6 +15,7 @@ namespace {
 
 const QRectF kSyncMarkRect(12.5, 22.5, 30, 30);
 const QRectF kActivityTextRect(10, 55, 35, 15);
+const QString kCarRowVinSeparator = QStringLiteral(" \u00B7 ");
 
 QString textOf(const OptionalText& text) { return text ? QString::fromStdString(*text) : QString(); }
 
@@ -70,6 +71,27 @@ QString CarCellView::yearMakeModelText() const {
   if (_car->make()) text += textOf(_car->make()) + " ";
   if (_car->model()) text += textOf(_car->model());
   return text;
+}
+
+QString CarCellView::subtitleText() const {
+  if (!_car || !_car->VIN()) return yearMakeModelText();
+  const QString yearMakeModel = yearMakeModelText().trimmed();
+  const QString vin = textOf(_car->VIN());
+  return yearMakeModel.isEmpty() ? vin : yearMakeModel + kCarRowVinSeparator + vin;
+}
+
+// The VIN is the part that tells two like cars apart, so the year, make and model give way to it.
+QString CarCellView::shownSubtitleText() const {
+  const QString full = subtitleText();
+  const QFontMetricsF metrics(systemFont(12));
+  const qreal width = textLayout().yearMakeModel.width();
+  if (!_car || !_car->VIN() || metrics.horizontalAdvance(full) <= width) return full;
+  const QString tail = kCarRowVinSeparator + textOf(_car->VIN());
+  const QString yearMakeModel = yearMakeModelText().trimmed();
+  if (yearMakeModel.isEmpty()) return full;
+  const qreal room = width - metrics.horizontalAdvance(tail);
+  if (room < metrics.horizontalAdvance(QString(QChar(0x2026))) * 2) return textOf(_car->VIN());
+  return metrics.elidedText(yearMakeModel, Qt::ElideRight, room) + tail;
 }
 
 namespace {
@@ -142,7 +164,7 @@ void CarCellView::paintEvent(QPaintEvent*) {
     drawing::drawText(painter, kActivityTextRect, _activityText, boldSystemFont(9), colour(Qt::gray), Qt::AlignCenter);
   }
   drawing::drawText(painter, layout.name, nameText(), boldSystemFont(18), colour(Qt::black));
-  drawing::drawText(painter, layout.yearMakeModel, yearMakeModelText(), systemFont(12), colour(Qt::lightGray));
+  drawing::drawText(painter, layout.yearMakeModel, shownSubtitleText(), systemFont(12), colour(Qt::lightGray));
   drawing::drawText(painter, layout.lastUpload, shownLastUploadText(), systemFont(12), colour(Qt::lightGray));
   drawing::drawText(painter, layout.fuelEconomy, fuelEconomyText(), boldSystemFont(14), colour(Qt::darkGray),
                     Qt::AlignRight | Qt::AlignVCenter);

@@ -1,4 +1,4 @@
-// The drawing of one car row: sync mark or spinner, name, year/make/model, last
+// The drawing of one car row: sync mark or spinner, name, year/make/model and VIN, last
 // upload, fuel economy and, while uploading, the percentage under the spinner.
 #pragma once
 
@@ -31,6 +31,8 @@ class CarCellView : public QWidget {
   // The texts as drawn (tests read them).
   QString nameText() const;
   QString yearMakeModelText() const;
+  QString subtitleText() const;  // year, make and model, then the VIN when known
+  QString shownSubtitleText() const;  // the year, make and model cut where the VIN would not fit
   QString lastUploadText() const;
   QString shownLastUploadText() const;  // the day alone where the time does not fit
   QString fuelEconomyText() const;

@@ -53,9 +53,11 @@ TEST_F(CliCarsTest, AddListAndRemoveACar) {
   EXPECT_EQ(cars[0]["existsOnServer"], false);
   EXPECT_EQ(cars[0]["synchronized"], false);
   EXPECT_EQ(cars[0]["uploadFilesWaiting"], 1);
+  EXPECT_EQ(cars[0]["vin"], nullptr);
   auto table = cli({"cars"});
   EXPECT_NE(table.out.find(id), std::string::npos);
   EXPECT_NE(table.out.find("1 upload file\n"), std::string::npos) << table.out;
+  EXPECT_EQ(table.out.find("VIN"), std::string::npos) << table.out;  // no column while no car has one
   std::istringstream lines(table.out);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(displayWidth(line), 80u) << line;
 
@@ -64,6 +66,20 @@ TEST_F(CliCarsTest, AddListAndRemoveACar) {
   EXPECT_FALSE(std::filesystem::exists(documents() / id));
   EXPECT_EQ(listed(), nlohmann::json::array());
   EXPECT_EQ(cli({"cars", "remove", id}).status, 1);  // no longer there
+}
+
+TEST_F(CliCarsTest, AVinIsListedLastWhereACarHasOne) {
+  ASSERT_EQ(cli({"cars", "add", "--name", "Van"}).status, 0);
+  ASSERT_EQ(cli({"cars", "add", "--name", "Focus", "--vin", "1FADP3F29DL000001"}).status, 0);
+  auto cars = listed();
+  ASSERT_EQ(cars.size(), 2u);
+  for (const auto& car : cars) {
+    EXPECT_EQ(car["vin"], car["name"] == "Focus" ? nlohmann::json("1FADP3F29DL000001") : nlohmann::json(nullptr));
+  }
+  auto table = cli({"cars"});
+  EXPECT_NE(table.out.find("WAITING          VIN\n"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("none             1FADP3F29DL000001\n"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("none             -\n"), std::string::npos) << table.out;
 }
 
 TEST_F(CliCarsTest, RemovingACarWithWaitingRepliesAsksFirst) {

@@ -1,15 +1,22 @@
-// The car entry form: validation order, the year rule, the lift and the done key.
+// The car entry form: validation order, the year rule, the lift, the done key, and the VIN
+// read from the simulated car over loopback.
 #include <QTest>
 
+#include "app/SettingsManager.h"
+#include "scantool/ScanTool.h"
 #include "screens/carentry/AddCarViewController.h"
 #include "screens/carlist/RootViewController.h"
 #include "screens/forms/NumberPadDoneKey.h"
 #include "screens/kit/ImageButton.h"
+#include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
+#include "screens/kit/TableCell.h"
 #include "screens/kit/TableView.h"
 #include "screens/kit/TextField.h"
 #include "screens/widgets/ShortTextEntryCell.h"
 #include "tests/formscreens/ScreenTest.h"
+#include "tests/support/Elm327Simulator.h"
+#include "tests/support/HttpsTestServer.h"
 #include "tests/support/ui/UiTestSupport.h"
 
 namespace {
@@ -144,4 +151,47 @@ TEST_F(CarEntry, TheDoneKeyShowsOnlyWhileTheYearIsEdited) {
   uitest::pumpEvents();
   EXPECT_FALSE(entry->carYearCell()->textField()->hasFocus());
   EXPECT_EQ(entry->doneKey()->button(), nullptr);
+}
+
+TEST_F(CarEntry, ReadFromCarFillsTheVinAndWhatItSaysReliably) {
+  struct Case {
+    const char* profile;  // none: no adapter listens
+    const char* vin, *year, *make;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"can11-500k", "1FADP3F29DL000001", "2013", "Ford", "Read from the car."},
+      // A wrong check digit: the VIN as the car gave it, the year and make left to the user.
+      {"iso9141-kline", "1N4AL11D25C000003", "", "", "Read; its check digit is wrong, so check it against the car."},
+      {nullptr, "", "", "", "No adapter at 127.0.0.1:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile ? c.profile : "no adapter");
+    std::unique_ptr<Elm327Simulator> simulator;
+    if (c.profile) simulator = std::make_unique<Elm327Simulator>(std::vector<std::string>{"--profile", Elm327Simulator::profile(c.profile).string()});
+    SettingsManager::defaultManager().setScanToolIPAddress("127.0.0.1");
+    SettingsManager::defaultManager().setScanToolPortNumber(simulator ? simulator->port() : HttpsTestServer::closedPort());
+    delegate.cars.clear();
+    auto* entry = open(&delegate);
+    entry->setScanToolMaker([] {
+      auto tool = ScanTool::scanToolForDeviceType(kScanToolDeviceTypeELM327);
+      ScanToolPacing pacing;
+      pacing.initPollInterval = std::chrono::milliseconds(50);
+      pacing.replyTimeLimit = std::chrono::milliseconds(1000);
+      tool->setPacing(pacing);
+      return tool;
+    });
+    fill(entry, "Car", "");
+    ASSERT_TRUE(uitest::clickRow(entry->tableView(), {AddCarViewController::VinSection, AddCarViewController::ReadFromCarRow}));
+    Label* status = entry->readFromCarCell()->detailTextLabel();
+    ASSERT_TRUE(uitest::waitUntil([&] { return status->text().startsWith(c.status); }, 20000)) << status->text().toStdString();
+    EXPECT_EQ(entry->carVinCell()->textField()->text(), c.vin);
+    EXPECT_EQ(entry->carYearCell()->textField()->text(), c.year);
+    EXPECT_EQ(entry->carMakeCell()->textField()->text(), c.make);
+
+    entry->saveCar();
+    ASSERT_EQ(delegate.cars.size(), 1u);
+    EXPECT_EQ(delegate.cars[0]->VIN().value_or(""), c.vin) << "saved with the car";
+    ASSERT_TRUE(uitest::waitUntil([&] { return topScreen() == &root(); }));
+  }
 }

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QTest>
+#include <map>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -295,6 +296,28 @@ TEST_F(CarList, AMissingYearOrMakeLeavesNoGapsInTheSecondLine) {
   window();
   auto* view = dynamic_cast<CarCell*>(table()->cellForRow({0, 0}))->carView();
   EXPECT_EQ(view->yearMakeModelText(), "Nissan ");
+}
+
+TEST_F(CarList, TheSecondLineEndsWithTheVinWhenKnown) {
+  auto full = addCar("Full");
+  full->setVIN(std::string("1FADP3F29DL000001"));
+  auto bare = addCar("Bare");
+  bare->setYear(std::nullopt);
+  bare->setMake(std::nullopt);
+  bare->setModel(std::nullopt);
+  bare->setVIN(std::string("1FADP3F29DL000001"));
+  addCar("Without");
+  window();
+  const std::map<QString, QString> expected = {{"Full", "2009 Nissan 350Z \u00B7 1FADP3F29DL000001"},
+                                               {"Bare", "1FADP3F29DL000001"},
+                                               {"Without", "2009 Nissan 350Z"}};
+  for (int row = 0; row < 3; ++row) {
+    auto* view = dynamic_cast<CarCell*>(table()->cellForRow({0, row}))->carView();
+    EXPECT_EQ(view->subtitleText(), expected.at(view->nameText())) << view->nameText().toStdString();
+    const QString shown = view->shownSubtitleText();
+    EXPECT_LE(QFontMetricsF(systemFont(12)).horizontalAdvance(shown), view->textLayout().yearMakeModel.width());
+    EXPECT_EQ(shown.endsWith("1FADP3F29DL000001"), view->nameText() != "Without") << "the VIN shown whole";
+  }
 }
 
 TEST_F(CarList, TheCarEntryScreenAddsACarToTheListAndTheArchive) {

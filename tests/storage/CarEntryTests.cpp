@@ -32,4 +32,6 @@ TEST(CarEntry, EmptyFieldsStayUnsetAndTheYearIsKeptAsTyped) {
   EXPECT_FALSE(car->make());
   EXPECT_EQ(car->model(), "Transit");
   EXPECT_FALSE(newCarFromEntry({"Van", "", "", ""})->year());
+  EXPECT_FALSE(car->VIN());
+  EXPECT_EQ(newCarFromEntry({"Van", "", "", "", "1FADP3F29DL000001"})->VIN(), "1FADP3F29DL000001");
 }

@@ -107,3 +107,45 @@ TEST(CarObject, JsonFormStopsAtTheFirstAbsentMember) {
     EXPECT_EQ(car.proxyForJson().dump(), c.json);
   }
 }
+
+// An archive written before cars kept a VIN: the same keys in the same order, no "VIN".
+TEST(CarObject, AnArchiveWithoutAVinReadsAsBeforeAndKeepsItsKeys) {
+  KeyedArchive old;
+  old.encodeText("CarID", std::string("0F8FAD5B-D9CB-469F-A165-70867728950E"));
+  old.encodeText("Name", std::string("Van"));
+  old.encodeText("Owner", std::nullopt);
+  old.encodeText("Year", std::string("2004"));
+  old.encodeText("Make", std::string("Ford"));
+  old.encodeText("Model", std::string("Transit"));
+  old.encodeText("PictureURL", std::nullopt);
+  old.encodeDouble("AverageMPG", 24.5);
+  old.encodeDouble("LastUpload", 1275395696.25);
+  old.encodeBool("ExistsOnServer", true);
+  old.encodeBool("Synchronized", false);
+  auto parsed = KeyedArchive::parse(old.serialize());
+  ASSERT_TRUE(parsed);
+  auto car = CarObject::initWithCoder(*parsed);
+  EXPECT_FALSE(car->VIN());
+  EXPECT_EQ(car->carID(), "0F8FAD5B-D9CB-469F-A165-70867728950E");
+  EXPECT_EQ(car->name(), "Van");
+  EXPECT_EQ(car->year(), "2004");
+  EXPECT_EQ(car->make(), "Ford");
+  EXPECT_EQ(car->model(), "Transit");
+  EXPECT_EQ(car->averageMPG(), 24.5);
+  EXPECT_EQ(car->lastUpload(), 1275395696.25);
+  EXPECT_TRUE(car->existsOnServer());
+
+  // Written again, every old key stands as it was, in its order; the VIN is one key more.
+  for (const OptionalText& vin : {OptionalText(), OptionalText("1FADP3F29DL000001")}) {
+    car->setVIN(vin);
+    KeyedArchive again;
+    car->encodeWithCoder(again);
+    std::vector<KeyedArchive::Entry> others;
+    for (const auto& entry : again.entries()) {
+      if (entry.key != "VIN") others.push_back(entry);
+    }
+    EXPECT_EQ(others, old.entries());
+    EXPECT_EQ(again.entries().size(), old.entries().size() + 1);
+    EXPECT_EQ(CarObject::initWithCoder(*KeyedArchive::parse(again.serialize()))->VIN(), vin);
+  }
+}

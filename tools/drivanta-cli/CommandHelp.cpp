@@ -124,6 +124,7 @@ const std::map<std::string, std::string>& helpBodies() {
                               "  --year Y            add: its model year, after 1996 (default: none)\n"
                               "  --make M            add: its make (default: none)\n"
                               "  --model X           add: its model (default: none)\n"
+                              "  --vin V             add: its vehicle identification number (default: none)\n"
                               "  --yes               remove: without asking (needed when standard input is not a terminal)\n" +
                                   std::string(kCommonOptions)) +
            helpSection("examples", "  drivanta-cli cars add --name Van --year 2012 --make Ford --model Transit\n"

@@ -39,6 +39,7 @@ nlohmann::ordered_json carAsJson(const CarObject& car) {
   object["existsOnServer"] = car.existsOnServer();
   object["synchronized"] = car.isSynchronized();
   object["uploadFilesWaiting"] = carfolder::uploadFilesForCarID(car.carID()).size();
+  object["vin"] = text(car.VIN());  // last: the keys before it keep their places
   return object;
 }
 
@@ -82,22 +83,29 @@ int listCars(bool json) {
     std::size_t width = cli::terminalWidth();
     nameWidth = std::min(nameWidth, width > kOtherColumns + 13 ? width - kOtherColumns : std::size_t{13});
   }
-  std::printf("%-36s  %s  %-4s  %5s  %s\n", "IDENTIFIER", cli::padded("NAME", nameWidth).c_str(), "YEAR", "MPG", "WAITING");
+  // A VIN column only when a car has one, last, so that the columns before it keep their places.
+  bool vins = std::any_of(cars.begin(), cars.end(), [](const CarObjectPtr& car) { return car->VIN().has_value(); });
+  auto vinColumn = [vins](const std::string& waiting, const OptionalText& vin) {
+    return vins ? cli::padded(waiting, 15) + "  " + visibleText(vin.value_or("-")) : waiting;
+  };
+  std::printf("%-36s  %s  %-4s  %5s  %s\n", "IDENTIFIER", cli::padded("NAME", nameWidth).c_str(), "YEAR", "MPG",
+              vinColumn("WAITING", std::string("VIN")).c_str());
   for (const auto& car : cars) {
     std::printf("%-36s  %s  %s  %5.1f  %s\n", car->carID().value_or("-").c_str(),
                 cli::padded(visibleText(car->name().value_or("-")), nameWidth).c_str(),
                 cli::padded(visibleText(car->year().value_or("-")), 4).c_str(), car->averageMPG(),
-                waitingText(carfolder::uploadFilesForCarID(car->carID()).size()).c_str());
+                vinColumn(waitingText(carfolder::uploadFilesForCarID(car->carID()).size()), car->VIN()).c_str());
   }
   return 0;
 }
 
 int addCar(const std::vector<std::string>& args) {
-  cli::Arguments options(args, {"--name", "--year", "--make", "--model"}, {});
+  cli::Arguments options(args, {"--name", "--year", "--make", "--model", "--vin"}, {});
   if (!options.ok()) return cli::fail(options.error());
   if (!options.positional().empty()) return cli::fail("cars add takes no argument " + options.positional()[0]);
   CarEntry entry{options.value("--name").value_or(""), options.value("--year").value_or(""),
-                 options.value("--make").value_or(""), options.value("--model").value_or("")};
+                 options.value("--make").value_or(""), options.value("--model").value_or(""),
+                 options.value("--vin").value_or("")};
   if (auto error = carEntryValidationError(entry)) return cli::fail(*error);
   auto car = newCarFromEntry(entry);
   auto& store = CarObjectCacheManager::defaultCacheManager();
@@ -146,4 +154,4 @@ int cars(const std::vector<std::string>& args) {
 }  // namespace
 
 DRIVANTA_CLI_COMMAND(g_cars, "cars",
-                     "cars [--json] | cars add --name N [--year Y --make M --model X] | cars remove CAR [--yes]", cars);
+                     "cars [--json] | cars add --name N [--year Y --make M --model X --vin V] | cars remove CAR [--yes]", cars);

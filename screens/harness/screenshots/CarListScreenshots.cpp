@@ -13,7 +13,7 @@ namespace {
 RootViewController* rootWithTwoCars() {
   useFreshScreenshotHome();
   addScreenshotCar("Weekend coupé", "2009", "Nissan", "350Z", 24.6, true);
-  addScreenshotCar("Family wagon", "2014", "Volvo", "V70", 38.2, false);
+  addScreenshotCar("Family wagon", "2014", "Volvo", "V70", 38.2, false)->setVIN(std::string("YV1BW982XE1000005"));
   return new RootViewController;
 }
 
