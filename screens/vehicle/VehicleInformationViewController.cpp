@@ -65,8 +65,10 @@ std::uint8_t VehicleInformationViewController::infoTypeOut() const {
   return _askedSupported ? kVehicleIdentityInfoTypes[_next] : kInfoTypeSupported;
 }
 
+// One service 09 request is out at a time, and the rotation never asks one; a multi-frame
+// record need not carry the info type as its PID.
 bool VehicleInformationViewController::answers(const ScanToolResponse& record) const {
-  return record.mode() == kScanToolModeRequestVehicleInformation && record.pid() == infoTypeOut();
+  return record.mode() == kScanToolModeRequestVehicleInformation;
 }
 
 void VehicleInformationViewController::askNext(ScanTool& tool) {
