@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/qt/Translations.h"
+#include "scantool/NegativeResponse.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
@@ -141,6 +142,12 @@ qreal BorrowedScanScreen::heightForHeader(TableView&, int section) {
 
 bool BorrowedScanScreen::willSelectRow(TableView&, IndexPath) { return false; }
 
+// A refusal names the service only.
+bool BorrowedScanScreen::answersOrRefuses(const ScanToolResponse& record) const {
+  if (auto refusal = negativeResponseOf(record)) return refusal->service == serviceAsked();
+  return answers(record);
+}
+
 // Scan tool events ---------------------------------------------------------------------------
 
 // The dashboard that owns the scan goes too: back to the car list, with the alert.
@@ -153,7 +160,7 @@ void BorrowedScanScreen::scanToolDidDisconnect(ScanTool&) {
 void BorrowedScanScreen::scanToolDidReceiveResponse(ScanTool& tool, const std::optional<ScanToolResponseList>& responses) {
   if (!_started || _shown || showingFailure()) return;
   // A reply of the rotation that was out when the screen came is not this screen's.
-  if (responses && !responses->empty() && !(responses->front() && answers(*responses->front()))) return;
+  if (responses && !responses->empty() && !(responses->front() && answersOrRefuses(*responses->front()))) return;
   try {
     answered(tool, responses);
   } catch (const std::exception& error) {

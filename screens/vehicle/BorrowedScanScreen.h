@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,12 +68,15 @@ class BorrowedScanScreen : public TableScreen, public LoggingScanToolDelegate {
   virtual void answered(ScanTool& tool, const std::optional<ScanToolResponseList>& records) = 0;
   // Is this record an answer to the request out (not a reply of the dashboard's rotation)?
   virtual bool answers(const ScanToolResponse& record) const = 0;
+  // The service of the screen's requests, whose refusals are its answers too.
+  virtual std::uint8_t serviceAsked() const = 0;
 
   void show(QString heading, std::vector<ReadingSection> sections);
   void fail(const QString& text);
 
  private:
   bool showingFailure() const { return _failure.has_value(); }
+  bool answersOrRefuses(const ScanToolResponse& record) const;
 
   std::shared_ptr<ScanTool> _scanTool;
   std::shared_ptr<ScanLinkWatch> _delegateHandle;

@@ -21,6 +21,7 @@ class InspectionReadinessViewController : public BorrowedScanScreen {
   void startRequests(ScanTool& tool) override;
   void answered(ScanTool& tool, const std::optional<ScanToolResponseList>& records) override;
   bool answers(const ScanToolResponse& record) const override;
+  std::uint8_t serviceAsked() const override { return kScanToolModeRequestCurrentPowertrainDiagnosticData; }
 
  private:
   std::uint8_t pidOut() const;

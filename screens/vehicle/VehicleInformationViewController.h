@@ -20,6 +20,7 @@ class VehicleInformationViewController : public BorrowedScanScreen {
   void startRequests(ScanTool& tool) override;
   void answered(ScanTool& tool, const std::optional<ScanToolResponseList>& records) override;
   bool answers(const ScanToolResponse& record) const override;
+  std::uint8_t serviceAsked() const override { return kScanToolModeRequestVehicleInformation; }
 
  private:
   void askNext(ScanTool& tool);

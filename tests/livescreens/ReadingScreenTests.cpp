@@ -90,3 +90,13 @@ TEST(ReadingScreenTest, TheReadinessRowShowsTheVerdictAndEachMonitor) {
   EXPECT_TRUE(harness.dashboard()->scanTool()->sensorScanTargets().has_value());
   EXPECT_FALSE(harness.dashboard()->initializingScanTool()) << "the running scan is taken back, not started again";
 }
+
+// A car that refuses the monitors' PID: one plain text instead of rows.
+TEST(ReadingScreenTest, ARefusedReadinessSaysWhy) {
+  LiveScreenHarness harness({"--answer", "0101=7F 01 12"});
+  auto* screen =
+      openReadingScreen<InspectionReadinessViewController>(harness, CarDashboardViewController::kInspectionReadinessRow);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->failure().value_or(QString()), "The car refused the request: sub-function not supported.");
+  EXPECT_EQ(shownRows(screen->tableView()), QStringList{"The car refused the request: sub-function not supported.: "});
+}
