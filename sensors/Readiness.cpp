@@ -79,6 +79,24 @@ Readiness combinedReadiness(const std::vector<Readiness>& units) {
   return combined;
 }
 
+std::optional<Readiness> readinessOfUnits(const std::vector<Bytes>& answers) {
+  std::vector<Readiness> units;
+  for (const Bytes& data : answers) {
+    if (auto readiness = readinessSinceClear(data)) units.push_back(*readiness);
+  }
+  if (units.empty()) return std::nullopt;
+  return combinedReadiness(units);
+}
+
+std::optional<std::vector<MonitorStatus>> driveCycleOfUnits(const std::vector<Bytes>& answers, Ignition ignition) {
+  std::vector<Readiness> units;
+  for (const Bytes& data : answers) {
+    if (auto monitors = readinessThisDriveCycle(data, ignition)) units.push_back({false, 0, ignition, *monitors});
+  }
+  if (units.empty()) return std::nullopt;
+  return combinedReadiness(units).monitors;
+}
+
 std::vector<std::string> incompleteMonitors(const std::vector<MonitorStatus>& monitors) {
   std::vector<std::string> names;
   for (const auto& monitor : monitors) {

@@ -34,6 +34,10 @@ std::optional<std::vector<MonitorStatus>> readinessThisDriveCycle(const Bytes& d
 // Several units' readiness as one: a monitor is supported when a unit supports it, and
 // complete only when every unit that supports it has completed it.
 Readiness combinedReadiness(const std::vector<Readiness>& units);
+// Every answering unit's PID 01 01 data as one; none when no unit's answer can be read.
+std::optional<Readiness> readinessOfUnits(const std::vector<Bytes>& answers);
+// Every answering unit's PID 01 41 data as one; none when no unit's answer can be read.
+std::optional<std::vector<MonitorStatus>> driveCycleOfUnits(const std::vector<Bytes>& answers, Ignition ignition);
 // The monitors that are supported and not complete yet, in their order.
 std::vector<std::string> incompleteMonitors(const std::vector<MonitorStatus>& monitors);
 // Every supported monitor complete, and the check engine light off.

@@ -16,6 +16,8 @@
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/Spinner.h"
 #include "screens/troublecodes/TroubleCodeViewController.h"
+#include "screens/vehicle/InspectionReadinessViewController.h"
+#include "screens/vehicle/VehicleInformationViewController.h"
 #include "screens/widgets/GlobalAppToolbar.h"
 #include "screens/widgets/LoadingCell.h"
 #include "screens/live/ScanFailureAlert.h"
@@ -132,7 +134,7 @@ void CarDashboardViewController::viewDidAppear(bool) {
   _scanTool->setDelegate(_delegateHandle);
   if (!_scanTool->scanning()) {
     startScanning();
-  } else if (_viewingTroubleCodes || _viewingGauge) {
+  } else if (borrowedByAnotherScreen()) {
     _delegateHandle->arm(*_scanTool);
     _scanTool->setSensorScanTargets(
         pidsShownOnDashboard(_scanTool->supportedSensors(), SettingsManager::defaultManager().showAllParameters()));
@@ -143,11 +145,12 @@ void CarDashboardViewController::viewDidAppear(bool) {
   }
   _viewingTroubleCodes = false;
   _viewingGauge = false;
+  _viewingReadings = false;
   tableView()->reloadData();
 }
 
 void CarDashboardViewController::viewWillDisappear(bool) {
-  if (!_viewingTroubleCodes && !_viewingGauge) {
+  if (!borrowedByAnotherScreen()) {
     if (_scanTool->isWifiScanTool()) _scanTool->cancelScan();
     _scanTool->setSensorScanTargets(std::nullopt);
     _scanTool->setDelegate(nullptr);
@@ -183,6 +186,20 @@ void CarDashboardViewController::showTroubleCodeDisplay() {
   navigationController()->pushScreen(screen, true);
 }
 
+void CarDashboardViewController::showVehicleInformation() {
+  auto* screen = new VehicleInformationViewController;
+  screen->setScanTool(_scanTool);
+  _viewingReadings = true;
+  navigationController()->pushScreen(screen, true);
+}
+
+void CarDashboardViewController::showInspectionReadiness() {
+  auto* screen = new InspectionReadinessViewController;
+  screen->setScanTool(_scanTool);
+  _viewingReadings = true;
+  navigationController()->pushScreen(screen, true);
+}
+
 void CarDashboardViewController::pushRealTimeGaugeViewForSensor(const std::shared_ptr<Sensor>& sensor,
                                                                 bool useMeasurement2) {
   auto* screen = new RealTimeGaugeViewController;
@@ -199,21 +216,43 @@ void CarDashboardViewController::pushRealTimeGaugeViewForSensor(const std::share
 
 // Table -------------------------------------------------------------------------------------
 
-int CarDashboardViewController::numberOfRows(TableView&, int) {
+// The readings need an initialised scan: their section comes with the parameters.
+int CarDashboardViewController::numberOfSections(TableView&) { return _initializingScanTool ? 1 : 2; }
+
+int CarDashboardViewController::numberOfRows(TableView&, int section) {
+  if (section == kReadingsSection) return kReadingsRowCount;
   return _initializingScanTool ? 1 : static_cast<int>(_rows.keys.size());
 }
 
 qreal CarDashboardViewController::heightForRow(TableView&, IndexPath path) {
+  if (path.section == kReadingsSection) return 44;
   if (_initializingScanTool) return LoadingCell::kHeight;
   const SensorTableViewDescriptor* row = _rows.rowAt(static_cast<std::size_t>(path.row));
   return row ? rowHeightFor(rowKindFor(*row)) : 0;
 }
 
-QWidget* CarDashboardViewController::viewForHeader(TableView&, int) { return headerView(); }
+QWidget* CarDashboardViewController::viewForHeader(TableView&, int section) {
+  return section == kReadingsSection ? nullptr : headerView();
+}
 
-qreal CarDashboardViewController::heightForHeader(TableView&, int) { return headerView()->height(); }
+qreal CarDashboardViewController::heightForHeader(TableView&, int section) {
+  return section == kReadingsSection ? 0 : headerView()->height();
+}
+
+TableCell* CarDashboardViewController::readingsCell(int row) {
+  const std::string key = row == kVehicleRow ? "Vehicle" : "InspectionReadiness";
+  QPointer<TableCell>& kept = _cells[key];
+  if (!kept) {
+    kept = new TableCell(CellStyle::Default, QStringLiteral("ReadingsCell"));
+    kept->textLabel()->setText(row == kVehicleRow ? localized("Vehicle") : localized("Inspection Readiness"));
+    kept->setAccessory(Accessory::DisclosureIndicator);
+    kept->setSelectionStyle(SelectionStyle::Gray);
+  }
+  return kept;
+}
 
 TableCell* CarDashboardViewController::cellForRow(TableView&, IndexPath path) {
+  if (path.section == kReadingsSection) return readingsCell(path.row);
   if (_initializingScanTool) return loadingCell();
   const std::string& key = _rows.keys.at(static_cast<std::size_t>(path.row));
   const SensorTableViewDescriptor& row = *_rows.find(key);
@@ -273,6 +312,7 @@ unsigned CarDashboardViewController::troubleCodeCount() const {
 }
 
 bool CarDashboardViewController::willSelectRow(TableView&, IndexPath path) {
+  if (path.section == kReadingsSection) return true;
   if (_initializingScanTool) return false;
   const SensorTableViewDescriptor* row = _rows.rowAt(static_cast<std::size_t>(path.row));
   // A row without sensor has nothing to open; a bitmap has no gauge. The lamp status row
@@ -282,8 +322,13 @@ bool CarDashboardViewController::willSelectRow(TableView&, IndexPath path) {
 }
 
 void CarDashboardViewController::didSelectRow(TableView& table, IndexPath path) {
-  const SensorTableViewDescriptor* row = _rows.rowAt(static_cast<std::size_t>(path.row));
   table.deselectRow(path, true);
+  if (path.section == kReadingsSection) {
+    if (path.row == kVehicleRow) showVehicleInformation();
+    else showInspectionReadiness();
+    return;
+  }
+  const SensorTableViewDescriptor* row = _rows.rowAt(static_cast<std::size_t>(path.row));
   if (row == nullptr || !row->sensor) return;
   if (rowKindFor(*row) == DashboardRowKind::Supported) showTroubleCodeDisplay();
   else pushRealTimeGaugeViewForSensor(row->sensor, row->isMeasurement2());

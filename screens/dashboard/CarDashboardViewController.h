@@ -1,6 +1,8 @@
 // The car dashboard: owns the scan tool for the visit, lists every supported parameter as
 // a live row, and carries the header with the lamp, fuel economy and battery. Opens the
-// trouble codes (check-engine button) and the gauge (a row); both borrow the running scan.
+// trouble codes (check-engine button), the gauge (a row), and below the parameters the
+// vehicle information and inspection readiness (a section of their own); all borrow the
+// running scan.
 #pragma once
 
 #include <QPointer>
@@ -50,6 +52,12 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   unsigned troubleCodeCount() const;
   const FuelEconomy& fuelEconomy() const { return _fuelEconomy; }
 
+  // The section below the parameters: "Vehicle", "Inspection Readiness".
+  static constexpr int kReadingsSection = 1;
+  enum ReadingsRow { kVehicleRow, kInspectionReadinessRow, kReadingsRowCount };
+  void showVehicleInformation();
+  void showInspectionReadiness();
+
   void pushRealTimeGaugeViewForSensor(const std::shared_ptr<Sensor>& sensor, bool useMeasurement2);
   void showTroubleCodeDisplay() override;
   void resetInstantMPG() override;
@@ -60,6 +68,7 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   void viewWillDisappear(bool animated) override;
 
   // TableSource.
+  int numberOfSections(TableView& table) override;
   int numberOfRows(TableView& table, int section) override;
   TableCell* cellForRow(TableView& table, IndexPath path) override;
   qreal heightForRow(TableView& table, IndexPath path) override;
@@ -95,6 +104,8 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   void checkMILActive(const Sensor& sensor);
   void updateMPG(const Sensor& sensor);
   void showLampState();
+  TableCell* readingsCell(int row);
+  bool borrowedByAnotherScreen() const { return _viewingTroubleCodes || _viewingGauge || _viewingReadings; }
   TableCell* overviewCell(const std::string& key, const SensorTableViewDescriptor& row);
   void redrawRows(const std::vector<std::string>& keys);
 
@@ -111,6 +122,7 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   FuelEconomy _fuelEconomy;
   bool _viewingTroubleCodes = false;
   bool _viewingGauge = false;
+  bool _viewingReadings = false;  // the vehicle information or the readiness
   bool _sleepMessageReceived = false;
   unsigned _unitsTroubleCodeCount = 0;
   ScanToolConnection _connection;     // the adapter this attempt reaches for

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
-#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/VisibleText.h"
 #include "scantool/NegativeResponse.h"
 #include "sensors/UnitMessage.h"
+#include "sensors/VehicleIdentity.h"
 #include "sensors/VehicleInformation.h"
 #include "sensors/VinDecoding.h"
 #include "tools/drivanta-cli/CliSupport.h"
@@ -27,13 +27,6 @@ constexpr InfoRequest kInfoRequests[] = {
     {kInfoTypeCalibrationIds, "the calibration ID request"},
     {kInfoTypeCalibrationVerificationNumbers, "the CVN request"},
     {kInfoTypeEcuName, "the ECU name request"},
-};
-
-// What one control unit said across the requests.
-struct UnitIdentity {
-  std::uint32_t address = 0;
-  std::vector<std::string> calibrationIds, cvns;
-  std::string name;
 };
 
 int thisYear() {
@@ -55,7 +48,7 @@ class InformationReader : public cli::ServiceRequestReader {
   }
 
   void askNext(ScanTool& tool) {
-    while (_next < std::size(kInfoRequests) && !wanted(kInfoRequests[_next].infoType)) ++_next;
+    while (_next < std::size(kInfoRequests) && !_identity.wanted(kInfoRequests[_next].infoType)) ++_next;
     if (_next == std::size(kInfoRequests)) {
       print();
       return done();
@@ -63,9 +56,6 @@ class InformationReader : public cli::ServiceRequestReader {
     const InfoRequest& request = kInfoRequests[_next];
     ask(tool, request.name, [&request](ScanTool& t) { t.getVehicleInformation(request.infoType); });
   }
-
-  // A car that does not list its info types (an older one) is asked for each.
-  bool wanted(std::uint8_t infoType) const { return !_supported || _supported->count(infoType) > 0; }
 
   void answered(ScanTool& tool, const std::optional<ScanToolResponseList>& records) override {
     bool supportedStep = !_askedSupported;
@@ -77,61 +67,12 @@ class InformationReader : public cli::ServiceRequestReader {
     if (!reading.problem.empty()) return stop("the car's answer to " + request() + " could not be read: " + reading.problem);
     if (supportedStep) {
       _askedSupported = true;
-      if (!reading.units.empty()) {
-        _supported.emplace();
-        for (const auto& unit : reading.units) {
-          for (std::uint8_t type : supportedInfoTypes(unit.items.empty() ? Bytes{} : unit.items.front())) _supported->insert(type);
-        }
-      }
+      _identity.takeSupported(reading);
       return askNext(tool);
     }
-    // A unit that does not have this item may refuse it; that is no failure of the whole.
-    if (reading.refusal && reading.units.empty() && infoType == kInfoTypeVin) {
-      _vinRefusal = negativeResponseText({kScanToolModeRequestVehicleInformation, *reading.refusal});
-    }
-    take(infoType, reading);
+    _identity.take(infoType, reading);
     ++_next;
     askNext(tool);
-  }
-
-  UnitIdentity& unitFor(std::uint32_t address, std::size_t ordinal) {
-    // Units the reply does not name are matched by the order they answer in.
-    if (address == 0) {
-      std::size_t seen = 0;
-      for (auto& unit : _units) {
-        if (unit.address == 0 && seen++ == ordinal) return unit;
-      }
-    } else {
-      for (auto& unit : _units) {
-        if (unit.address == address) return unit;
-      }
-    }
-    _units.push_back({address, {}, {}, {}});
-    return _units.back();
-  }
-
-  void take(std::uint8_t infoType, const VehicleInformationReading& reading) {
-    std::size_t ordinal = 0;
-    for (const auto& unit : reading.units) {
-      if (infoType == kInfoTypeVin) {
-        if (!unit.items.empty() && !_vin) _vin = informationText(unit.items.front());
-        continue;
-      }
-      UnitIdentity& identity = unitFor(unit.unit, unit.unit == 0 ? ordinal++ : 0);
-      for (const auto& item : unit.items) {
-        if (infoType == kInfoTypeCalibrationIds) identity.calibrationIds.push_back(informationText(item));
-        if (infoType == kInfoTypeCalibrationVerificationNumbers) identity.cvns.push_back(informationHex(item));
-        if (infoType == kInfoTypeEcuName) identity.name = ecuNameText(item);
-      }
-    }
-  }
-
-  // "7E8"; none when the reply does not name the unit.
-  std::optional<std::string> unitAddress(std::size_t index) const {
-    if (_units[index].address == 0) return std::nullopt;
-    char text[12];
-    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(_units[index].address));
-    return text;
   }
 
   static const char* checkDigitText(VinCheckDigit check) {
@@ -145,14 +86,17 @@ class InformationReader : public cli::ServiceRequestReader {
 
   void print() {
     std::optional<VinReading> vin;
-    if (_vin) vin = readVin(*_vin, thisYear());
+    if (_identity.vin) vin = readVin(*_identity.vin, thisYear());
     if (json()) return printJson(vin);
-    if (!vin && _units.empty()) {
+    const std::vector<UnitIdentity>& units = _identity.units;
+    if (!vin && units.empty()) {
       std::printf("The car reports no vehicle information.\n");
       return;
     }
     if (!vin) {
-      std::printf("VIN: not reported%s\n", _vinRefusal.empty() ? "" : (" (" + _vinRefusal + ")").c_str());
+      std::string refusal;
+      if (_identity.vinRefusal) refusal = negativeResponseText({kScanToolModeRequestVehicleInformation, *_identity.vinRefusal});
+      std::printf("VIN: not reported%s\n", refusal.empty() ? "" : (" (" + refusal + ")").c_str());
     } else if (!vin->problem.empty()) {
       std::printf("VIN: %s (not a valid VIN: %s)\n", visibleText(vin->vin).c_str(), vin->problem.c_str());
     } else {
@@ -165,9 +109,9 @@ class InformationReader : public cli::ServiceRequestReader {
         std::printf("  check digit: wrong (%c; the other characters give %c)\n", vin->vin[8], *vin->expectedCheckDigit);
       }
     }
-    for (std::size_t i = 0; i < _units.size(); ++i) {
-      const UnitIdentity& unit = _units[i];
-      std::printf("Control unit %s%s\n", unitAddress(i).value_or(std::to_string(i + 1)).c_str(),
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      const UnitIdentity& unit = units[i];
+      std::printf("Control unit %s%s\n", VehicleIdentity::addressText(unit).value_or(std::to_string(i + 1)).c_str(),
                   unit.name.empty() ? "" : (" (" + visibleText(unit.name) + ")").c_str());
       for (const auto& id : unit.calibrationIds) std::printf("  calibration ID: %s\n", visibleText(id).c_str());
       for (const auto& cvn : unit.cvns) std::printf("  CVN: %s\n", cvn.c_str());
@@ -188,9 +132,8 @@ class InformationReader : public cli::ServiceRequestReader {
       if (vin->expectedCheckDigit) vinObject["expectedCheckDigit"] = std::string(1, *vin->expectedCheckDigit);
     }
     nlohmann::ordered_json units = nlohmann::ordered_json::array();
-    for (std::size_t i = 0; i < _units.size(); ++i) {
-      const UnitIdentity& unit = _units[i];
-      auto address = unitAddress(i);
+    for (const UnitIdentity& unit : _identity.units) {
+      auto address = VehicleIdentity::addressText(unit);
       units.push_back({{"address", address ? nlohmann::ordered_json(*address) : nlohmann::ordered_json(nullptr)},
                        {"name", unit.name.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(unit.name)},
                        {"calibrationIds", unit.calibrationIds},
@@ -201,11 +144,8 @@ class InformationReader : public cli::ServiceRequestReader {
   }
 
   bool _askedSupported = false;
-  std::optional<std::set<std::uint8_t>> _supported;  // none: the car did not list them
   std::size_t _next = 0;
-  std::optional<std::string> _vin;
-  std::string _vinRefusal;
-  std::vector<UnitIdentity> _units;
+  VehicleIdentity _identity;
 };
 
 int runInfoCommand(const std::vector<std::string>& argv) {

@@ -43,11 +43,7 @@ class ReadinessReader : public cli::ServiceRequestReader {
     if (!_sinceClear) return sinceClearAnswered(tool, records);
     auto answers = answersFor(kDriveCycleMonitorPid, records);
     if (!answers) return;
-    std::vector<Readiness> units;
-    for (const auto& data : *answers) {
-      if (auto monitors = readinessThisDriveCycle(data, _sinceClear->ignition)) units.push_back({false, 0, _sinceClear->ignition, *monitors});
-    }
-    if (!units.empty()) _thisDriveCycle = combinedReadiness(units).monitors;
+    _thisDriveCycle = driveCycleOfUnits(*answers, _sinceClear->ignition);
     print();
     done();
   }
@@ -55,12 +51,8 @@ class ReadinessReader : public cli::ServiceRequestReader {
   void sinceClearAnswered(ScanTool& tool, const std::optional<ScanToolResponseList>& records) {
     auto answers = answersFor(kMonitorStatusPid, records);
     if (!answers) return;
-    std::vector<Readiness> units;
-    for (const auto& data : *answers) {
-      if (auto readiness = readinessSinceClear(data)) units.push_back(*readiness);
-    }
-    if (units.empty()) return stop("the car did not report its monitors (PID 01 01)");
-    _sinceClear = combinedReadiness(units);
+    _sinceClear = readinessOfUnits(*answers);
+    if (!_sinceClear) return stop("the car did not report its monitors (PID 01 01)");
     if (!tool.isService01PIDSupported(kDriveCycleMonitorPid)) {
       print();
       return done();

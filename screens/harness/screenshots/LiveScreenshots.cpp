@@ -1,20 +1,16 @@
 // The live screens for the screenshot harness, on the project's adapter simulator over
 // loopback: the dashboard initialising, live, with the lamp on; the gauge; the trouble codes.
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <list>
 
-#include "app/Alerts.h"
 #include "app/SettingsManager.h"
 #include "screens/dashboard/CarDashboardViewController.h"
 #include "screens/kit/AlertView.h"
 #include "screens/kit/AppWindow.h"
-#include "screens/kit/WindowAlertPresenter.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/TableView.h"
+#include "screens/harness/screenshots/LiveScreenshotSupport.h"
 #include "screens/harness/screenshots/ScreenshotRegistry.h"
 #include "screens/troublecodes/TroubleCodeViewController.h"
 #include "sensors/Sensor.h"
@@ -26,52 +22,6 @@ namespace {
 // A car without trouble codes; the simulator's default car keeps three stored and one pending.
 const char* kCleanCar = R"({"name": "clean", "protocol": "6", "ecus": [{"name": "engine", "address": "7E8",
   "pids": ["01", "04", "05", "0C", "0D", "0F", "10", "11", "14", "2F", "42"], "storedCodes": [], "pendingCodes": []}]})";
-
-// Simulators live until the harness ends.
-Elm327Simulator& startSimulator(std::vector<std::string> arguments) {
-  static std::list<Elm327Simulator> running;
-  Elm327Simulator& simulator = running.emplace_back(std::move(arguments));
-  SettingsManager::defaultManager().setScanToolIPAddress(simulator.host());
-  SettingsManager::defaultManager().setScanToolPortNumber(simulator.port());
-  return simulator;
-}
-
-bool runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
-
-void runEventsFor(int ms) {
-  runEventsUntil([] { return false; }, ms);
-}
-
-struct DashboardWindow {
-  std::unique_ptr<AppWindow> window;
-  CarDashboardViewController* dashboard;
-};
-
-// In the private home the harness gives each state.
-DashboardWindow dashboardWindow(std::vector<std::string> simulatorArguments, bool waitForRows) {
-  startSimulator(std::move(simulatorArguments));
-  auto* root = new Screen;
-  root->setTitle(QStringLiteral("My Cars"));
-  DashboardWindow shown{std::make_unique<AppWindow>(root), nullptr};
-  auto car = CarObject::newCar();
-  car->setName(std::string("Blue Hatchback"));
-  shown.dashboard = new CarDashboardViewController(car);
-  shown.window->resize(320, 480);
-  Alerts::setPresenter(std::make_shared<WindowAlertPresenter>(shown.window.get()));
-  shown.window->show();
-  shown.window->navigationController()->pushScreen(shown.dashboard, false);
-  if (waitForRows) {
-    runEventsUntil([&] { return !shown.dashboard->initializingScanTool() && !shown.dashboard->rows().keys.empty(); },
-                   15000);
-    runEventsFor(4000);  // values and a few chart points
-  }
-  return shown;
-}
 
 std::vector<std::string> cleanCar() {
   std::filesystem::path profile = std::filesystem::path(std::getenv("HOME")) / "clean.json";
