@@ -1,6 +1,7 @@
 #include "screens/kit/TableView.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QParallelAnimationGroup>
@@ -28,6 +29,35 @@ void styleIndicator(QScrollBar* bar) {
       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
 }
+// Whether the last press came from the keyboard rather than a pointer: focus that moves by
+// itself (a screen pushed after a click hands it on "by Tab") must not show the ring.
+class InputKindWatch : public QObject {
+ public:
+  static bool lastPressWasKey() {
+    static InputKindWatch* watch = [] {
+      auto* created = new InputKindWatch(QCoreApplication::instance());
+      QCoreApplication::instance()->installEventFilter(created);
+      return created;
+    }();
+    return watch->_key;
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress: _key = true; break;
+      case QEvent::MouseButtonPress:
+      case QEvent::TouchBegin: _key = false; break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  using QObject::QObject;
+  bool _key = false;
+};
+
 }  // namespace
 
 TableView::TableView(TableStyle style, QWidget* parent)
@@ -76,6 +106,7 @@ TableView::TableView(TableStyle style, QWidget* parent)
     });
   }
   setFocusPolicy(Qt::StrongFocus);
+  InputKindWatch::lastPressWasKey();  // watching from the first table on
 }
 
 TableView::~TableView() = default;
@@ -602,7 +633,8 @@ void TableView::focusInEvent(QFocusEvent* event) {
   QScrollArea::focusInEvent(event);
   if (!_current) _current = _selected ? _selected : rowAfter(std::nullopt, 1);
   // The ring is for keyboard users: a click or the window's first focus shows none.
-  _keyboardInUse = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  _keyboardInUse = (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) &&
+                   InputKindWatch::lastPressWasKey();
   showFocusRing(_keyboardInUse);
 }
 

@@ -263,6 +263,11 @@ TEST(Table, ArrowKeysMoveTheFocusRingAcrossSectionsAndReturnOpensTheRow) {
   table.view.setFocus(Qt::TabFocusReason);
   uitest::pumpEvents();
   EXPECT_TRUE(table.view.cellForRow({1, 1})->hasFocusRing()) << "focus by Tab shows it at once";
+  ASSERT_TRUE(uitest::clickRow(&table.view, {1, 0}));
+  table.view.clearFocus();
+  table.view.setFocus(Qt::TabFocusReason);  // as when a screen pushed after a click hands on the focus
+  uitest::pumpEvents();
+  EXPECT_FALSE(table.view.cellForRow(*table.view.currentRow())->hasFocusRing()) << "after a click, focus moved on its own shows none";
 }
 
 TEST(Table, ReturnOnARowThatCannotBeSelectedDoesNothing) {
