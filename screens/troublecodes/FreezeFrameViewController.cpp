@@ -120,8 +120,12 @@ int FreezeFrameViewController::numberOfRows(TableView&, int) {
 
 TableCell* FreezeFrameViewController::cellForRow(TableView& table, IndexPath path) {
   TableCell* cell = table.dequeueReusableCell(QStringLiteral("FreezeFrameValueCell"));
-  if (cell == nullptr) cell = new TableCell(CellStyle::Subtitle, QStringLiteral("FreezeFrameValueCell"));
-  cell->setSelectionStyle(SelectionStyle::None);
+  if (cell == nullptr) {
+    cell = new TableCell(CellStyle::Subtitle, QStringLiteral("FreezeFrameValueCell"));
+    cell->setSelectionStyle(SelectionStyle::None);
+    cell->textLabel()->setFont(boldSystemFont(16));  // the table's longer names fit
+    cell->detailTextLabel()->setFont(systemFont(15));
+  }
   const Row& row = _rows.at(static_cast<std::size_t>(path.row));
   cell->textLabel()->setText(row.name);
   cell->detailTextLabel()->setText(row.value);
