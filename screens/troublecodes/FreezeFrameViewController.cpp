@@ -12,7 +12,6 @@
 #include "screens/live/ScannerDisconnectedAlert.h"
 #include "sensors/Sensor.h"
 #include "sensors/SensorMeasurement.h"
-#include "sensors/SupportBitmap.h"
 #include "sensors/TroubleCodeReply.h"
 
 namespace {
@@ -75,11 +74,7 @@ void FreezeFrameViewController::ask(std::uint8_t pid) {
 
 void FreezeFrameViewController::answered(const std::optional<FreezeFrameAnswer>& answer) {
   if (isFreezeFrameBitmapPid(_asking)) {
-    SupportBitmap listed = listedInBitmap(answer ? answer->data : Bytes{}, _asking);
-    for (std::uint8_t pid : listed.listed) {
-      if (pid != kFreezeFrameTroubleCodePid && pid <= kScanToolHighestSensorPID) _pids.push_back(pid);
-    }
-    if (listed.moreGroups && _asking + 0x20 <= kScanToolHighestSensorPID) return ask(static_cast<std::uint8_t>(_asking + 0x20));
+    if (auto group = addFreezeFramePids(answer ? answer->data : Bytes{}, _asking, _pids)) return ask(*group);
   } else if (answer) {
     addRows(*answer);
   }
