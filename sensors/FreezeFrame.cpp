@@ -1,5 +1,7 @@
 #include "sensors/FreezeFrame.h"
 
+#include "scantool/ScanToolServices.h"
+#include "sensors/SupportBitmap.h"
 #include "sensors/TroubleCodeReply.h"
 
 namespace {
@@ -28,4 +30,13 @@ ScanToolResponsePtr liveDataRecordOf(const FreezeFrameAnswer& answer) {
   raw.insert(raw.end(), answer.data.begin(), answer.data.end());
   record->setRawData(raw);
   return record;
+}
+
+std::optional<std::uint8_t> addFreezeFramePids(const Bytes& bitmap, std::uint8_t group, std::vector<std::uint8_t>& pids) {
+  SupportBitmap listed = listedInBitmap(bitmap, group);
+  for (std::uint8_t pid : listed.listed) {
+    if (pid != kFreezeFrameTroubleCodePid && pid <= kScanToolHighestSensorPID) pids.push_back(pid);
+  }
+  if (!listed.moreGroups || group + 0x20 > kScanToolHighestSensorPID) return std::nullopt;
+  return static_cast<std::uint8_t>(group + 0x20);
 }

@@ -26,3 +26,6 @@ std::optional<FreezeFrameAnswer> freezeFrameAnswer(const Bytes& message);
 std::optional<std::string> freezeFrameTroubleCode(const Bytes& data);
 // The answer as a service 01 record of the same PID, for the live data's descriptor table.
 ScanToolResponsePtr liveDataRecordOf(const FreezeFrameAnswer& answer);
+// Adds the value PIDs that the bitmap of `group` (00, 20 ...) lists to `pids` (PID 02 and
+// those beyond the live data's table left out); returns the next group to ask, if listed.
+std::optional<std::uint8_t> addFreezeFramePids(const Bytes& bitmap, std::uint8_t group, std::vector<std::uint8_t>& pids);

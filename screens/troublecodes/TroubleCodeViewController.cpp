@@ -17,12 +17,16 @@
 #include "screens/live/ScannerDisconnectedAlert.h"
 #include "screens/troublecodes/TroubleCodeCell.h"
 #include "screens/widgets/MyCarsSectionHeaderView.h"
+#include "sensors/FreezeFrame.h"
 #include "sensors/TroubleCodeReplies.h"
+#include "sensors/TroubleCodeReply.h"
 
 namespace {
 
 constexpr int kStoredSegment = 0;
 constexpr int kPendingSegment = 1;
+constexpr int kPermanentSegment = 2;
+constexpr std::uint8_t kFirstFreezeFrame = 0;
 constexpr std::uint8_t kConditionsNotCorrect = 0x22;
 
 bool anyReplyOfService(const ScanToolResponseList& replies, std::uint32_t service) {
@@ -60,8 +64,8 @@ void TroubleCodeViewController::viewDidLoad() {
 
   auto* header = new QWidget;
   header->resize(320, 50);
-  _currentPendingControl = new SegmentedControl({localized("Current"), localized("Pending")}, header);
-  _currentPendingControl->setGeometry(60, 10, 200, 30);
+  _currentPendingControl = new SegmentedControl({localized("Current"), localized("Pending"), localized("Permanent")}, header);
+  _currentPendingControl->setGeometry(25, 10, 270, 30);
   _currentPendingControl->setTintColor(Qt::gray);
   _currentPendingControl->setSelectedSegment(kStoredSegment);
   connect(_currentPendingControl, &SegmentedControl::valueChanged, this, [this](int index) { changeCodeDisplay(index); });
@@ -88,9 +92,12 @@ void TroubleCodeViewController::viewWillAppear(bool) {
     _delegateHandle->arm(*_scanTool);  // the scan it borrows is initialised
     // The loop polls no sensors while the codes are read.
     _scanTool->setSensorScanTargets(std::nullopt);
+    // Which stored codes have a frame; a clear takes the frames with it, and the screen.
+    _scanTool->getFreezeFrameData(kFreezeFrameTroubleCodePid, kFirstFreezeFrame);
   }
   reloadCurrentCodeMap();
   reloadPendingCodeMap();
+  reloadPermanentCodeMap();
 }
 
 void TroubleCodeViewController::viewDidAppear(bool) {
@@ -112,6 +119,7 @@ void TroubleCodeViewController::requestTroubleCodes() {
   if (_scanTool) {
     _scanTool->getTroubleCodes();
     _scanTool->getPendingTroubleCodes();
+    _scanTool->getPermanentTroubleCodes();
   }
   _requestCycle.start();
 }
@@ -121,6 +129,10 @@ void TroubleCodeViewController::requestTroubleCodes() {
 void TroubleCodeViewController::reloadCurrentCodeMap() { reloadCodeMap(_troubleCodeList, _stored, kStoredSegment); }
 
 void TroubleCodeViewController::reloadPendingCodeMap() { reloadCodeMap(_pendingTroubleCodeList, _pending, kPendingSegment); }
+
+void TroubleCodeViewController::reloadPermanentCodeMap() {
+  reloadCodeMap(_permanentTroubleCodeList, _permanent, kPermanentSegment);
+}
 
 void TroubleCodeViewController::reloadCodeMap(const std::optional<CodeList>& codes, CodeDisplay& display, int segment) {
   for (auto& header : display.headers) delete header.data();
@@ -134,22 +146,63 @@ void TroubleCodeViewController::reloadCodeMap(const std::optional<CodeList>& cod
     display.headers.emplace_back(header);
   }
   if (_currentPendingControl != nullptr && _currentPendingControl->selectedSegment() == segment) {
-    _showingPending = segment == kPendingSegment;
+    _shownSegment = segment;
     tableView()->reloadData();
   }
 }
 
 void TroubleCodeViewController::changeCodeDisplay(int segment) {
-  _showingPending = segment != kStoredSegment;
+  _shownSegment = segment;
   tableView()->reloadData();
 }
 
 const std::optional<TroubleCodeViewController::CodeList>& TroubleCodeViewController::currentCodeList() const {
-  return _showingPending ? _pendingTroubleCodeList : _troubleCodeList;
+  switch (_shownSegment) {
+    case kPendingSegment: return _pendingTroubleCodeList;
+    case kPermanentSegment: return _permanentTroubleCodeList;
+    default: return _troubleCodeList;
+  }
 }
 
 const TroubleCodeViewController::CodeDisplay& TroubleCodeViewController::currentDisplay() const {
-  return _showingPending ? _pending : _stored;
+  switch (_shownSegment) {
+    case kPendingSegment: return _pending;
+    case kPermanentSegment: return _permanent;
+    default: return _stored;
+  }
+}
+
+std::optional<FreezeFrameSource> TroubleCodeViewController::freezeFrameOf(const std::string& code) const {
+  auto found = _freezeFrames.find(code);
+  if (found == _freezeFrames.end()) return std::nullopt;
+  return found->second;
+}
+
+// Below the explanations of a stored code whose unit kept a frame.
+bool TroubleCodeViewController::isFreezeFrameRow(IndexPath path) const {
+  if (_shownSegment != kStoredSegment) return false;
+  const std::string& code = currentCodeList()->at(static_cast<std::size_t>(path.section));
+  auto found = currentDisplay().entries.find(code);
+  std::size_t explanations = found == currentDisplay().entries.end() ? 0 : found->second.size();
+  return static_cast<std::size_t>(path.row) == explanations && _freezeFrames.count(code) != 0;
+}
+
+// Each unit names the code that stored its frame (none: no frame).
+void TroubleCodeViewController::freezeFramesAnswered(const ScanToolResponseList& responses) {
+  std::map<std::string, FreezeFrameSource> frames;
+  std::size_t ordinal = 0;
+  bool codeAnswer = false;  // a late answer for a frame screen's PID says nothing of this
+  for (const ScanToolResponsePtr& record : responses) {
+    if (!record || record->mode() != kScanToolModeRequestPowertrainFreezeFrameData) continue;
+    auto answer = freezeFrameAnswer(serviceMessageOf(*record));
+    if (!answer || answer->pid != kFreezeFrameTroubleCodePid || answer->frame != kFirstFreezeFrame) continue;
+    codeAnswer = true;
+    if (auto code = freezeFrameTroubleCode(answer->data)) frames.try_emplace(*code, FreezeFrameSource{*code, record->ecuAddress(), ordinal});
+    ++ordinal;
+  }
+  if (!codeAnswer) return;
+  _freezeFrames = std::move(frames);
+  if (_shownSegment == kStoredSegment) tableView()->reloadData();
 }
 
 // Table -------------------------------------------------------------------------------------
@@ -163,10 +216,18 @@ int TroubleCodeViewController::numberOfSections(TableView&) {
 int TroubleCodeViewController::numberOfRows(TableView&, int section) {
   const std::string& code = currentCodeList()->at(static_cast<std::size_t>(section));
   auto found = currentDisplay().entries.find(code);
-  return found == currentDisplay().entries.end() ? 0 : static_cast<int>(found->second.size());
+  int explanations = found == currentDisplay().entries.end() ? 0 : static_cast<int>(found->second.size());
+  return explanations + (isFreezeFrameRow({section, explanations}) ? 1 : 0);
 }
 
 TableCell* TroubleCodeViewController::cellForRow(TableView& table, IndexPath path) {
+  if (isFreezeFrameRow(path)) {
+    TableCell* row = table.dequeueReusableCell(QStringLiteral("FreezeFrameCell"));
+    if (row == nullptr) row = new TableCell(CellStyle::Default, QStringLiteral("FreezeFrameCell"));
+    row->textLabel()->setText(localized("Freeze Frame"));
+    row->setAccessory(Accessory::DisclosureIndicator);
+    return row;
+  }
   auto* cell = qobject_cast<TroubleCodeCell*>(table.dequeueReusableCell(QStringLiteral("TroubleCodeCell")));
   if (cell == nullptr) cell = new TroubleCodeCell;
   const std::string& code = currentCodeList()->at(static_cast<std::size_t>(path.section));
@@ -176,7 +237,9 @@ TableCell* TroubleCodeViewController::cellForRow(TableView& table, IndexPath pat
   return cell;
 }
 
-qreal TroubleCodeViewController::heightForRow(TableView&, IndexPath) { return TroubleCodeCell::kHeight; }
+qreal TroubleCodeViewController::heightForRow(TableView&, IndexPath path) {
+  return isFreezeFrameRow(path) ? 44 : TroubleCodeCell::kHeight;
+}
 
 QWidget* TroubleCodeViewController::viewForHeader(TableView&, int section) {
   const auto& headers = currentDisplay().headers;
@@ -186,15 +249,25 @@ QWidget* TroubleCodeViewController::viewForHeader(TableView&, int section) {
 
 qreal TroubleCodeViewController::heightForHeader(TableView&, int) { return 44; }
 
-bool TroubleCodeViewController::willSelectRow(TableView&, IndexPath) { return false; }
+bool TroubleCodeViewController::willSelectRow(TableView&, IndexPath path) { return isFreezeFrameRow(path); }
+
+void TroubleCodeViewController::didSelectRow(TableView& table, IndexPath path) {
+  table.deselectRow(path, true);
+  if (!isFreezeFrameRow(path) || !_scanTool) return;
+  const std::string& code = currentCodeList()->at(static_cast<std::size_t>(path.section));
+  if (NavigationController* navigation = navigationController()) {
+    navigation->pushScreen(new FreezeFrameViewController(_scanTool, _freezeFrames.at(code)), true);
+  }
+}
 
 void TroubleCodeViewController::showNoCodesLabel(bool show) {
   if (_noCodesLabel == nullptr) {
-    _noCodesLabel = new Label(localized("No Codes Found"), boldSystemFont(20), unitColor(0.2, 0.2, 0.2), tableView());
+    _noCodesLabel = new Label(QString(), boldSystemFont(20), unitColor(0.2, 0.2, 0.2), tableView());
     _noCodesLabel->setAlignment(Qt::AlignCenter);
     _noCodesLabel->setShadow(unitColor(1, 1, 1, 0.6), QPointF(0, 1));
     _noCodesLabel->hide();
   }
+  _noCodesLabel->setText(_shownSegment == kPermanentSegment ? localized("No Permanent Codes") : localized("No Codes Found"));
   _noCodesLabel->setGeometry(10, tableView()->height() / 2 - 20, 300, 40);
   _noCodesLabel->setVisible(show);
   if (show) _noCodesLabel->raise();
@@ -234,6 +307,7 @@ void TroubleCodeViewController::clearConfirmed() {
   if (_cleared) return;
   _cleared = true;
   _troubleCodeList = CodeList{};
+  _freezeFrames.clear();
   reloadCurrentCodeMap();
   showClearCodesSuccess();
   showNoCodesLabel(true);
@@ -268,6 +342,11 @@ void TroubleCodeViewController::scanToolDidReceiveResponse(ScanTool&,
     } else if (anyReplyOfService(*responses, kScanToolModeRequestPendingDiagnosticTroubleCodes)) {
       _pendingTroubleCodeList = troubleCodesOfReplies(*responses, kScanToolModeRequestPendingDiagnosticTroubleCodes);
       reloadPendingCodeMap();
+    } else if (anyReplyOfService(*responses, kScanToolModeRequestPermanentDiagnosticTroubleCodes)) {
+      _permanentTroubleCodeList = troubleCodesOfReplies(*responses, kScanToolModeRequestPermanentDiagnosticTroubleCodes);
+      reloadPermanentCodeMap();
+    } else if (anyReplyOfService(*responses, kScanToolModeRequestPowertrainFreezeFrameData)) {
+      freezeFramesAnswered(*responses);
     }
   } catch (const std::exception& error) {
     LOG_EXCEPTION(error);

@@ -1,9 +1,11 @@
-// The car's trouble codes, stored ("Current") or pending ("Pending"), each explained by
-// the rows the trouble-code database holds for it; clears them after a warning. Asks the
-// car for both lists every second while it is on display.
+// The car's trouble codes, stored ("Current"), pending ("Pending") or permanent ("Permanent",
+// those a clear cannot erase), each explained by the rows the trouble-code database holds for
+// it; a stored code whose unit kept a freeze frame has a row that opens it. Clears the codes
+// after a warning. Asks the car for the three lists every second while it is on display.
 #pragma once
 
 #include <QPointer>
+#include <cstdint>
 #include <QTimer>
 #include <map>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "screens/kit/TableScreen.h"
 #include "screens/live/LoggingScanToolDelegate.h"
 #include "screens/live/ScanLinkWatch.h"
+#include "screens/troublecodes/FreezeFrameViewController.h"
 #include "sensors/TroubleCodeDatabase.h"
 
 struct NegativeResponse;
@@ -39,8 +42,12 @@ class TroubleCodeViewController : public TableScreen, public LoggingScanToolDele
   void setScanTool(std::shared_ptr<ScanTool> tool) { _scanTool = std::move(tool); }
   void setTroubleCodeList(std::optional<CodeList> codes) { _troubleCodeList = std::move(codes); }
   void setPendingTroubleCodeList(std::optional<CodeList> codes) { _pendingTroubleCodeList = std::move(codes); }
+  void setPermanentTroubleCodeList(std::optional<CodeList> codes) { _permanentTroubleCodeList = std::move(codes); }
   const std::optional<CodeList>& troubleCodeList() const { return _troubleCodeList; }
   const std::optional<CodeList>& pendingTroubleCodeList() const { return _pendingTroubleCodeList; }
+  const std::optional<CodeList>& permanentTroubleCodeList() const { return _permanentTroubleCodeList; }
+  // The stored code's freeze frame, when its unit reported one.
+  std::optional<FreezeFrameSource> freezeFrameOf(const std::string& code) const;
 
   std::vector<TroubleCodeEntry> entriesForTroubleCode(const std::string& code) const;
   void requestTroubleCodes();
@@ -65,6 +72,7 @@ class TroubleCodeViewController : public TableScreen, public LoggingScanToolDele
   QWidget* viewForHeader(TableView& table, int section) override;
   qreal heightForHeader(TableView& table, int section) override;
   bool willSelectRow(TableView& table, IndexPath path) override;
+  void didSelectRow(TableView& table, IndexPath path) override;
 
   // ScanToolDelegate: the other events are only logged.
   void scanToolDidReceiveResponse(ScanTool& tool, const std::optional<ScanToolResponseList>& responses) override;
@@ -79,6 +87,7 @@ class TroubleCodeViewController : public TableScreen, public LoggingScanToolDele
 
   void reloadCurrentCodeMap();
   void reloadPendingCodeMap();
+  void reloadPermanentCodeMap();
   void reloadCodeMap(const std::optional<CodeList>& codes, CodeDisplay& display, int segment);
   void changeCodeDisplay(int segment);
   void showClearCodesSuccess();
@@ -87,14 +96,19 @@ class TroubleCodeViewController : public TableScreen, public LoggingScanToolDele
   void clearRefused(const NegativeResponse& refusal);
   const std::optional<CodeList>& currentCodeList() const;
   const CodeDisplay& currentDisplay() const;
+  bool isFreezeFrameRow(IndexPath path) const;
+  void freezeFramesAnswered(const ScanToolResponseList& responses);
 
   std::shared_ptr<ScanTool> _scanTool;
   std::shared_ptr<ScanLinkWatch> _delegateHandle;
   std::optional<CodeList> _troubleCodeList;
   std::optional<CodeList> _pendingTroubleCodeList;
+  std::optional<CodeList> _permanentTroubleCodeList;
   CodeDisplay _stored;
   CodeDisplay _pending;
-  bool _showingPending = false;  // which list the table shows
+  CodeDisplay _permanent;
+  int _shownSegment = 0;  // which list the table shows
+  std::map<std::string, FreezeFrameSource> _freezeFrames;  // by the code that stored each
   TroubleCodeDatabase _database;
   SegmentedControl* _currentPendingControl = nullptr;
   ImageButton* _clearEngineLightButton = nullptr;

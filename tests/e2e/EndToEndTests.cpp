@@ -198,12 +198,20 @@ class EndToEnd : public ::testing::Test {
     hands.tap(60 + 50, kBar + 10 + 15);  // "Current"
     ASSERT_TRUE(waitForLog(codeReplies, seen(codeReplies) + 2));
   }
-  // Where the clear button is under these codes: the segment header, then per code its
-  // 44-point header, 75 points per description and the grouped table's 10-point gap.
-  double clearButtonY(const std::vector<std::string>& codes) const {
+  // Where the clear button is under the stored codes of the profile's units: the segment
+  // header, then per code its 44-point header, 75 points per description, the 44-point
+  // freeze frame row of the code that stored the unit's frame (its first) and the grouped
+  // table's 10-point gap.
+  double clearButtonY(const nlohmann::json& units) const {
     const auto database = home.documents() / "QuenmarshTroubleCodeDB.db";
     double footer = kBar + 50;
-    for (const auto& code : codes) footer += 44 + 75 * descriptionRows(database, code) + 10;
+    for (const auto& unit : units) {
+      bool first = true;
+      for (const auto& code : unit["storedCodes"]) {
+        footer += 44 + 75 * descriptionRows(database, code.get<std::string>()) + (first ? 44 : 0) + 10;
+        first = false;
+      }
+    }
     return footer + 10 + 27;
   }
   // The sheet sits at the bottom: [Clear Light] gap [Cancel], 44 high each, padding 16, spacing 8.
@@ -330,7 +338,7 @@ TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
     shot("trouble-codes");
 
     auto profile = nlohmann::json::parse(text(SimulatorProcess::profile("can11-500k")));
-    const double clearButton = clearButtonY(profile["ecus"][0]["storedCodes"].get<std::vector<std::string>>());
+    const double clearButton = clearButtonY(profile["ecus"]);
     ASSERT_LT(clearButton + 27, kWindowHeightPoints);
     hands.tap(160, clearButton);
     ASSERT_TRUE(waitForLog("Action sheet: Clearing your check engine light", 0)) << "no warning";
@@ -427,7 +435,7 @@ TEST_F(EndToEnd, TwoUnitCarTroubleCodesAndARefusedClear) {
       for (const auto& code : unit["storedCodes"]) codes.push_back(code);
     }
     ASSERT_EQ(codes.size(), 3u);
-    const double clearButton = clearButtonY(codes);
+    const double clearButton = clearButtonY(profile["ecus"]);
     ASSERT_LT(clearButton + 27, kWindowHeightPoints);
     hands.tap(160, clearButton);  // only there when all three codes are listed above it
     ASSERT_TRUE(waitForLog("Action sheet: Clearing your check engine light", 0)) << "no warning under three codes";

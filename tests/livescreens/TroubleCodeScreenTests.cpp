@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "app/SettingsManager.h"
 #include "platform/Notifications.h"
 #include "screens/kit/AlertView.h"
 #include "screens/kit/AppWindow.h"
@@ -12,6 +13,7 @@
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/TableView.h"
+#include "screens/troublecodes/FreezeFrameViewController.h"
 #include "screens/troublecodes/TroubleCodeCell.h"
 #include "screens/troublecodes/TroubleCodeViewController.h"
 #include "screens/widgets/MyCarsSectionHeaderView.h"
@@ -278,4 +280,54 @@ TEST(TroubleCodeScreenTest, TheTroubleCodeCountRowOpensTheCodes) {
   ASSERT_TRUE(uitest::clickRow(dashboard->tableView(), {0, row}));
   ASSERT_TRUE(uitest::waitUntil([&] { return qobject_cast<TroubleCodeViewController*>(harness.navigation()->topScreen()); }));
   EXPECT_EQ(harness.navigation()->topScreen()->title(), "Trouble Codes");
+}
+
+TEST(TroubleCodeScreenTest, NoPermanentCodesSaysSo) {
+  TroubleCodeScreen shown(CodeList{}, CodeList{"P0301"});
+  EXPECT_EQ(shown.screen->segmentControl()->numberOfSegments(), 3);
+  shown.screen->segmentControl()->setSelectedSegment(2);
+  uitest::pumpEvents(10);
+  EXPECT_EQ(shown.table()->numberOfSections(), 0);
+  EXPECT_TRUE(shown.screen->noCodesLabel()->isVisible());
+  EXPECT_EQ(shown.screen->noCodesLabel()->text(), "No Permanent Codes");
+}
+
+// The simulated car keeps P0420 as a permanent code, and the frame its engine unit stored
+// with P0133.
+TEST(TroubleCodeScreenTest, PermanentCodesAndTheFreezeFrameOfAStoredCode) {
+  ClearingHarness clearing;
+  ASSERT_NE(clearing.screen, nullptr);
+  TableView* table = clearing.screen->tableView();
+  clearing.screen->segmentControl()->setSelectedSegment(2);
+  ASSERT_TRUE(uitest::waitUntil([&] { return troubleCodeSectionTitles(table) == QStringList{"P0420"}; }, 10000))
+      << troubleCodeSectionTitles(table).join(' ').toStdString();
+  EXPECT_EQ(table->numberOfRows(0), 1);
+  EXPECT_NE(qobject_cast<TroubleCodeCell*>(table->cellForRow({0, 0})), nullptr) << "explained as the others are";
+
+  clearing.screen->segmentControl()->setSelectedSegment(0);
+  ASSERT_TRUE(uitest::waitUntil([&] { return clearing.screen->freezeFrameOf("P0133").has_value(); }, 10000));
+  ASSERT_TRUE(uitest::waitUntil([&] { return troubleCodeSectionTitles(table).size() == 3; }));
+  const int section = static_cast<int>(troubleCodeSectionTitles(table).indexOf("P0133"));
+  const int frameRow = table->numberOfRows(section) - 1;
+  ASSERT_EQ(table->cellForRow({section, frameRow})->textLabel()->text(), "Freeze Frame");
+  EXPECT_FALSE(clearing.screen->freezeFrameOf("P0420")) << "its unit stored no frame for it";
+
+  SettingsManager::defaultManager().setUseMetric(false);
+  ASSERT_TRUE(uitest::clickRow(table, {section, frameRow}));
+  QPointer<FreezeFrameViewController> frame;
+  ASSERT_TRUE(uitest::waitUntil([&] {
+    frame = qobject_cast<FreezeFrameViewController*>(clearing.harness.navigation()->topScreen());
+    return frame && frame->finishedReading();
+  }, 15000));
+  EXPECT_EQ(frame->title(), "P0133");
+  auto valueOf = [&](const QString& name) {
+    for (const auto& row : frame->rows()) {
+      if (row.name == name) return row.value;
+    }
+    return QString();
+  };
+  EXPECT_TRUE(valueOf("Engine RPM").endsWith(" RPM")) << valueOf("Engine RPM").toStdString();
+  EXPECT_TRUE(valueOf("Vehicle Speed").endsWith(" MPH")) << valueOf("Vehicle Speed").toStdString();
+  EXPECT_EQ(frame->tableView()->numberOfRows(0), static_cast<int>(frame->rows().size()));
+  EXPECT_FALSE(frame->statusLabel()->isVisible());
 }

@@ -9,7 +9,6 @@
 #include "scantool/NegativeResponse.h"
 #include "sensors/FreezeFrame.h"
 #include "sensors/SensorJson.h"
-#include "sensors/SupportBitmap.h"
 #include "sensors/TroubleCodeReply.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ConfigKeys.h"
@@ -69,11 +68,7 @@ class FreezeFrameReader : public cli::ServiceRequestReader {
     if (!answers) return;
     const FrameAnswer* mine = chosenAnswer(*answers);
     if (_asking % 0x20 == 0) {
-      SupportBitmap listed = listedInBitmap(mine ? mine->answer.data : Bytes{}, _asking);
-      for (std::uint8_t pid : listed.listed) {
-        if (pid != kFreezeFrameTroubleCodePid && pid <= kScanToolHighestSensorPID) _pids.push_back(pid);
-      }
-      if (listed.moreGroups && _asking + 0x20 <= kScanToolHighestSensorPID) return askPid(tool, static_cast<std::uint8_t>(_asking + 0x20));
+      if (auto group = addFreezeFramePids(mine ? mine->answer.data : Bytes{}, _asking, _pids)) return askPid(tool, *group);
     } else if (mine) {
       _values.push_back(mine->answer);
     }

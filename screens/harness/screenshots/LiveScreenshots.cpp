@@ -1,5 +1,6 @@
 // The live screens for the screenshot harness, on the project's adapter simulator over
-// loopback: the dashboard initialising, live, with the lamp on; the gauge; the trouble codes.
+// loopback: the dashboard initialising, live, with the lamp on; the gauge; the trouble codes,
+// the permanent ones and a freeze frame.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,9 +10,11 @@
 #include "screens/kit/AlertView.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/NavigationController.h"
+#include "screens/kit/SegmentedControl.h"
 #include "screens/kit/TableView.h"
 #include "screens/harness/screenshots/LiveScreenshotSupport.h"
 #include "screens/harness/screenshots/ScreenshotRegistry.h"
+#include "screens/troublecodes/FreezeFrameViewController.h"
 #include "screens/troublecodes/TroubleCodeViewController.h"
 #include "sensors/Sensor.h"
 #include "storage/CarObject.h"
@@ -73,6 +76,33 @@ DRIVANTA_SCREENSHOT("troublecodes", []() -> std::unique_ptr<QWidget> {
   shown.dashboard->showTroubleCodeDisplay();
   auto* codes = qobject_cast<TroubleCodeViewController*>(shown.window->navigationController()->topScreen());
   if (!codes || !runEventsUntil([&] { return codes->tableView()->numberOfSections() == 3; }, 10000)) return nullptr;
+  runEventsFor(500);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+// The car's permanent code, a clear cannot erase it.
+DRIVANTA_SCREENSHOT("troublecodes-permanent", []() -> std::unique_ptr<QWidget> {
+  DashboardWindow shown = dashboardWindow({}, true);
+  shown.dashboard->showTroubleCodeDisplay();
+  auto* codes = qobject_cast<TroubleCodeViewController*>(shown.window->navigationController()->topScreen());
+  if (!codes) return nullptr;
+  codes->segmentControl()->setSelectedSegment(2);
+  if (!runEventsUntil([&] { return codes->tableView()->numberOfSections() == 1; }, 10000)) return nullptr;
+  runEventsFor(500);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+// The frame the engine unit kept with its first stored code, in metric units.
+DRIVANTA_SCREENSHOT("troublecodes-freeze-frame", []() -> std::unique_ptr<QWidget> {
+  SettingsManager::defaultManager().setUseMetric(true);
+  DashboardWindow shown = dashboardWindow({}, true);
+  shown.dashboard->showTroubleCodeDisplay();
+  NavigationController* navigation = shown.window->navigationController();
+  auto* codes = qobject_cast<TroubleCodeViewController*>(navigation->topScreen());
+  if (!codes || !runEventsUntil([&] { return codes->freezeFrameOf("P0133").has_value(); }, 10000)) return nullptr;
+  navigation->pushScreen(new FreezeFrameViewController(shown.dashboard->scanTool(), *codes->freezeFrameOf("P0133")), false);
+  auto* frame = qobject_cast<FreezeFrameViewController*>(navigation->topScreen());
+  if (!frame || !runEventsUntil([&] { return frame->finishedReading(); }, 15000)) return nullptr;
   runEventsFor(500);
   return std::unique_ptr<QWidget>(std::move(shown.window));
 });
