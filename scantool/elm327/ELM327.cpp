@@ -7,8 +7,8 @@
 #include "platform/Log.h"
 #include "scantool/NegativeResponse.h"
 #include "scantool/elm327/ELM327ReplyShapes.h"
-#include "sensors/MultiPidReply.h"
-#include "sensors/PidDataLength.h"
+#include "scantool/MultiPidReply.h"
+#include "scantool/PidDataLength.h"
 
 const int _elm_protocol_map[13] = {
     kScanToolProtocolNone,          kScanToolProtocolJ1850PWM,        kScanToolProtocolJ1850VPW,

@@ -2,7 +2,7 @@
 // each PID's data.
 #include <gtest/gtest.h>
 
-#include "sensors/MultiPidReply.h"
+#include "scantool/MultiPidReply.h"
 #include "sensors/ReplyFrameAssembly.h"
 
 namespace {

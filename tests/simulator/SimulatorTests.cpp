@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "sensors/MultiPidReply.h"
+#include "scantool/MultiPidReply.h"
 #include "sensors/Readiness.h"
 #include "sensors/ReplyFrameAssembly.h"
 #include "sensors/VehicleInformation.h"

@@ -1,9 +1,9 @@
-#include "sensors/MultiPidReply.h"
+#include "scantool/MultiPidReply.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "sensors/PidDataLength.h"
+#include "scantool/PidDataLength.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sensors/PidDataLength.h"
+#include "scantool/PidDataLength.h"
 
 #include <array>
 
