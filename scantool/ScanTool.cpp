@@ -325,7 +325,20 @@ ScanToolCommandPtr ScanTool::commandForNextSensor() {
   }
   std::uint8_t pid = nextSensor();
   if (pid > kScanToolHighestSensorPID) return nullptr;  // includes 255, an empty entry
+  return commandForTargetPid(pid);
+}
+
+ScanToolCommandPtr ScanTool::commandForTargetPid(std::uint8_t pid) {
   return commandForGenericOBDPidData(kScanToolModeRequestCurrentPowertrainDiagnosticData, pid, std::nullopt);
+}
+
+std::optional<std::uint8_t> ScanTool::takeNextSensorIf(const std::function<bool(std::uint8_t)>& accept) {
+  std::lock_guard<std::mutex> hold(_lock);
+  if (!_sensorScanTargets || _currentSensorIndex >= _sensorScanTargets->size()) return std::nullopt;
+  int target = (*_sensorScanTargets)[_currentSensorIndex];
+  if (target < 0 || target > kScanToolHighestSensorPID || !accept(static_cast<std::uint8_t>(target))) return std::nullopt;
+  ++_currentSensorIndex;
+  return static_cast<std::uint8_t>(target);
 }
 
 bool ScanTool::voltageDue() const {

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -161,6 +162,10 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   ScanToolCommandPtr dequeueCommand();
   ScanToolCommandPtr commandForNextSensor();
   std::uint8_t nextSensor();
+  // The next target of this pass, taken when accept says it may join the request being
+  // built; none at the end of the pass or when it may not (it stays next). accept runs
+  // under the targets' lock: it only looks at the PID.
+  std::optional<std::uint8_t> takeNextSensorIf(const std::function<bool(std::uint8_t)>& accept);
   // Whether the pass that just ended reads the voltage (fast mode reads it on a clock).
   bool voltageDue() const;
   // Group 0x00 starts the list anew, unless a driver adds the answer of a further
@@ -183,6 +188,8 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   virtual ScanToolCommandPtr commandForPing();
   virtual ScanToolCommandPtr commandForGenericOBDPidData(std::uint8_t service, std::uint8_t pid,
                                                         const OptionalBytes& data);
+  // The rotation's request for target pid; a driver may ask further targets with it.
+  virtual ScanToolCommandPtr commandForTargetPid(std::uint8_t pid);
   virtual void initScanTool();
   virtual void getResponse();
   virtual void sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand);

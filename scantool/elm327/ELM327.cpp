@@ -7,6 +7,8 @@
 #include "platform/Log.h"
 #include "scantool/NegativeResponse.h"
 #include "scantool/elm327/ELM327ReplyShapes.h"
+#include "scantool/MultiPidReply.h"
+#include "scantool/PidDataLength.h"
 
 const int _elm_protocol_map[13] = {
     kScanToolProtocolNone,          kScanToolProtocolJ1850PWM,        kScanToolProtocolJ1850VPW,
@@ -17,6 +19,9 @@ const int _elm_protocol_map[13] = {
 };
 
 namespace {
+
+// The most PIDs one service 01 request may ask for.
+constexpr std::size_t kElm327MaxPidsPerRequest = 6;
 
 // How long initialisation waits for the connection before it lets the polls send the reset.
 constexpr std::chrono::milliseconds kOpenWait{1000};
@@ -57,8 +62,38 @@ ScanToolCommandPtr ELM327::commandForGetBatteryVoltage() { return ELM327Command:
 ScanToolCommandPtr ELM327::commandForReadProtocol() { return ELM327Command::commandForReadProtocol(); }
 ScanToolCommandPtr ELM327::commandForReadVersionNumber() { return ELM327Command::commandForReadVersionID(); }
 ScanToolCommandPtr ELM327::commandForGenericOBDPidData(std::uint8_t service, std::uint8_t pid, const OptionalBytes& data) {
-  bool counted = pacing().fast && service == kScanToolModeRequestCurrentPowertrainDiagnosticData && !_responseCountRefused;
-  return ELM327Command::commandForOBD2PidData(service, pid, data, counted ? _unitsAnswering[pid] : 0u);
+  bool counted = service == kScanToolModeRequestCurrentPowertrainDiagnosticData;
+  return ELM327Command::commandForOBD2PidData(service, pid, data, counted ? responseCountFor({pid}) : 0u);
+}
+
+unsigned ELM327::responseCountFor(const std::vector<std::uint8_t>& pids) const {
+  if (!pacing().fast || _responseCountRefused) return 0;
+  unsigned most = 0;
+  for (std::uint8_t pid : pids) {
+    if (_unitsAnswering[pid] == 0) return 0;
+    most = std::max<unsigned>(most, _unitsAnswering[pid]);
+  }
+  return most;
+}
+
+bool ELM327::multiPidRequestsWork() const {
+  return pacing().fast && !_multiPidRefused && ScanTool::isCANProtocol(scanToolProtocol());
+}
+
+ScanToolCommandPtr ELM327::commandForTargetPid(std::uint8_t pid) {
+  std::vector<std::uint8_t> pids{pid};
+  auto mayJoin = [&pids](std::uint8_t next) {
+    return service01DataLength(next).has_value() && std::find(pids.begin(), pids.end(), next) == pids.end();
+  };
+  if (multiPidRequestsWork() && service01DataLength(pid)) {
+    while (pids.size() < kElm327MaxPidsPerRequest) {
+      std::optional<std::uint8_t> next = takeNextSensorIf(mayJoin);
+      if (!next) break;
+      pids.push_back(*next);
+    }
+  }
+  if (pids.size() == 1) return ScanTool::commandForTargetPid(pid);
+  return ELM327Command::commandForPidList(pids, responseCountFor(pids));
 }
 
 void ELM327::learnUnitCount(const std::optional<ScanToolResponseList>& records) {
@@ -69,12 +104,48 @@ void ELM327::learnUnitCount(const std::optional<ScanToolResponseList>& records) 
     return;
   }
   if (!records) return;
-  std::uint8_t pid = _lastRequest->pid();
-  auto units = static_cast<std::uint8_t>(std::count_if(records->begin(), records->end(), [&](const auto& record) {
-    return record->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData && record->pid() == pid;
-  }));
-  // More units than counted: one came late, so the count was too low.
-  if (units > _unitsAnswering[pid]) _unitsAnswering[pid] = std::min<std::uint8_t>(units, 15);
+  for (std::uint8_t pid : _lastRequest->pids()) {
+    auto units = static_cast<std::uint8_t>(std::count_if(records->begin(), records->end(), [&](const auto& record) {
+      return record->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData && record->pid() == pid;
+    }));
+    // More units than counted: one came late, so the count was too low.
+    if (units > _unitsAnswering[pid]) _unitsAnswering[pid] = std::min<std::uint8_t>(units, 15);
+  }
+}
+
+bool ELM327::splitMultiPidReply(std::optional<ScanToolResponseList>& records, const std::string& nonDataText) {
+  const std::vector<std::uint8_t>& asked = _lastRequest->pids();
+  std::string problem = records ? nonDataText : (nonDataText.empty() ? "no reply" : nonDataText);
+  ScanToolResponseList split;
+  for (const auto& record : records ? *records : ScanToolResponseList{}) {
+    if (!problem.empty()) break;
+    MultiPidSplit pieces = splitMultiPidMessage(record->rawData().value_or(Bytes{}), asked);
+    problem = pieces.problem;
+    for (auto& piece : pieces.answers) {
+      auto one = std::make_shared<ScanToolResponse>(*record);
+      Bytes raw{0x41, piece.pid};
+      raw.insert(raw.end(), piece.data.begin(), piece.data.end());
+      one->setRawData(std::move(raw));
+      one->setPid(piece.pid);
+      one->setData(std::move(piece.data));
+      split.push_back(std::move(one));
+    }
+  }
+  if (problem.empty()) {
+    records = std::move(split);
+    return true;
+  }
+  // A "?" to a request with a response count may refuse the count alone: that is learnt
+  // first, and the PID list is tried again later without it.
+  if (!(isErrorReply() && _lastRequest->expectedReplies() > 0)) {
+    LOG_INFO("Several PIDs per request do not work here (%s: %s); asking one PID per request",
+             _lastCommandText.c_str(), problem.c_str());
+    _multiPidRefused = true;
+  }
+  for (std::uint8_t pid : asked) {
+    enqueueCommand(commandForGenericOBDPidData(kScanToolModeRequestCurrentPowertrainDiagnosticData, pid, std::nullopt));
+  }
+  return false;
 }
 
 void ELM327::clearBuffer() {
@@ -95,6 +166,7 @@ void ELM327::initScanTool() {
     _currentPIDGroup = 0;
     _unitsAnswering.fill(0);  // another car, or the same with other units awake
     _responseCountRefused = false;
+    _multiPidRefused = false;
     auto statusOf = [](const auto& stream) { return stream ? static_cast<unsigned>(stream->status()) : 0u; };
     LOG_DEBUG("_inputStream status = %08X", statusOf(_inputStream));
     LOG_DEBUG("_outputStream status = %08X", statusOf(_outputStream));
@@ -304,6 +376,13 @@ void ELM327::readDataResponse() {
       nonDataText = records ? _parser->refusedLine() : nonDataReplyText();
     }
     ScanToolCommandPtr answered = replyArrived();
+    bool askedSeveral = _lastRequest && _lastRequest->pids().size() > 1;
+    if (askedSeveral && !splitMultiPidReply(records, nonDataText)) {
+      if (pacing().fast) learnUnitCount(std::nullopt);
+      setState(STATE_IDLE);
+      clearBuffer();
+      return;
+    }
     if (pacing().fast) learnUnitCount(records);
     if (!records || !nonDataText.empty()) {
       dispatchDelegate(ScanToolEvent::DidReceiveNonDataReply, ScanToolNonDataReply{answered, nonDataText});

@@ -38,6 +38,7 @@ class ELM327 : public WifiScanTool {
   ScanToolCommandPtr commandForReadVersionNumber() override;
   ScanToolCommandPtr commandForGenericOBDPidData(std::uint8_t service, std::uint8_t pid,
                                                 const OptionalBytes& data) override;
+  ScanToolCommandPtr commandForTargetPid(std::uint8_t pid) override;
   ScanToolCommandPtr commandForStartProtocolSearch() override { return nullptr; }
   ScanToolCommandPtr commandForTestForMultipleECUs() override { return nullptr; }
   ScanToolCommandPtr commandForSetSerialNumber() override { return nullptr; }
@@ -93,6 +94,17 @@ class ELM327 : public WifiScanTool {
   std::array<std::uint8_t, 256> _unitsAnswering{};
   bool _responseCountRefused = false;
   std::shared_ptr<ELM327Command> _lastRequest;  // the request whose reply is due
+  // The response count for a request of these PIDs: the most units any of them had, once
+  // all are known.
+  unsigned responseCountFor(const std::vector<std::uint8_t>& pids) const;
+
+  // Fast pacing on CAN: up to six targets in one request, while the adapter and the car
+  // answer them so; a refusal or a reply that does not split turns it off for the connection.
+  bool multiPidRequestsWork() const;
+  // Makes the records of a reply to several PIDs one per PID and unit; false when the reply
+  // refused them or did not split, after its PIDs have been queued to be asked one by one.
+  bool splitMultiPidReply(std::optional<ScanToolResponseList>& records, const std::string& nonDataText);
+  bool _multiPidRefused = false;
 
   std::string _afterPrompt;      // bytes that came behind the prompt of the last framed reply
   std::string _lastCommandText;  // to recognise an echo of it

@@ -42,6 +42,28 @@ std::shared_ptr<ELM327Command> ELM327Command::commandForOBD2PidData(unsigned ser
   command->setMode(static_cast<std::uint8_t>(service));
   command->setPid(static_cast<std::uint8_t>(pid));
   command->setData(data);
+  if (service == kScanToolModeRequestCurrentPowertrainDiagnosticData) command->_pids = {static_cast<std::uint8_t>(pid)};
+  return command;
+}
+
+std::shared_ptr<ELM327Command> ELM327Command::commandForPidList(const std::vector<std::uint8_t>& pids,
+                                                                unsigned expectedReplies) {
+  std::string line = "01";
+  char pair[4];
+  for (std::uint8_t pid : pids) {
+    std::snprintf(pair, sizeof pair, " %02x", static_cast<unsigned>(pid));
+    line += pair;
+  }
+  if (expectedReplies > 15) expectedReplies = 0;
+  if (expectedReplies > 0) {
+    std::snprintf(pair, sizeof pair, " %X", expectedReplies);
+    line += pair;
+  }
+  auto command = initWithCommandString(line);
+  command->_expectedReplies = expectedReplies;
+  command->setMode(kScanToolModeRequestCurrentPowertrainDiagnosticData);
+  if (!pids.empty()) command->setPid(pids.front());
+  command->_pids = pids;
   return command;
 }
 

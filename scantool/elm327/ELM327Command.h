@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scantool/ScanToolCommand.h"
 
@@ -22,7 +23,11 @@ class ELM327Command : public ScanToolCommand {
   // ("01 0c 1"): the adapter answers once that many units have, without its time-out.
   static std::shared_ptr<ELM327Command> commandForOBD2PidData(unsigned service, unsigned pid, const OptionalBytes& data,
                                                               unsigned expectedReplies = 0);
+  // Service 01 for several PIDs in one request ("01 0c 0d 05"), with a response count as above.
+  static std::shared_ptr<ELM327Command> commandForPidList(const std::vector<std::uint8_t>& pids, unsigned expectedReplies);
   unsigned expectedReplies() const { return _expectedReplies; }
+  // The service 01 PIDs a request asks for: more than one for a PID list.
+  const std::vector<std::uint8_t>& pids() const { return _pids; }
 
   const std::string& commandString() const { return _command; }
   void setCommandString(const std::string& text) { _command = text; }
@@ -36,4 +41,5 @@ class ELM327Command : public ScanToolCommand {
  private:
   std::string _command;
   unsigned _expectedReplies = 0;
+  std::vector<std::uint8_t> _pids;
 };

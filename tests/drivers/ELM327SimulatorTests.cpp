@@ -1,7 +1,9 @@
 // The real ELM327 driver against the project's adapter simulator over loopback TCP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <map>
 #include <fstream>
 #include <thread>
 
@@ -789,4 +791,76 @@ TEST(ELM327SimulatorFast, AnIdleScanWakesForAQueuedRequestAndNewTargets) {
     return std::any_of(scan.delegate->responses.begin(), scan.delegate->responses.end(),
                        [](const auto& record) { return record->pid() == 0x0D; });
   }));
+}
+
+namespace {
+
+const std::vector<int> kSixTargets = {0x0C, 0x0D, 0x05, 0x0F, 0x10, 0x11};
+
+// Each target's records among those delivered so far.
+std::map<int, std::size_t> recordsPerTarget(const RecordingDelegate& delegate) {
+  std::map<int, std::size_t> counts;
+  for (const auto& record : delegate.responses) ++counts[static_cast<int>(record->pid())];
+  return counts;
+}
+
+bool everyTargetAnsweredAtLeast(const RecordingDelegate& delegate, std::size_t times) {
+  auto counts = recordsPerTarget(delegate);
+  return std::all_of(kSixTargets.begin(), kSixTargets.end(), [&](int pid) { return counts[pid] >= times; });
+}
+
+}  // namespace
+
+// On CAN, fast mode asks the six targets in one request, and each PID's answer arrives
+// as a record of its own with that PID's data.
+TEST(ELM327SimulatorFast, SixTargetsGoInOneRequestOnCan) {
+  SimulatedScan scan({});
+  scan.tool->setPacing(fastMode());
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  scan.tool->setSensorScanTargets(kSixTargets);
+  ASSERT_TRUE(pumpUntil([&] { return everyTargetAnsweredAtLeast(*scan.delegate, 10); }));
+  scan.tool->cancelScan();
+  ASSERT_TRUE(scan.waitFor("didCancel"));
+  std::size_t sixAtOnce = 0;
+  for (const auto& command : scan.wireAfter("AT DPN")) {
+    if (command == "AT RV") continue;
+    EXPECT_EQ(command.rfind("01 0c 0d 05 0f 10 11", 0), 0u) << command;
+    ++sixAtOnce;
+  }
+  EXPECT_GE(sixAtOnce, 10u);
+  for (const auto& record : scan.delegate->responses) {
+    EXPECT_EQ(record->data()->size(), record->pid() == 0x0C || record->pid() == 0x10 ? 2u : 1u);
+    Bytes raw{0x41, static_cast<std::uint8_t>(record->pid())};
+    raw.insert(raw.end(), record->data()->begin(), record->data()->end());
+    EXPECT_EQ(*record->rawData(), raw) << "as the reply to that PID alone";
+  }
+}
+
+// A clone that cannot ask several PIDs, and a K-line car, get one PID per request: at most
+// one request for several (answered "NO DATA" or "?"), then every PID is asked alone and answers.
+TEST(ELM327SimulatorFast, WithoutMultiPidSupportEveryPidIsAskedAlone) {
+  const std::vector<std::vector<std::string>> adapters = {
+      {"--no-multi-pid"},
+      {"--profile", Elm327Simulator::profile("iso9141-kline").string()},
+  };
+  for (const auto& adapter : adapters) {
+    SimulatedScan scan(adapter);
+    scan.tool->setPacing(fastMode());
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didInitialize")) << adapter.front();
+    scan.tool->setSensorScanTargets(kSixTargets);
+    ASSERT_TRUE(pumpUntil([&] { return everyTargetAnsweredAtLeast(*scan.delegate, 3); })) << adapter.front();
+    scan.tool->cancelScan();
+    ASSERT_TRUE(scan.waitFor("didCancel"));
+    std::size_t several = 0, single = 0;
+    for (const auto& command : scan.wireAfter("AT DPN")) {
+      if (command == "AT RV") continue;
+      bool onePid = command.size() <= 7;  // "01 0c" or "01 0c 1"
+      several += !onePid;
+      single += onePid;
+    }
+    EXPECT_LE(several, 1u) << adapter.front() << ": asked together after it was refused";
+    EXPECT_GE(single, 18u) << adapter.front();
+  }
 }

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "scantool/MultiPidReply.h"
 #include "sensors/Readiness.h"
 #include "sensors/ReplyFrameAssembly.h"
 #include "sensors/VehicleInformation.h"
@@ -400,4 +401,47 @@ TEST(Simulator, MonitorTestResultsOnCanOnly) {
   legacy.exchange("AT E0");
   legacy.exchange("01 00");
   EXPECT_EQ(legacy.exchange("06 00"), "NO DATA\r\r>");
+}
+
+// Several PIDs in one request: on CAN one message per unit holding them in the order asked,
+// multi-frame when long, with headers off and on; refused on K-line and by a clone without it.
+TEST(Simulator, SeveralPidsInOneRequestOnCanOnly) {
+  const std::vector<std::uint8_t> asked = {0x0D, 0x0C, 0x05, 0x0F, 0x10, 0x11};
+  {
+    Elm327Simulator sim(profileArguments("can11-500k"));
+    SimulatorClient client(sim.port());
+    client.exchange("AT E0");
+    for (bool headers : {false, true}) {
+      if (headers) client.exchange("AT H1");
+      std::vector<std::string> lines = splitLines(client.exchange("01 0d 0c 05 0f 10 11"));
+      if (!headers) lines.erase(lines.begin());  // "SEARCHING..."
+      FrameAssembly assembly = assembleReplyLines(lines, ReplyBus::Can, headers);
+      ASSERT_EQ(assembly.problem, "") << headers;
+      ASSERT_EQ(assembly.messages.size(), 1u) << headers;
+      EXPECT_EQ(lines.size(), headers ? 3u : 4u) << "a multi-frame message";
+      MultiPidSplit split = splitMultiPidMessage(assembly.messages[0].message, asked);
+      EXPECT_EQ(split.problem, "") << headers;
+      std::vector<std::uint8_t> order;
+      for (const auto& answer : split.answers) order.push_back(answer.pid);
+      EXPECT_EQ(order, asked) << headers;
+    }
+  }
+  {
+    Elm327Simulator sim(profileArguments("iso9141-kline"));
+    SimulatorClient client(sim.port());
+    client.exchange("AT E0");
+    client.exchange("01 00");
+    EXPECT_EQ(client.exchange("01 0c 0d"), "?\r\r>");
+    EXPECT_EQ(splitLines(client.exchange("01 0c")).size(), 1u) << "one PID still answers";
+  }
+  {
+    std::vector<std::string> clone = profileArguments("can11-500k");
+    clone.push_back("--no-multi-pid");
+    Elm327Simulator sim(clone);
+    SimulatorClient client(sim.port());
+    client.exchange("AT E0");
+    client.exchange("01 00");
+    EXPECT_EQ(client.exchange("01 0c 0d"), "NO DATA\r\r>");
+    EXPECT_EQ(hexBytes(splitLines(client.exchange("01 0d")).at(0)).at(1), 0x0Du);
+  }
 }

@@ -212,6 +212,11 @@ Reply Elm327Adapter::handleObd(const std::string& command) {
     return reply;
   }
   if (!connectBus(reply)) return reply;
+  if (request[0] == 0x01 && request.size() > 2 && (isSerialBus(_activeProtocol) || _options.noMultiPid)) {
+    // Several PIDs in one request exist on CAN only; some clones cannot send them at all.
+    reply.lines = {isSerialBus(_activeProtocol) ? "?" : "NO DATA"};
+    return reply;
+  }
   Reply answer = serviceReply(request);
   reply.lines = answer.lines.empty() ? std::vector<std::string>{"NO DATA"} : answer.lines;
   reply.pendingLines = answer.pendingLines;
@@ -239,7 +244,7 @@ Reply Elm327Adapter::serviceReply(const ByteList& request) {
   switch (service) {
     case 0x01: {
       ByteList pids(request.begin() + 1, request.end());
-      if (pids.empty() || pids.size() > kMaxPidsPerRequest || (pids.size() > 1 && isSerialBus(_activeProtocol))) break;
+      if (pids.empty() || pids.size() > kMaxPidsPerRequest) break;
       double now = _clock.tick();
       std::vector<std::vector<simcar::EcuAnswer>> answers;
       for (std::uint8_t pid : pids) answers.push_back(_car.currentData(pid, now));

@@ -104,6 +104,7 @@ SimOptions parseOptions(const std::vector<std::string>& arguments) {
     else if (name == "--ecu-ms") o.ecuMs = static_cast<int>(numberFrom(name, value(), 0, 10000));
     else if (name == "--adapter-wait-ms") o.adapterWaitMs = static_cast<int>(numberFrom(name, value(), 0, 10000));
     else if (name == "--suffix-refused") o.suffixRefused = true;
+    else if (name == "--no-multi-pid") o.noMultiPid = true;
     else if (name == "--error-on") o.errorOnPids.insert(pidFrom(name, value()));
     else if (name == "--pending-on") o.pendingPids.insert(pidFrom(name, value()));
     else if (name == "--pending-prompt") o.pendingPrompt = true;
@@ -176,6 +177,8 @@ Bus timing (off by default: replies come at once):
                          "AT ST hh" sets the wait to hh x 4.096 ms, "AT AT1" / "AT AT2"
                          shorten it to the measured answer time (AT AT0: off again)
   --suffix-refused       a clone: a request with a response count is answered "?"
+  --no-multi-pid         a clone: a service 01 request for several PIDs ("01 0C 0D") is
+                         answered "NO DATA" on CAN too (on K-line and J1850: "?")
   --version-text TEXT    identification text of ATZ, AT WS and AT I (default ELM327 v1.5)
   --dpn-digit            AT DPN answers the digit only ("6", not "A6")
   --dpn-zero             AT DPN always answers "0"

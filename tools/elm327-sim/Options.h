@@ -46,6 +46,7 @@ struct SimOptions {
   int ecuMs = 0;           // every control unit answers this long after the request
   int adapterWaitMs = 0;   // then the adapter waits this long for more (AT ST), unless counted
   bool suffixRefused = false;
+  bool noMultiPid = false;  // a clone: service 01 requests for several PIDs answer "NO DATA"
   std::set<std::uint8_t> errorOnPids;
   std::set<std::uint8_t> pendingPids;
   bool pendingPrompt = false;  // the "7F 01 78" lines end with a prompt; the answer follows later
