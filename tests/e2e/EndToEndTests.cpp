@@ -240,7 +240,7 @@ class EndToEnd : public ::testing::Test {
   std::optional<std::string> _bus;
   TemporaryHome home;
   std::filesystem::path scratch = home.root() / "scratch";
-  SyncServerProcess server{home.root() / "server", scratch};
+  SyncServerProcess server{home.root() / "server", home.root()};
   Elm327Simulator simulator;
   std::unique_ptr<PrivateXServer> x;
   OutsideHands hands{scratch, kScale};
