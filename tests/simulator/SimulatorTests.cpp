@@ -383,7 +383,7 @@ TEST(Simulator, FreezeFrameOfTheFirstStoredCodeUntilAClear) {
                           });
 }
 
-TEST(Simulator, MonitorTestResultsOnCanOnly) {
+TEST(Simulator, MonitorTestResultsOnCanAndInTheOlderLayoutOnKLine) {
   Elm327Simulator sim(profileArguments("can11-500k"));
   SimulatorClient client(sim.port());
   client.exchange("AT E0");
@@ -400,7 +400,14 @@ TEST(Simulator, MonitorTestResultsOnCanOnly) {
   SimulatorClient legacy(kline.port());
   legacy.exchange("AT E0");
   legacy.exchange("01 00");
-  EXPECT_EQ(legacy.exchange("06 00"), "NO DATA\r\r>");
+  expectExchanges(legacy, {
+                              {"06 00", "46 00 88 00 00 01 \r\r>"},
+                              {"06 20", "46 20 80 00 00 00 \r\r>"},
+                              {"06 21", "46 21 11 01 F4 01 90 \r\r>"},
+                              {"AT H1", "OK\r\r>"},
+                              {"06 05", "48 6B 10 46 05 81 00 30 00 20 DF \r\r>"},
+                              {"06 02", "NO DATA\r\r>"},
+                          });
 }
 
 // Several PIDs in one request: on CAN one message per unit holding them in the order asked,
