@@ -4,6 +4,9 @@
 
 #include "platform/qt/Translations.h"
 #include "scantool/NegativeResponse.h"
+#include "screens/kit/Drawing.h"
+#include "screens/kit/Label.h"
+#include "screens/kit/TableCell.h"
 #include "sensors/TroubleCodeReply.h"
 #include "sensors/UnitMessage.h"
 
@@ -40,6 +43,15 @@ QString headingText(const std::vector<MonitorTestResult>& tests) {
 MonitorTestsViewController::MonitorTestsViewController(QWidget* parent) : BorrowedScanScreen(parent) {}
 
 void MonitorTestsViewController::viewDidLoad() { setTitle(localized("Monitor Tests")); }
+
+TableCell* MonitorTestsViewController::cellForRow(TableView& table, IndexPath path) {
+  TableCell* cell = BorrowedScanScreen::cellForRow(table, path);
+  if (!loading() && !failure()) {
+    cell->textLabel()->setFont(boldSystemFont(14));  // the tests' long names fit
+    cell->detailTextLabel()->setFont(systemFont(14));
+  }
+  return cell;
+}
 
 void MonitorTestsViewController::startRequests(ScanTool& tool) {
   _walk.emplace(ScanTool::isCANProtocol(tool.scanToolProtocol()));

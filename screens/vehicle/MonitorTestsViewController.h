@@ -15,6 +15,7 @@ class MonitorTestsViewController : public BorrowedScanScreen {
   explicit MonitorTestsViewController(QWidget* parent = nullptr);
 
   void viewDidLoad() override;
+  TableCell* cellForRow(TableView& table, IndexPath path) override;
 
  protected:
   void startRequests(ScanTool& tool) override;
