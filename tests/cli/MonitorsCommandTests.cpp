@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/CliDiagnosticRun.h"
+#include "tests/support/TestSupport.h"
 
 TEST(MonitorsCommand, TestResultsWithFailuresFirst) {
   CliDiagnosticRun run("can11-500k");
@@ -59,4 +60,18 @@ TEST(MonitorsCommand, CarsWithoutResultsAndTheOlderLayoutOfLegacyBuses) {
                       "FAILED  component 11: test 21: 500 (limit at most 400) [raw: scaled as the maker chose]\n"
                       "passed  component 01: rich to lean sensor threshold voltage: 90 (limit at most 100) [raw: scaled as the maker chose]\n"
                       "passed  component 01: rich to lean sensor switch time: 48 (limit at least 32) [raw: scaled as the maker chose]\n");
+}
+
+// The Kestrix adapter carries service 06 on a K-line car too, in the older layout.
+TEST(MonitorsCommand, ThroughTheKestrixAdapterOnKLine) {
+  TemporaryHome home;
+  SimulatorProcess kestrix(toolsFolder() / "kestrix-sim" / "kestrix-sim", {"--profile", "iso9141-kline"});
+  auto result = runProgram(
+      cli(), {"monitors", "--device", "kestrix", "--host", "127.0.0.1", "--port", std::to_string(kestrix.port()), "--json"},
+      home.root());
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto monitors = nlohmann::json::parse(result.out);
+  EXPECT_EQ(monitors["failed"], 1);
+  EXPECT_EQ(monitors["tests"].size(), 3u);
+  EXPECT_EQ(monitors["tests"][0]["componentId"], "11");
 }
