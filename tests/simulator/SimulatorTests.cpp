@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "scantool/MultiPidReply.h"
 #include "sensors/Readiness.h"
 #include "sensors/ReplyFrameAssembly.h"
@@ -349,6 +351,30 @@ TEST(Simulator, VehicleInformationOnKLineInNumberedMessages) {
   ASSERT_EQ(vin.units.size(), 1u);
   EXPECT_EQ(vin.units[0].unit, 0x10u);
   EXPECT_EQ(informationText(vin.units[0].items.at(0)), "1N4AL11D25C000003");
+}
+
+// A VIN in frames on 29-bit CAN, whose headers are four bytes: the count line and numbered
+// lines with headers off, first and consecutive frames with them on.
+TEST(Simulator, VehicleInformationInFramesOnTwentyNineBitCan) {
+  TemporaryHome home;
+  auto profile = nlohmann::json::parse(std::ifstream(Elm327Simulator::profile("can29-500k")));
+  profile["vin"] = "WDB9066331S000004";
+  const auto file = home.root() / "can29-vin.json";
+  std::ofstream(file) << profile.dump();
+  Elm327Simulator sim({"--profile", file.string()});
+  SimulatorClient client(sim.port());
+  client.exchange("AT E0");
+  for (bool headers : {false, true}) {
+    if (headers) client.exchange("AT H1");
+    const std::string reply = client.exchange("09 02");
+    EXPECT_NE(reply.find(headers ? "18 DA F1 10 10 14 49 02 01 57 44 42 \r18 DA F1 10 21 " : "014\r0: 49 02 01 57 44 42 \r1: "),
+              std::string::npos)
+        << reply;
+    auto vin = readVehicleInformation(messagesOf(reply, ReplyBus::Can, headers), 0x02, true);
+    ASSERT_EQ(vin.units.size(), 1u) << reply;
+    EXPECT_EQ(vin.units[0].unit, headers ? 0x18DAF110u : 0u);
+    EXPECT_EQ(informationText(vin.units[0].items.at(0)), "WDB9066331S000004");
+  }
 }
 
 TEST(Simulator, ReadinessWithMonitorsNotCompleteYet) {
