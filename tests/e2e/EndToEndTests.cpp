@@ -469,4 +469,87 @@ TEST_F(EndToEnd, TwoUnitCarTroubleCodesAndARefusedClear) {
   EXPECT_TRUE(status && *status == 0) << "drivanta did not end cleanly";
 }
 
+// A new car whose VIN, year and make come from the car ("Read from Car"), then its dashboard
+// and the Inspection Readiness screen, whose verdict is read from the program's log.
+TEST_F(EndToEnd, NewCarReadsItsVinAndShowsItsInspectionReadiness) {
+  Elm327Simulator twoUnits({"--profile", "can11-two-ecus"});
+  startProgram(twoUnits);
+  constexpr double kVinRowTop = kBar + 40 + 4 * 44 + 10 + 10;  // below the four car rows and the gap
+  constexpr double kReadFromCarY = kVinRowTop + 44 + 22;
+
+  bool ok = step(1, "first launch, no account", [&] {
+    waitForWindow();
+    if (::testing::Test::HasFailure()) return;
+    shot("quick-start");  // once it is at rest
+    hands.tap(kRightBarButtonX, kBar / 2);  // Done on the quick start
+    ASSERT_TRUE(waitForLog("Alert: Welcome to Drivanta", 0)) << "the account screen did not open in creation mode";
+    hands.key("Escape");  // the alert's Dismiss
+    shot("account-creation");
+    hands.key("Escape");  // Back
+    ASSERT_TRUE(waitFor([&] {
+      return std::regex_search(text(home.root() / "config" / "Drivanta" / "settings.json"),
+                               std::regex("PreviouslyRunKey\"\\s*:\\s*true"));
+    })) << "the list did not come back";
+    shot("car-list");
+  });
+
+  if (ok) ok = step(2, "add a car: its VIN, year and make read from the car", [&] {
+    hands.tap(kRightBarButtonX, kBar / 2);  // Edit
+    shot("editing");
+    hands.tap(160, kFirstCarRowTop + 22);  // "Add Car"
+    shot("add-car");
+    hands.tap(220, kFormRowY(0));
+    hands.type(kCarName);
+    auto before = shot("named");
+    // The VIN field's text only: the row below lights up when tapped.
+    auto vinField = [&](const std::filesystem::path& shot) { return hands.pixels(shot, 110, kVinRowTop + 8, 190, 28); };
+    const std::string emptyVinField = vinField(before);
+    hands.tap(160, kReadFromCarY);
+    std::filesystem::path read;
+    ASSERT_TRUE(waitFor([&] {
+      read = shot("vin-read");
+      return vinField(read) != emptyVinField;
+    })) << "the VIN row never filled: " << read;
+    hands.tap(kRightBarButtonX, kBar / 2);  // Save
+    shot("car-added");
+    hands.tap(kRightBarButtonX, kBar / 2);  // Done
+    shot("car-list");
+    auto cars = runProgram(kCli, {"cars", "--json"}, scratch);
+    ASSERT_EQ(cars.status, 0) << cars.err;
+    auto list = nlohmann::json::parse(cars.out);
+    ASSERT_EQ(list.size(), 1u) << cars.out;
+    EXPECT_EQ(list[0]["name"], kCarName);
+    EXPECT_EQ(list[0]["vin"], "4T1BF1FK4CU000002");
+    EXPECT_EQ(list[0]["year"], "2012") << "the model year the VIN names";
+    EXPECT_EQ(list[0]["make"], "Toyota");
+  });
+
+  if (ok) ok = step(3, "the dashboard and its Inspection Readiness screen", [&] {
+    const std::size_t initialised = seen("SCANTOOL INITIALIZATION COMPLETE");
+    hands.tap(160, kFirstCarRowTop + 37);  // the car
+    ASSERT_TRUE(waitForLog("SCANTOOL INITIALIZATION COMPLETE", initialised)) << "the dashboard never initialised";
+    ASSERT_TRUE(waitForLog("CarDashboardViewController::scanToolDidReceiveResponse", 0)) << "no live values";
+    shot("dashboard", true);
+    // The readings section is below the parameters, further down than the window reaches:
+    // the keyboard goes there (End: its last row, Monitor Tests; Up: Inspection Readiness).
+    hands.key("End");
+    hands.key("Up");
+    shot("readings", true);
+    hands.key("Return");
+    ASSERT_TRUE(waitForLog("Inspection Readiness shown: ", 0)) << "the readiness screen showed no verdict";
+    std::smatch verdict;
+    const std::string after = log();
+    ASSERT_TRUE(std::regex_search(after, verdict, std::regex("Inspection Readiness shown: ([^\n]*)")));
+    EXPECT_EQ(verdict[1].str(),
+              "Not ready for an emissions inspection: the check engine light is on and the evaporative system monitor is "
+              "not complete yet.");
+    shot("readiness");
+  });
+
+  program->signal(SIGTERM);
+  auto status = program->wait(20s);
+  std::ofstream(artefacts / "drivanta.log") << log();
+  EXPECT_TRUE(status && *status == 0) << "drivanta did not end cleanly";
+}
+
 }  // namespace
