@@ -9,6 +9,7 @@
 
 #include "platform/Files.h"
 #include "scantool/elm327/ELM327.h"
+#include "sensors/CustomParameters.h"
 #include "tests/scantool/RecordingDelegate.h"
 #include "tests/support/Elm327Simulator.h"
 #include "tests/support/TestSupport.h"
@@ -862,5 +863,68 @@ TEST(ELM327SimulatorFast, WithoutMultiPidSupportEveryPidIsAskedAlone) {
     }
     EXPECT_LE(several, 1u) << adapter.front() << ": asked together after it was refused";
     EXPECT_GE(single, 18u) << adapter.front();
+  }
+}
+
+namespace {
+
+// The maker profile's two data identifiers (one behind the engine's own header) and one
+// that no unit has.
+constexpr const char* kMakerParameters = R"([
+  {"name": "Transmission Fluid Temperature", "shortName": "TFT", "header": "7E0", "service": "22", "pid": "1940",
+   "formula": "A-40", "unit": "°C", "min": -40, "max": 215},
+  {"name": "Oil Life", "shortName": "OIL", "service": "22", "pid": "F40D", "formula": "(A*256+B)/10", "unit": "%",
+   "min": 0, "max": 100},
+  {"name": "Gearbox Code", "shortName": "GBX", "header": "7E1", "service": "22", "pid": "0101", "formula": "A",
+   "unit": "", "min": 0, "max": 255}
+])";
+
+}  // namespace
+
+TEST(ELM327SimulatorCustom, MakerParametersArePolledWithTheirHeaderAndDecodedByTheirFormulas) {
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast" : "default pacing");
+    SimulatedScan scan({"--profile", SimulatorProcess::profile("can11-maker-parameters").string()});
+    if (fast) scan.tool->setPacing(fastMode());
+    CustomParameterDecoder decoder(parseCustomParameters(kMakerParameters).parameters);
+    ASSERT_EQ(decoder.parameters().size(), 3u);
+    scan.tool->setCustomRequests(customRequestsOf(decoder.parameters()));
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didInitialize"));
+    scan.tool->setSensorScanTargets(
+        std::vector<int>{0x0C, scanToolCustomTarget(0), scanToolCustomTarget(1), scanToolCustomTarget(2), 0x0D});
+    std::map<std::size_t, double> values;
+    ASSERT_TRUE(pumpUntil([&] {
+      for (const auto& record : scan.delegate->responses) {
+        auto index = decoder.parameterOf(record->mode(), record->pid());
+        if (index && record->data()) values[*index] = decoder.valueOf(*index, *record->data()).value_or(-1);
+      }
+      return values.size() == 2 && scan.delegate->unanswered.size() >= 2;
+    }));
+    EXPECT_DOUBLE_EQ(values[0], 0x7B - 40);
+    EXPECT_DOUBLE_EQ(values[1], 60.0);
+    EXPECT_TRUE(scan.delegate->has("response")) << "the standard targets still answer";
+    for (const auto& command : scan.delegate->unanswered) {
+      EXPECT_EQ(command->customParameter(), std::optional<std::size_t>(2)) << command->description();
+    }
+    scan.tool->cancelScan();
+    ASSERT_TRUE(scan.waitFor("didCancel"));
+
+    // Each header goes on just before its request, and the adapter's own comes back before
+    // any other request; a parameter without a header goes with the adapter's own.
+    auto polled = scan.wireAfter("AT DPN");
+    std::string header = "7DF";
+    std::size_t customRequests = 0;
+    for (const auto& command : polled) {
+      if (command.rfind("AT SH ", 0) == 0) {
+        header = command.substr(6);
+        continue;
+      }
+      if (command == "22 19 40") EXPECT_EQ(header, "7E0");
+      else if (command == "22 01 01") EXPECT_EQ(header, "7E1");
+      else EXPECT_EQ(header, "7DF") << command;
+      customRequests += command.rfind("22 ", 0) == 0;
+    }
+    EXPECT_GE(customRequests, 3u);
   }
 }
