@@ -276,6 +276,15 @@ std::optional<double> CustomFormula::valueOf(const std::vector<std::uint8_t>& da
   }
 }
 
+std::string customValueText(double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  std::string shown = text;
+  while (shown.back() == '0') shown.pop_back();
+  if (shown.back() == '.') shown.pop_back();
+  return shown == "-0" ? "0" : shown;
+}
+
 CustomParameterDecoder::CustomParameterDecoder(std::vector<CustomParameter> parameters) {
   for (auto& parameter : parameters) {
     std::string reason;

@@ -80,6 +80,9 @@ class CustomFormula {
 // The requests of a file's parameters, in its order: custom target i asks for parameter i.
 std::vector<ScanToolCustomRequest> customRequestsOf(const std::vector<CustomParameter>& parameters);
 
+// A value as the rows show it: up to two decimals, none that are zero ("83", "12.35").
+std::string customValueText(double value);
+
 // Which custom parameter a reply answers, and its value: what the window, the terminal tools
 // and the export share. One per thread, like the formulas it holds.
 class CustomParameterDecoder {

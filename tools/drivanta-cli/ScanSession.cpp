@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "app/SettingsManager.h"
+#include "platform/Paths.h"
 #include "platform/RunLoop.h"
+#include "platform/VisibleText.h"
 #include "scantool/ScanToolConnection.h"
 #include "tools/golink-sim/GoLinkSimulator.h"
 #include "tools/drivanta-cli/CliSupport.h"
@@ -188,6 +190,29 @@ void ScanSession::run(double seconds, const std::function<void()>& everyHalfSeco
     }
   }
   if (!cancelled) _tool->cancelScan();  // a loop that ended by itself still counts as scanning
+}
+
+std::vector<CustomParameter> useCustomParameters(ScanTool& tool) {
+  auto folder = paths::configFolder();
+  if (!folder) return {};
+  auto file = customParametersFile(*folder);
+  auto loaded = loadCustomParameters(file);
+  for (const auto& refusal : loaded.refused) {
+    std::fprintf(stderr, "drivanta-cli: %s: %s\n", visibleText(file.string()).c_str(), visibleText(refusal.text()).c_str());
+  }
+  if (loaded.parameters.empty()) return {};
+  if (!tool.asksForCustomParameters()) {
+    std::fprintf(stderr, "drivanta-cli: the custom parameters are not asked for: the %s driver cannot send them\n",
+                 tool.scanToolName().c_str());
+    return {};
+  }
+  tool.setCustomRequests(customRequestsOf(loaded.parameters));
+  return loaded.parameters;
+}
+
+std::vector<int> withCustomTargets(std::vector<int> targets, std::size_t customCount) {
+  for (std::size_t i = 0; i < customCount; ++i) targets.push_back(scanToolCustomTarget(i));
+  return targets;
 }
 
 }  // namespace cli
