@@ -3,9 +3,7 @@
 #include <cstdio>
 
 #include "app/SettingsManager.h"
-#include "platform/Paths.h"
 #include "platform/RunLoop.h"
-#include "platform/VisibleText.h"
 #include "scantool/ScanToolConnection.h"
 #include "tools/golink-sim/GoLinkSimulator.h"
 #include "tools/drivanta-cli/CliSupport.h"
@@ -193,21 +191,15 @@ void ScanSession::run(double seconds, const std::function<void()>& everyHalfSeco
 }
 
 std::vector<CustomParameter> useCustomParameters(ScanTool& tool) {
-  auto folder = paths::configFolder();
-  if (!folder) return {};
-  auto file = customParametersFile(*folder);
-  auto loaded = loadCustomParameters(file);
-  for (const auto& refusal : loaded.refused) {
-    std::fprintf(stderr, "drivanta-cli: %s: %s\n", visibleText(file.string()).c_str(), visibleText(refusal.text()).c_str());
-  }
-  if (loaded.parameters.empty()) return {};
+  std::vector<CustomParameter> parameters = userCustomParameters();
+  if (parameters.empty()) return {};
   if (!tool.asksForCustomParameters()) {
     std::fprintf(stderr, "drivanta-cli: the custom parameters are not asked for: the %s driver cannot send them\n",
                  tool.scanToolName().c_str());
     return {};
   }
-  tool.setCustomRequests(customRequestsOf(loaded.parameters));
-  return loaded.parameters;
+  tool.setCustomRequests(customRequestsOf(parameters));
+  return parameters;
 }
 
 std::vector<int> withCustomTargets(std::vector<int> targets, std::size_t customCount) {
