@@ -52,3 +52,9 @@ struct ScanToolCustomRequest {
 // of the list given to the scan tool.
 inline constexpr int kScanToolFirstCustomTarget = 0x1000;
 constexpr int scanToolCustomTarget(std::size_t index) { return kScanToolFirstCustomTarget + static_cast<int>(index); }
+// The targets, then the first customCount custom parameters: the rotation asks for the maker's
+// parameters after the standard ones.
+inline std::vector<int> withCustomScanTargets(std::vector<int> targets, std::size_t customCount) {
+  for (std::size_t i = 0; i < customCount; ++i) targets.push_back(scanToolCustomTarget(i));
+  return targets;
+}

@@ -202,9 +202,4 @@ std::vector<CustomParameter> useCustomParameters(ScanTool& tool) {
   return parameters;
 }
 
-std::vector<int> withCustomTargets(std::vector<int> targets, std::size_t customCount) {
-  for (std::size_t i = 0; i < customCount; ++i) targets.push_back(scanToolCustomTarget(i));
-  return targets;
-}
-
 }  // namespace cli

@@ -67,11 +67,10 @@ class InitialisationWatch {
 // --seconds ran out before the adapter had finished initialising (at the protocol search)"
 std::string startUpOutlastedSecondsText(double seconds, const ScanTool& tool);
 
-// The user's custom parameters for a scan: their requests given to the tool and their
-// targets added after the standard ones; each refused entry on standard error, and a note
-// when the tool's driver cannot ask for them (then there are none).
+// The user's custom parameters for a scan, their requests given to the tool (their targets
+// go after the standard ones: withCustomScanTargets); each refused entry on standard error,
+// and a note when the tool's driver cannot ask for them (then there are none).
 std::vector<CustomParameter> useCustomParameters(ScanTool& tool);
-std::vector<int> withCustomTargets(std::vector<int> targets, std::size_t customCount);
 
 // Starts the scan and runs the main loop until the scan has ended (scanDidCancel)
 // after the delegate asked to finish, the seconds ran out, or SIGINT/SIGTERM came.

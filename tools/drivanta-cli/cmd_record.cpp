@@ -25,7 +25,7 @@ class RecordingDelegate : public ScanToolDelegate {
     std::printf("adapter ready, polling %zu PIDs\n", supported.size());
     if (_customCount > 0) std::printf("and %zu custom parameters\n", _customCount);
     std::fflush(stdout);
-    tool.setSensorScanTargets(cli::withCustomTargets(supported, _customCount));
+    tool.setSensorScanTargets(withCustomScanTargets(supported, _customCount));
   }
   void scanToolDidConnect(ScanTool&) override { _watch.connected(); }
   void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr&, const std::string& reply) override {

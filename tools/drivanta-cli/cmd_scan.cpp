@@ -95,7 +95,7 @@ class ScanPrinter : public ScanToolDelegate {
       printJson({{"event", "initialized"}, {"protocol", tool.scanToolProtocol()}, {"protocolName", _protocol}, {"supported", list}});
     }
     // By default, every supported PID and then the custom parameters.
-    tool.setSensorScanTargets(_pids ? *_pids : cli::withCustomTargets(supported, _custom.parameters().size()));
+    tool.setSensorScanTargets(_pids ? *_pids : withCustomScanTargets(supported, _custom.parameters().size()));
     _initialized = true;
   }
   void scanToolDidFailToInitialize(ScanTool& tool) override { fail(_watch.failure(tool)); }
