@@ -64,17 +64,6 @@ inline void writeCustomParameters(const TemporaryHome& home, const std::string& 
   std::ofstream(folder / "custom-parameters.json") << text;
 }
 
-// Two parameters of the simulator's maker profile (one behind the engine's own header) and
-// one that no unit of it has.
-inline constexpr const char* kMakerProfileParameters = R"([
-  {"name": "Transmission Fluid Temperature", "shortName": "TFT", "header": "7E0", "service": "22", "pid": "1940",
-   "formula": "A-40", "unit": "°C", "min": -40, "max": 215},
-  {"name": "Oil Life", "shortName": "OIL", "service": "22", "pid": "F40D", "formula": "(A*256+B)/10", "unit": "%",
-   "min": 0, "max": 100},
-  {"name": "Gearbox Code", "shortName": "GBX", "service": "22", "pid": "0101", "formula": "A", "unit": "", "min": 0,
-   "max": 255}
-])";
-
 // Replies in the car's upload files (each a JSON list of replies).
 inline std::size_t repliesInUploadFiles(const std::string& carID) {
   std::size_t count = 0;

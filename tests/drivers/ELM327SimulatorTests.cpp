@@ -866,27 +866,12 @@ TEST(ELM327SimulatorFast, WithoutMultiPidSupportEveryPidIsAskedAlone) {
   }
 }
 
-namespace {
-
-// The maker profile's two data identifiers (one behind the engine's own header) and one
-// that no unit has.
-constexpr const char* kMakerParameters = R"([
-  {"name": "Transmission Fluid Temperature", "shortName": "TFT", "header": "7E0", "service": "22", "pid": "1940",
-   "formula": "A-40", "unit": "°C", "min": -40, "max": 215},
-  {"name": "Oil Life", "shortName": "OIL", "service": "22", "pid": "F40D", "formula": "(A*256+B)/10", "unit": "%",
-   "min": 0, "max": 100},
-  {"name": "Gearbox Code", "shortName": "GBX", "header": "7E1", "service": "22", "pid": "0101", "formula": "A",
-   "unit": "", "min": 0, "max": 255}
-])";
-
-}  // namespace
-
 TEST(ELM327SimulatorCustom, MakerParametersArePolledWithTheirHeaderAndDecodedByTheirFormulas) {
   for (bool fast : {false, true}) {
     SCOPED_TRACE(fast ? "fast" : "default pacing");
     SimulatedScan scan({"--profile", SimulatorProcess::profile("can11-maker-parameters").string()});
     if (fast) scan.tool->setPacing(fastMode());
-    CustomParameterDecoder decoder(parseCustomParameters(kMakerParameters).parameters);
+    CustomParameterDecoder decoder(parseCustomParameters(kMakerProfileParameters).parameters);
     ASSERT_EQ(decoder.parameters().size(), 3u);
     scan.tool->setCustomRequests(customRequestsOf(decoder.parameters()));
     scan.tool->startScan();
