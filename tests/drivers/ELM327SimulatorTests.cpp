@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/Files.h"
+#include "scantool/NegativeResponse.h"
 #include "scantool/elm327/ELM327.h"
 #include "sensors/CustomParameters.h"
 #include "tests/scantool/RecordingDelegate.h"
@@ -866,10 +867,14 @@ TEST(ELM327SimulatorFast, WithoutMultiPidSupportEveryPidIsAskedAlone) {
   }
 }
 
+// The third parameter is one the car does not have: "NO DATA" with the default pacing, a
+// refusal (7F 22 31) in fast mode; either way the scan goes on.
 TEST(ELM327SimulatorCustom, MakerParametersArePolledWithTheirHeaderAndDecodedByTheirFormulas) {
   for (bool fast : {false, true}) {
-    SCOPED_TRACE(fast ? "fast" : "default pacing");
-    SimulatedScan scan({"--profile", SimulatorProcess::profile("can11-maker-parameters").string()});
+    SCOPED_TRACE(fast ? "fast, refused" : "default pacing, no data");
+    std::vector<std::string> arguments = {"--profile", SimulatorProcess::profile("can11-maker-parameters").string()};
+    if (fast) arguments.insert(arguments.end(), {"--answer", "220101=7F 22 31"});
+    SimulatedScan scan(arguments);
     if (fast) scan.tool->setPacing(fastMode());
     CustomParameterDecoder decoder(parseCustomParameters(kMakerProfileParameters).parameters);
     ASSERT_EQ(decoder.parameters().size(), 3u);
@@ -879,16 +884,28 @@ TEST(ELM327SimulatorCustom, MakerParametersArePolledWithTheirHeaderAndDecodedByT
     scan.tool->setSensorScanTargets(
         std::vector<int>{0x0C, scanToolCustomTarget(0), scanToolCustomTarget(1), scanToolCustomTarget(2), 0x0D});
     std::map<std::size_t, double> values;
+    std::size_t refusals = 0;
     ASSERT_TRUE(pumpUntil([&] {
+      refusals = 0;
       for (const auto& record : scan.delegate->responses) {
+        auto refusal = negativeResponseOf(*record);
+        if (refusal) {
+          EXPECT_EQ(refusal->service, 0x22);
+          EXPECT_EQ(refusal->code, 0x31);
+          EXPECT_EQ(decoder.parameterOf(refusal->service, record->pid()), std::optional<std::size_t>(2))
+              << "the refusal takes the PID it refuses";
+          ++refusals;
+          continue;
+        }
         auto index = decoder.parameterOf(record->mode(), record->pid());
         if (index && record->data()) values[*index] = decoder.valueOf(*index, *record->data()).value_or(-1);
       }
-      return values.size() == 2 && scan.delegate->unanswered.size() >= 2;
+      return values.size() == 2 && (fast ? refusals : scan.delegate->unanswered.size()) >= 2;
     }));
     EXPECT_DOUBLE_EQ(values[0], 0x7B - 40);
     EXPECT_DOUBLE_EQ(values[1], 60.0);
     EXPECT_TRUE(scan.delegate->has("response")) << "the standard targets still answer";
+    EXPECT_EQ(refusals > 0, fast);
     for (const auto& command : scan.delegate->unanswered) {
       EXPECT_EQ(command->customParameter(), std::optional<std::size_t>(2)) << command->description();
     }
