@@ -153,8 +153,10 @@ TEST(ScanCommand, AnUnexpectedFailureIsAMessageAndStatusOne) {
   EXPECT_NE(result.err.find("can11-500k"), std::string::npos) << result.err;
 }
 
+// Their drivers cannot ask for a maker's own parameters: they say so and scan the rest.
 TEST(ScanCommand, TheOtherAdapterFamiliesScanToo) {
   TemporaryHome home;
+  writeCustomParameters(home, kMakerProfileParameters);
   SimulatorProcess kestrix(toolsFolder() / "kestrix-sim" / "kestrix-sim", {});
   std::string port = std::to_string(kestrix.port());
   const std::vector<std::vector<std::string>> runs = {
@@ -164,6 +166,7 @@ TEST(ScanCommand, TheOtherAdapterFamiliesScanToo) {
   for (const auto& args : runs) {
     auto result = runProgram(cli(), args, home.root());
     ASSERT_EQ(result.status, 0) << args[2] << ": " << result.err;
+    EXPECT_NE(result.err.find("the custom parameters are not asked for: the "), std::string::npos) << result.err;
     auto lines = jsonLines(result.out);
     ASSERT_GE(lines.size(), 3u) << args[2];
     EXPECT_EQ(lines[1]["event"], "initialized") << args[2];
