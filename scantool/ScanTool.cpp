@@ -329,7 +329,9 @@ ScanToolCommandPtr ScanTool::commandForNextSensor() {
     return commandForGetBatteryVoltage();
   }
   int target = nextSensor();
-  if (target >= kScanToolFirstCustomTarget) return commandForCustomTarget(static_cast<std::size_t>(target - kScanToolFirstCustomTarget));
+  if (target >= kScanToolFirstCustomTarget) {
+    return commandForCustomTarget(static_cast<std::size_t>(target - kScanToolFirstCustomTarget));
+  }
   if (target < 0 || target > kScanToolHighestSensorPID) return nullptr;  // an empty entry
   return commandForTargetPid(static_cast<std::uint8_t>(target));
 }

@@ -125,7 +125,8 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   std::shared_ptr<ScanToolDelegate> delegate() const;
   bool useLocation() const { return _useLocation.load(); }
   void setUseLocation(bool use) { _useLocation.store(use); }
-  // PIDs to poll in rotation; a negative entry stands for an empty one.
+  // PIDs to poll in rotation; a negative entry stands for an empty one, and
+  // scanToolCustomTarget(i) for the i-th custom request.
   void setSensorScanTargets(std::optional<std::vector<int>> targets);
   std::optional<std::vector<int>> sensorScanTargets() const;
   // A maker's own parameters, asked for by the targets scanToolCustomTarget(0), (1) ...
