@@ -867,15 +867,26 @@ TEST(ELM327SimulatorFast, WithoutMultiPidSupportEveryPidIsAskedAlone) {
   }
 }
 
-// The third parameter is one the car does not have: "NO DATA" with the default pacing, a
-// refusal (7F 22 31) in fast mode; either way the scan goes on.
+// The third parameter is one the car does not have ("NO DATA"), or one it refuses (7F 22 31),
+// or one whose header the adapter refuses ("?"): it is unanswered and the scan goes on.
 TEST(ELM327SimulatorCustom, MakerParametersArePolledWithTheirHeaderAndDecodedByTheirFormulas) {
-  for (bool fast : {false, true}) {
-    SCOPED_TRACE(fast ? "fast, refused" : "default pacing, no data");
+  enum class Third { NoData, Refused, HeaderRefused };
+  struct Case {
+    bool fast;
+    Third third;
+    std::vector<std::string> answers;
+  };
+  const Case cases[] = {
+      {false, Third::NoData, {}},
+      {true, Third::Refused, {"--answer", "220101=7F 22 31"}},
+      {true, Third::HeaderRefused, {"--answer", "ATSH7E1=?"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.third));
     std::vector<std::string> arguments = {"--profile", SimulatorProcess::profile("can11-maker-parameters").string()};
-    if (fast) arguments.insert(arguments.end(), {"--answer", "220101=7F 22 31"});
+    arguments.insert(arguments.end(), c.answers.begin(), c.answers.end());
     SimulatedScan scan(arguments);
-    if (fast) scan.tool->setPacing(fastMode());
+    if (c.fast) scan.tool->setPacing(fastMode());
     CustomParameterDecoder decoder(parseCustomParameters(kMakerProfileParameters).parameters);
     ASSERT_EQ(decoder.parameters().size(), 3u);
     scan.tool->setCustomRequests(customRequestsOf(decoder.parameters()));
@@ -900,12 +911,12 @@ TEST(ELM327SimulatorCustom, MakerParametersArePolledWithTheirHeaderAndDecodedByT
         auto index = decoder.parameterOf(record->mode(), record->pid());
         if (index && record->data()) values[*index] = decoder.valueOf(*index, *record->data()).value_or(-1);
       }
-      return values.size() == 2 && (fast ? refusals : scan.delegate->unanswered.size()) >= 2;
+      return values.size() == 2 && (c.third == Third::Refused ? refusals : scan.delegate->unanswered.size()) >= 2;
     }));
     EXPECT_DOUBLE_EQ(values[0], 0x7B - 40);
     EXPECT_DOUBLE_EQ(values[1], 60.0);
     EXPECT_TRUE(scan.delegate->has("response")) << "the standard targets still answer";
-    EXPECT_EQ(refusals > 0, fast);
+    EXPECT_EQ(refusals > 0, c.third == Third::Refused);
     for (const auto& command : scan.delegate->unanswered) {
       EXPECT_EQ(command->customParameter(), std::optional<std::size_t>(2)) << command->description();
     }
@@ -913,13 +924,14 @@ TEST(ELM327SimulatorCustom, MakerParametersArePolledWithTheirHeaderAndDecodedByT
     ASSERT_TRUE(scan.waitFor("didCancel"));
 
     // Each header goes on just before its request, and the adapter's own comes back before
-    // any other request; a parameter without a header goes with the adapter's own.
+    // any other request; a parameter without a header goes with the adapter's own. A header
+    // the adapter refused changed nothing, and its request is not sent.
     auto polled = scan.wireAfter("AT DPN");
     std::string header = "7DF";
     std::size_t customRequests = 0;
     for (const auto& command : polled) {
       if (command.rfind("AT SH ", 0) == 0) {
-        header = command.substr(6);
+        if (!(c.third == Third::HeaderRefused && command == "AT SH 7E1")) header = command.substr(6);
         continue;
       }
       if (command == "22 19 40") EXPECT_EQ(header, "7E0");
@@ -927,6 +939,9 @@ TEST(ELM327SimulatorCustom, MakerParametersArePolledWithTheirHeaderAndDecodedByT
       else EXPECT_EQ(header, "7DF") << command;
       customRequests += command.rfind("22 ", 0) == 0;
     }
-    EXPECT_GE(customRequests, 3u);
+    EXPECT_GE(customRequests, c.third == Third::HeaderRefused ? 2u : 3u);
+    if (c.third == Third::HeaderRefused) {
+      EXPECT_EQ(countOf(polled, "22 01 01"), 0u);
+    }
   }
 }
