@@ -97,6 +97,76 @@ ScanToolCommandPtr ELM327::commandForTargetPid(std::uint8_t pid) {
   return ELM327Command::commandForPidList(pids, responseCountFor(pids));
 }
 
+ScanToolCommandPtr ELM327::commandForCustomRequest(const ScanToolCustomRequest& request, std::size_t index) {
+  return ELM327Command::commandForCustomRequest(request, index);
+}
+
+std::string ELM327::defaultHeader() const {
+  switch (scanToolProtocol()) {
+    case kScanToolProtocolCAN11bit250KB:
+    case kScanToolProtocolCAN11bit500KB: return "7DF";
+    case kScanToolProtocolCAN29bit250KB:
+    case kScanToolProtocolCAN29bit500KB: return "18DB33F1";
+    case kScanToolProtocolJ1850PWM: return "616AF1";
+    case kScanToolProtocolJ1850VPW:
+    case kScanToolProtocolISO9141Keywords0808:
+    case kScanToolProtocolISO9141Keywords9494: return "686AF1";
+    case kScanToolProtocolKWP2000FastInit:
+    case kScanToolProtocolKWP2000SlowInit: return "C133F1";
+    default: return "";
+  }
+}
+
+bool ELM327::sendHeaderChangeFirst(const ScanToolCommandPtr& command) {
+  auto request = std::dynamic_pointer_cast<ELM327Command>(command);
+  if (!request) return false;
+  std::string wanted = request->header().value_or("");
+  if (wanted == _adapterHeader) return false;
+  std::string header = wanted.empty() ? defaultHeader() : wanted;
+  if (header.empty()) {  // no bus known to go back to: the adapter keeps what it has
+    _adapterHeader = wanted;
+    return false;
+  }
+  _headerChange = HeaderChange{wanted, command};
+  auto setHeader = ELM327Command::commandForSetHeader(header);
+  _lastCommandText = setHeader->description();
+  _lastRequest = nullptr;
+  WifiScanTool::sendCommandInitCommand(setHeader, false);
+  return true;
+}
+
+void ELM327::readHeaderReply() {
+  try {
+    Framing framing = readAndFrame(false);
+    if (framing == Framing::Incomplete || framing == Framing::NothingRead) {
+      setState(STATE_AWAITING_RESPONSE);
+      return;
+    }
+    setState(STATE_PROCESSING_RESPONSE);
+    replyArrived();
+    HeaderChange change = std::move(*_headerChange);
+    _headerChange.reset();
+    bool taken = framing == Framing::Complete && elm327shapes::isOk(replyText());
+    std::string said = framing == Framing::Complete ? nonDataReplyText() : std::string();
+    clearBuffer();
+    setState(STATE_IDLE);
+    if (taken || change.header.empty()) {
+      // An adapter that will not go back to its own header leaves nothing better to do.
+      if (!taken) LOG_ERROR("The adapter did not set its own header back (%s)", said.c_str());
+      _adapterHeader = change.header;
+      sendCommandInitCommand(change.then, false);
+      return;
+    }
+    LOG_ERROR("The adapter refused header %s (%s)", change.header.c_str(), said.c_str());
+    dispatchDelegate(ScanToolEvent::DidReceiveNonDataReply, ScanToolNonDataReply{change.then, said});
+    dispatchDelegate(ScanToolEvent::DidReceiveResponse, std::optional<ScanToolResponseList>{});
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+    clearBuffer();
+    setState(STATE_INITIALIZING);
+  }
+}
+
 void ELM327::learnUnitCount(const std::optional<ScanToolResponseList>& records) {
   if (!_lastRequest || _lastRequest->mode() != kScanToolModeRequestCurrentPowertrainDiagnosticData) return;
   if (isErrorReply() && _lastRequest->expectedReplies() > 0) {
@@ -168,6 +238,8 @@ void ELM327::initScanTool() {
     _unitsAnswering.fill(0);  // another car, or the same with other units awake
     _responseCountRefused = false;
     _multiPidRefused = false;
+    _adapterHeader.clear();  // the reset sets the adapter's own header
+    _headerChange.reset();
     auto statusOf = [](const auto& stream) { return stream ? static_cast<unsigned>(stream->status()) : 0u; };
     LOG_DEBUG("_inputStream status = %08X", statusOf(_inputStream));
     LOG_DEBUG("_outputStream status = %08X", statusOf(_outputStream));
@@ -525,6 +597,7 @@ ELM327::Framing ELM327::readAndFrame(bool logLength) {
 
 void ELM327::sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) {
   if (!command) return;
+  if (!initCommand && sendHeaderChangeFirst(command)) return;
   _lastCommandText = command->description();
   _lastRequest = std::dynamic_pointer_cast<ELM327Command>(command);
   WifiScanTool::sendCommandInitCommand(command, initCommand);
@@ -534,6 +607,8 @@ void ELM327::discardPartialReply() {
   clearBuffer();
   _discardingOverlongReply = false;
   waitingForVoltageCommand = false;
+  if (_headerChange) _adapterHeader = "?";  // whether the adapter took it is not known
+  _headerChange.reset();
 }
 
 void ELM327::readAvailableBytes() {
@@ -541,7 +616,8 @@ void ELM327::readAvailableBytes() {
     case STATE_INITIALIZING: readInitResponse(); break;
     case STATE_IDLE:
     case STATE_AWAITING_RESPONSE:
-      if (waitingForVoltageCommand) readVoltageResponse();
+      if (_headerChange) readHeaderReply();
+      else if (waitingForVoltageCommand) readVoltageResponse();
       else readDataResponse();
       break;
     default: LOG_ERROR("Received bytes in unknown state: %d", scanToolState()); break;

@@ -68,6 +68,27 @@ std::shared_ptr<ELM327Command> ELM327Command::commandForPidList(const std::vecto
   return command;
 }
 
+std::shared_ptr<ELM327Command> ELM327Command::commandForCustomRequest(const ScanToolCustomRequest& request, std::size_t index) {
+  char pair[4];
+  std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(request.service));
+  std::string line = pair;
+  for (std::uint8_t byte : request.pid) {
+    std::snprintf(pair, sizeof pair, " %02x", static_cast<unsigned>(byte));
+    line += pair;
+  }
+  auto command = initWithCommandString(line);
+  command->setMode(request.service);
+  if (!request.pid.empty()) command->setPid(request.pid.front());
+  command->setData(request.pid);
+  command->setCustomParameter(index, request.pidValue());
+  command->_header = request.header;
+  return command;
+}
+
+std::shared_ptr<ELM327Command> ELM327Command::commandForSetHeader(const std::string& header) {
+  return initWithCommandString("AT SH " + header);
+}
+
 Bytes ELM327Command::data() {
   _command += '\r';
   LOG_DEBUG("Flushing command: %s", _command.c_str());

@@ -6,6 +6,7 @@
 #include "app/SettingsManager.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
+#include "platform/Paths.h"
 #include "platform/qt/DisplayIdleTimer.h"
 #include "platform/qt/Translations.h"
 #include "scantool/WifiScanTool.h"
@@ -137,8 +138,9 @@ void CarDashboardViewController::viewDidAppear(bool) {
     startScanning();
   } else if (borrowedByAnotherScreen()) {
     _delegateHandle->arm(*_scanTool);
-    _scanTool->setSensorScanTargets(
-        pidsShownOnDashboard(_scanTool->supportedSensors(), SettingsManager::defaultManager().showAllParameters()));
+    _scanTool->setSensorScanTargets(withCustomScanTargets(
+        pidsShownOnDashboard(_scanTool->supportedSensors(), SettingsManager::defaultManager().showAllParameters()),
+        _customSensors.size()));
   } else {
     setInitializing(true);
     clearRows();
@@ -280,6 +282,7 @@ TableCell* CarDashboardViewController::cellForRow(TableView&, IndexPath path) {
   }
   cell->setSensor(row.sensor);
   cell->setUnavailable(row.sensor && _unavailablePIDs.count(row.sensor->pid()) > 0);
+  cell->setAccessory(isCustomParameterRow(row) ? Accessory::None : Accessory::DisclosureIndicator);
   cell->setUseMeasurement2(row.isMeasurement2());
   cell->setUseMetric(SettingsManager::defaultManager().useMetric());
   return cell;
@@ -331,7 +334,7 @@ bool CarDashboardViewController::willSelectRow(TableView&, IndexPath path) {
   const SensorTableViewDescriptor* row = _rows.rowAt(static_cast<std::size_t>(path.row));
   // A row without sensor has nothing to open; a bitmap has no gauge. The lamp status row
   // opens the codes it counts.
-  if (row == nullptr || !row->sensor || row->sensor->isAlphaValue()) return false;
+  if (row == nullptr || !row->sensor || row->sensor->isAlphaValue() || isCustomParameterRow(*row)) return false;
   return rowKindFor(*row) != DashboardRowKind::Supported || row->sensor->pid() == 0x01;
 }
 
@@ -397,10 +400,27 @@ void CarDashboardViewController::scanToolDidInitialize(ScanTool& tool) {
   LOG_DEBUG("scanTool.supportedSensors count: %d", static_cast<int>(supported.size()));
   _sleepMessageReceived = false;
   std::vector<int> shown = pidsShownOnDashboard(supported, SettingsManager::defaultManager().showAllParameters());
-  _rows = DashboardRows::forSupportedPIDs(shown);
-  tool.setSensorScanTargets(shown);
+  loadCustomParameters(tool);
+  _rows = DashboardRows::forSupportedPIDs(shown, &_customSensors);
+  tool.setSensorScanTargets(withCustomScanTargets(shown, _customSensors.size()));
   setInitializing(false);
   tableView()->reloadData();
+}
+
+void CarDashboardViewController::loadCustomParameters(ScanTool& tool) {
+  std::vector<CustomParameter> parameters;
+  if (auto folder = paths::configFolder()) {
+    auto file = customParametersFile(*folder);
+    auto loaded = ::loadCustomParameters(file);
+    for (const auto& refusal : loaded.refused) LOG_ERROR("%s: %s", file.c_str(), refusal.text().c_str());
+    parameters = std::move(loaded.parameters);
+  }
+  if (!parameters.empty() && !tool.asksForCustomParameters()) {
+    LOG_INFO("The custom parameters are not asked for: the %s driver cannot send them", tool.scanToolName().c_str());
+    parameters.clear();
+  }
+  _customSensors = CustomParameterSensors(std::move(parameters));
+  tool.setCustomRequests(customRequestsOf(_customSensors.decoder().parameters()));
 }
 
 void CarDashboardViewController::scanToolDidFailToInitialize(ScanTool& tool) {
@@ -433,7 +453,10 @@ void CarDashboardViewController::scanToolDidReceiveError(ScanTool& tool, const s
 // coming; its row says so instead of loading for ever.
 void CarDashboardViewController::scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr& command,
                                                                 const std::string& reply) {
-  if (reply == "?" && command && command->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData) {
+  if (command && command->customParameter()) {
+    // A maker's parameter the car does not answer ("NO DATA" too) has no value coming either.
+    parameterUnavailable(static_cast<std::uint32_t>(scanToolCustomTarget(*command->customParameter())));
+  } else if (reply == "?" && command && command->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData) {
     parameterUnavailable(command->pid());
   }
 }
@@ -450,6 +473,7 @@ void CarDashboardViewController::scanToolDidReceiveResponse(ScanTool&,
   if (!responses || responses->empty()) return;
   try {
     recordResponsesForCar(*responses, _car);
+    customRepliesReceived(*responses);
     // The car refused the parameter; the driver names the PID it asked for.
     for (const ScanToolResponsePtr& reply : *responses) {
       if (!reply) continue;
@@ -487,6 +511,30 @@ void CarDashboardViewController::scanToolDidReceiveResponse(ScanTool&,
     }
   } catch (const std::exception& error) {
     LOG_EXCEPTION(error);
+  }
+}
+
+// The custom parameters' replies go to their rows; a refusal or a reply whose bytes the
+// formula cannot use makes the row say it is not available.
+void CarDashboardViewController::customRepliesReceived(const ScanToolResponseList& replies) {
+  for (const ScanToolResponsePtr& reply : replies) {
+    if (!reply) continue;
+    std::optional<std::size_t> index;
+    bool hasValue = false;
+    if (auto refusal = negativeResponseOf(*reply)) {
+      if (refusal->code != kNegativeResponseCodePending) index = _customSensors.decoder().parameterOf(refusal->service, reply->pid());
+    } else if (auto taken = _customSensors.takeReply(*reply)) {
+      index = taken->index;
+      hasValue = taken->hasValue;
+    }
+    if (!index) continue;
+    auto pid = static_cast<std::uint32_t>(scanToolCustomTarget(*index));
+    if (!hasValue) {
+      parameterUnavailable(pid);
+      continue;
+    }
+    _unavailablePIDs.erase(pid);
+    redrawRows({rowKeyForPID(pid, false)});
   }
 }
 

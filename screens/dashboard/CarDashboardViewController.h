@@ -18,6 +18,7 @@
 #include "screens/dashboard/CheckEngineLamp.h"
 #include "screens/dashboard/DashboardHeaderView.h"
 #include "screens/dashboard/DashboardRows.h"
+#include "sensors/CustomParametersSensors.h"
 #include "screens/dashboard/FuelEconomy.h"
 #include "screens/kit/TableScreen.h"
 #include "screens/live/LoggingScanToolDelegate.h"
@@ -102,6 +103,9 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   void troubleCodesCleared();
   void sensorReplyReceived(const ScanToolResponsePtr& response);
   void parameterUnavailable(std::uint32_t pid);
+  // The user's custom parameters, asked for when the tool's driver can.
+  void loadCustomParameters(ScanTool& tool);
+  void customRepliesReceived(const ScanToolResponseList& replies);
   void checkMILActive(const Sensor& sensor);
   void updateMPG(const Sensor& sensor);
   void showLampState();
@@ -118,6 +122,7 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   QPointer<DashboardHeaderView> _dashboardHeaderView;
   QPointer<LoadingCell> _loadingCell;
   DashboardRows _rows;
+  CustomParameterSensors _customSensors;  // their rows come after the standard ones
   std::map<std::string, QPointer<TableCell>> _cells;  // kept per row key
   CheckEngineLamp _lamp;
   FuelEconomy _fuelEconomy;
