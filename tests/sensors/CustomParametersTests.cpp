@@ -175,6 +175,8 @@ TEST(CustomParameters, RepliesFindTheirParameterAndItsSensor) {
   }
   EXPECT_EQ(sensors.sensor(0)->valueForMeasurement1(true), SensorValue(60.0f));
   EXPECT_EQ(sensors.sensor(1)->valueForMeasurement1(true), SensorValue(1.25f));
+  EXPECT_EQ(sensors.sensor(0)->valueStringForMeasurement1(true), "60");
+  EXPECT_EQ(sensors.sensor(1)->valueStringForMeasurement1(true), "1.25") << "a fraction is not cut off";
   EXPECT_EQ(sensors.sensor(1)->maxValueStringForMeasurement1(true), "3") << "the range widened to whole numbers";
   EXPECT_EQ(sensors.sensor(1)->unitStringForMeasurement1(false), "bar") << "the maker's unit in both systems";
   for (const auto& [value, text] : {std::pair{83.0, "83"}, {12.345, "12.35"}, {-0.001, "0"}, {1.5, "1.5"}}) {
