@@ -139,6 +139,13 @@ ShownUnits shownUnits(const syncstore::Parameter& parameter, bool imperial) {
   return {measurement.imperialUnit, measurement.convertFunction};
 }
 
+// A float's value as its own digits say it (123.8, not 123.80000305).
+double floatDigits(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));
+  return std::strtod(text, nullptr);
+}
+
 std::string csvField(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
@@ -310,7 +317,7 @@ SyncReply WebView::carRequest(std::int64_t user, const std::string& carID, const
     ShownUnits shown = shownUnits(*parameter, imperial);
     WebJson points = WebJson::array();
     for (const auto& point : _store.seriesOf(*car, *name, *from, *to, kMaxSeriesPoints)) {
-      double value = shown.convert ? static_cast<double>(shown.convert(static_cast<float>(point.value))) : point.value;
+      double value = shown.convert ? floatDigits(shown.convert(static_cast<float>(point.value))) : point.value;
       points.push_back({point.time, value});
     }
     return webJson({{"name", *name}, {"unit", shown.unit}, {"points", points}});
