@@ -61,7 +61,7 @@ std::string recordedTrips() {
   return list.dump();
 }
 
-class WebView : public SyncServerTest {
+class ServerWebView : public SyncServerTest {
  protected:
   void SetUp() override {
     createAccount("ann", "pw-ann");
@@ -103,7 +103,7 @@ class WebView : public SyncServerTest {
   }
 };
 
-TEST_F(WebView, TheSessionCookieIsHttpOnlySecureStrictAndKeptInTheDatabase) {
+TEST_F(ServerWebView, TheSessionCookieIsHttpOnlySecureStrictAndKeptInTheDatabase) {
   auto failed = web("POST", "/login", "", "name=ann&password=wrong");
   EXPECT_EQ(failed.status, 303);
   EXPECT_EQ(failed.header("Location"), "/?login=failed");
@@ -136,11 +136,19 @@ TEST_F(WebView, TheSessionCookieIsHttpOnlySecureStrictAndKeptInTheDatabase) {
   EXPECT_NE(out.header("Set-Cookie").find("Max-Age=0"), std::string::npos);
   EXPECT_EQ(web("GET", "/web/session", cookie).status, 401);
   EXPECT_EQ(sessions(), 1);
+
+  const std::string other = login("ann", "pw-ann");
+  ASSERT_EQ(web("GET", "/web/session", other).status, 200);
+  {
+    sqlite::Database db(data / "drivanta-server.db");
+    ASSERT_TRUE(db.execute("UPDATE sessions SET expires_at = 1"));
+  }
+  EXPECT_EQ(web("GET", "/web/session", other).status, 401) << "an expired session";
   EXPECT_EQ(serverLog().find(token), std::string::npos);
   EXPECT_EQ(serverLog().find("pw-ann"), std::string::npos);
 }
 
-TEST_F(WebView, EndpointsAnswerOnlyTheSessionsOwnCars) {
+TEST_F(ServerWebView, EndpointsAnswerOnlyTheSessionsOwnCars) {
   const std::string ann = login("ann", "pw-ann");
   ASSERT_FALSE(ann.empty());
   struct Case {
@@ -201,7 +209,7 @@ TEST_F(WebView, EndpointsAnswerOnlyTheSessionsOwnCars) {
             "2010-06-01T12:34:56.500Z,05,Engine Coolant Temperature,50,50,\u02DAC,,\r\n");
 }
 
-TEST_F(WebView, ThePageIsStaticWithAPolicyAndFailedLoginsAreHeldOff) {
+TEST_F(ServerWebView, ThePageIsStaticWithAPolicyAndFailedLoginsAreHeldOff) {
   auto page = web("GET", "/");
   EXPECT_EQ(page.status, 200);
   EXPECT_NE(page.body.find("<form method=\"post\" action=\"/login\">"), std::string::npos);
@@ -280,7 +288,12 @@ class Browser {
   void type(const std::string& css, const std::string& text) {
     call("POST", "/element/" + element(css) + "/value", {{"text", text}});
   }
-  void click(const std::string& css) { call("POST", "/element/" + element(css) + "/click", WebJson::object()); }
+  // Clicks, then waits for the page that follows to have shown what it loads.
+  bool clickAndWait(const std::string& css) {
+    script("document.body.removeAttribute('data-ready')");
+    call("POST", "/element/" + element(css) + "/click", WebJson::object());
+    return ready();
+  }
   // Waits (bounded) for the page to have shown what it loads.
   bool ready() {
     for (int turn = 0; turn < 200; ++turn) {
@@ -318,7 +331,7 @@ class Browser {
   std::string _session;
 };
 
-TEST_F(WebView, ABrowserLogsInAndSeesTheCarsChartsTroubleCodesAndCsv) {
+TEST_F(ServerWebView, ABrowserLogsInAndSeesTheCarsChartsTroubleCodesAndCsv) {
   if (!std::filesystem::exists("/usr/bin/chromium") || !std::filesystem::exists("/usr/bin/chromedriver")) {
     GTEST_SKIP() << "Chromium is not installed (Debian's chromium and chromium-driver): the browser test is skipped";
   }
@@ -330,15 +343,13 @@ TEST_F(WebView, ABrowserLogsInAndSeesTheCarsChartsTroubleCodesAndCsv) {
   EXPECT_EQ(browser.script("return document.getElementById('login').hidden"), false);
   browser.type("#login-name", "ann");
   browser.type("#login-password", "pw-ann");
-  browser.click("#login-submit");
-  ASSERT_TRUE(browser.ready());
+  ASSERT_TRUE(browser.clickAndWait("#login-submit"));
   EXPECT_EQ(browser.script("return document.cookie"), "") << "the session cookie is HttpOnly";
   auto cars = browser.script("return Array.from(document.querySelectorAll('#cars a')).map(a => a.textContent)");
   EXPECT_EQ(cars, WebJson::parse(R"(["Golf", "<b>Up</b> & \"co\""])"));
   EXPECT_EQ(browser.script("return document.querySelectorAll('#cars b').length"), 0);
 
-  browser.click("#cars a[data-car='ann-car']");
-  ASSERT_TRUE(browser.ready());
+  ASSERT_TRUE(browser.clickAndWait("#cars a[data-car='ann-car']"));
   const char* charts = R"(return Array.from(document.querySelectorAll('#charts canvas')).map(canvas => {
         const set = Chart.getChart(canvas).data.datasets[0];
         return [set.label, set.data.map(point => [point.x, point.y])]; }))";

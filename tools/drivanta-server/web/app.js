@@ -2,7 +2,7 @@
 // codes and CSV download. Every text from the server goes in through textContent.
 'use strict';
 
-const state = { car: null, trips: [], charts: [] };
+const state = { car: null, trips: [], charts: [], generation: 0 };
 
 function element(tag, text, attributes) {
   const made = document.createElement(tag);
@@ -81,21 +81,27 @@ function destroyCharts() {
   clear(document.getElementById('charts'));
 }
 
+// The charts of the ticked parameters over the chosen trip. A newer choice made while
+// the series load draws instead of this one.
 async function drawCharts() {
-  destroyCharts();
+  const generation = ++state.generation;
   if (typeof Chart === 'undefined') {
     show('no-chart-library', true);
     return;
   }
   const range = chosenRange();
-  const boxes = document.querySelectorAll('#parameters input:checked');
-  for (const box of boxes) {
-    const query = new URLSearchParams({ name: box.value, units: units() });
+  const names = Array.from(document.querySelectorAll('#parameters input:checked')).map((box) => box.value);
+  const loaded = await Promise.all(names.map((name) => {
+    const query = new URLSearchParams({ name: name, units: units() });
     if (range) {
       query.set('from', range.start);
       query.set('to', range.end);
     }
-    const series = await getJson(carPath(state.car.id, 'series') + '?' + query.toString());
+    return getJson(carPath(state.car.id, 'series') + '?' + query.toString());
+  }));
+  if (generation !== state.generation) return;
+  destroyCharts();
+  for (const series of loaded) {
     const holder = element('div', null, { class: 'chart', 'data-parameter': series.name });
     const canvas = element('canvas');
     holder.appendChild(canvas);
