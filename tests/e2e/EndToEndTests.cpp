@@ -1,6 +1,6 @@
 // The whole road as a person meets it: the real drivanta window in a private X server,
-// tapped and typed at from outside, against the adapter simulator and the local HTTPS
-// server. Positions come from the screens' layout in points (bar 44, the car list's
+// tapped and typed at from outside, against the adapter simulator and a real
+// drivanta-server (SQLite, its own certificate). Positions come from the screens' layout in points (bar 44, the car list's
 // 64-point Quick Scan header, 40-point section headers, 75-point car rows, ...).
 // What happened comes from the screen (screenshots) and the program's log on stderr.
 #include <gtest/gtest.h>
@@ -18,7 +18,8 @@
 #include "tests/e2e/X11Session.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Elm327Simulator.h"
-#include "tests/support/HttpsTestServer.h"
+#include "storage/SqliteDatabase.h"
+#include "tests/support/SyncServerProcess.h"
 #include "tests/support/TestSupport.h"
 
 using namespace std::chrono_literals;
@@ -83,11 +84,21 @@ int pixelsNear(const std::string& rgb, int r, int g, int b) {
   return count;
 }
 
-// The server side of an account and its cars: accounts and cars are created, uploads accepted.
-ScriptedReply serverReply(const RecordedRequest& request) {
-  if (request.method == "POST" && request.target == "/api/v2/accounts/") return ScriptedReply::empty(201);
-  if (request.method == "POST") return ScriptedReply::json(201, "{}");
-  return ScriptedReply::json(200, "{}");
+// Each row of a query on the server's database, its columns joined by "|".
+std::vector<std::string> serverRows(const SyncServerProcess& server, const char* sql, int columns) {
+  sqlite::Database db(server.database());
+  auto query = db.prepare(sql);
+  std::vector<std::string> rows;
+  while (query.isValid() && query.step() == SQLITE_ROW) {
+    std::string row;
+    for (int column = 0; column < columns; ++column) {
+      if (column) row += "|";
+      Bytes value = query.columnBlob(column);
+      row.append(value.begin(), value.end());
+    }
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 class EndToEnd : public ::testing::Test {
@@ -100,6 +111,8 @@ class EndToEnd : public ::testing::Test {
     std::filesystem::remove_all(artefacts);
     std::filesystem::create_directories(artefacts);
     std::filesystem::create_directories(scratch);
+    EXPECT_EQ(server.certificateMade().status, 0) << server.certificateMade().err;
+    if (auto why = server.start()) ADD_FAILURE() << *why;
   }
   ~EndToEnd() override {
     if (_bus) ::setenv("DBUS_SESSION_BUS_ADDRESS", _bus->c_str(), 1);
@@ -170,6 +183,7 @@ class EndToEnd : public ::testing::Test {
   void startProgram(const Elm327Simulator& adapter) {
     ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.address", "127.0.0.1"}, scratch).status, 0);
     ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.port", std::to_string(adapter.port())}, scratch).status, 0);
+    ASSERT_EQ(runProgram(kCli, {"config", "set", "server.ca", server.certificate().string()}, scratch).status, 0);
     x = std::make_unique<PrivateXServer>(scratch, 800, kWindowHeightPoints + 100);
     ::setenv("DRIVANTA_REPORT_FIRST_FRAME", "1", 1);
     program = std::make_unique<ChildProcess>(
@@ -226,7 +240,7 @@ class EndToEnd : public ::testing::Test {
   std::optional<std::string> _bus;
   TemporaryHome home;
   std::filesystem::path scratch = home.root() / "scratch";
-  HttpsTestServer server;  // SSL_CERT_FILE points at its throwaway CA for every child
+  SyncServerProcess server{home.root() / "server", home.root()};
   Elm327Simulator simulator;
   std::unique_ptr<PrivateXServer> x;
   OutsideHands hands{scratch, kScale};
@@ -236,7 +250,6 @@ class EndToEnd : public ::testing::Test {
 };
 
 TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
-  server.setScript(serverReply);
   startProgram(simulator);
 
   bool ok = step(1, "first launch: quick start, account creation, back to the list", [&] {
@@ -256,11 +269,8 @@ TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
     hands.tap(kLeftBarButtonX, kBar / 2);  // Save: creates the account
     ASSERT_TRUE(waitForLog("Alert: Account Created", 0)) << "no success alert";
     shot("account-created");
-    auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].target, "/api/v2/accounts/");
-    EXPECT_NE(requests[0].body.find(kUser), std::string::npos) << requests[0].body;
-    EXPECT_NE(requests[0].body.find("driver@example.org"), std::string::npos);
+    EXPECT_EQ(serverRows(server, "SELECT name, email FROM users", 2),
+              std::vector<std::string>{kUser + "|driver@example.org"});
     hands.key("Return");  // Ok
     shot("account-saved");
     hands.tap(kLeftBarButtonX, kBar / 2);   // Save again: stores the account and goes back
@@ -357,24 +367,29 @@ TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
     std::map<std::string, std::string> files;
     for (const auto& file : uploadFiles()) files[file.filename().string()] = text(file);
     const std::string carID = uploadFiles().front().parent_path().filename().string();
-    const std::size_t requestsBefore = server.requestCount();
+    // The server restarts (its machine rebooted) before the sync: the account is still there.
+    ASSERT_EQ(server.restart(), std::nullopt);
 
     hands.tap(160, kFirstCarRowTop + 75 + 25);  // the sync button in the section's footer
     ASSERT_TRUE(waitFor([&] { return uploadFiles().empty(); })) << "the upload files are still there";
-    ASSERT_TRUE(server.waitForRequests(requestsBefore + 1 + files.size(), 10s));
-    auto requests = server.requests();
-    std::vector<RecordedRequest> sent(requests.begin() + static_cast<long>(requestsBefore), requests.end());
-    ASSERT_GE(sent.size(), 1u);
-    EXPECT_EQ(sent[0].target, "/api/v2/cars/");
-    EXPECT_NE(sent[0].body.find(kCarName), std::string::npos) << sent[0].body;
-    EXPECT_NE(sent[0].body.find(carID), std::string::npos) << sent[0].body;
-    std::multiset<std::string> uploaded, expected;
-    for (std::size_t i = 1; i < sent.size(); ++i) {
-      EXPECT_EQ(sent[i].target, "/api/v2/cars/" + carID + "/responses/");
-      uploaded.insert(sent[i].body);
-    }
+    ASSERT_TRUE(waitFor([&] { return serverRows(server, "SELECT body FROM uploads", 1).size() >= files.size(); }))
+        << server.log();
+    EXPECT_EQ(serverRows(server, "SELECT name FROM cars", 1), std::vector<std::string>{kCarName});
+    EXPECT_EQ(serverRows(server, "SELECT car_id FROM car_ids", 1), std::vector<std::string>{carID});
+    auto stored = serverRows(server, "SELECT body FROM uploads", 1);
+    std::multiset<std::string> uploaded(stored.begin(), stored.end()), expected;
     for (const auto& [name, body] : files) expected.insert(body);
-    EXPECT_TRUE(uploaded == expected) << "the server did not receive the upload files byte for byte";
+    EXPECT_TRUE(uploaded == expected) << "the server did not store the upload files byte for byte";
+
+    {  // A second client, in a home of its own, downloads the car list of the same account.
+      TemporaryHome secondClient;
+      const auto folder = secondClient.root();
+      ASSERT_EQ(runProgram(kCli, {"config", "set", "server.ca", server.certificate().string()}, folder).status, 0);
+      ASSERT_EQ(runProgram(kCli, {"account", "set", "--user", kUser}, folder, kPassword + "\n").status, 0);
+      auto list = runProgram(kCli, {"download-cars", "--server", server.baseURL()}, folder);
+      ASSERT_EQ(list.status, 0) << list.err;
+      EXPECT_NE(list.out.find(kCarName), std::string::npos) << list.out;
+    }
 
     std::filesystem::path after;
     const double markY = kFirstCarRowTop + 22.5;
@@ -397,7 +412,6 @@ TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
 // A car with an engine and a gearbox unit: the trouble codes of both are listed (the clear
 // button sits below all three), and a clear that the gearbox refuses says so and clears nothing.
 TEST_F(EndToEnd, TwoUnitCarTroubleCodesAndARefusedClear) {
-  server.setScript(serverReply);
   Elm327Simulator twoUnits({"--profile", "can11-two-ecus", "--answer", "04=44|7F 04 22"});
   startProgram(twoUnits);
 
