@@ -293,10 +293,9 @@ SyncReply WebView::carRequest(std::int64_t user, const std::string& carID, const
   auto from = timeBound(request, "from", kEarliest), to = timeBound(request, "to", kLatest);
   if (!from || !to) return webRefusal(400, "from and to are times in seconds since 1970");
   const bool imperial = queryValue(request, "units") == std::optional<std::string>("imperial");
-  auto parameters = _store.parametersOf(*car);
   if (what == "parameters") {
     WebJson list = WebJson::array();
-    for (const auto& p : parameters) {
+    for (const auto& p : _store.parametersOf(*car)) {
       list.push_back({{"name", p.name}, {"unit", shownUnits(p, imperial).unit}, {"points", p.points},
                       {"first", p.first}, {"last", p.last}});
     }
@@ -311,6 +310,7 @@ SyncReply WebView::carRequest(std::int64_t user, const std::string& carID, const
   }
   if (what == "series") {
     auto name = queryValue(request, "name");
+    auto parameters = _store.parametersOf(*car);
     auto parameter = std::find_if(parameters.begin(), parameters.end(),
                                   [&](const syncstore::Parameter& p) { return name && p.name == *name; });
     if (parameter == parameters.end()) return webRefusal(404, "the car has no values of that name");
