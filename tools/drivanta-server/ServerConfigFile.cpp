@@ -5,7 +5,7 @@
 namespace serverconfigfile {
 namespace {
 
-constexpr const char* kKnownKeys[] = {"data", "listen", "certificate", "key", "database", "signup"};
+constexpr const char* kKnownKeys[] = {"data", "listen", "certificate", "key", "database", "chart-library", "signup"};
 
 std::string trimmed(const std::string& text) {
   auto first = text.find_first_not_of(" \t\r");
