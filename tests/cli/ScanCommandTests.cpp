@@ -310,11 +310,12 @@ TEST(ScanCommand, TheStartUpWaitFollowsTheAdapter) {
 
 // The maker's own parameters of custom-parameters.json come after the standard ones, named
 // by the parameter in both outputs; one the car does not have says so and the scan goes on.
+// Fast pacing, so that a pass of every supported PID fits the time on a busy machine.
 TEST(ScanCommand, CustomParametersAreReadAndNamedByTheParameter) {
   TemporaryHome home;
   writeCustomParameters(home, kMakerProfileParameters);
   Elm327Simulator simulator({"--profile", Elm327Simulator::profile("can11-maker-parameters").string()});
-  std::vector<std::string> scan = {"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port()), "--seconds", "5"};
+  std::vector<std::string> scan = {"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port()), "--seconds", "5", "--fast"};
   auto json = runCli(home, [&] { auto args = scan; args.push_back("--json"); return args; }());
   ASSERT_EQ(json.status, 0) << json.err;
   std::map<std::string, nlohmann::json> replies;
