@@ -6,12 +6,12 @@
 #include <QPointer>
 
 #include "screens/carentry/VinFromCar.h"
-#include "screens/forms/FormLift.h"
 #include "screens/kit/Screen.h"
 #include "screens/kit/TableSource.h"
 #include "screens/widgets/MyCarsSectionHeaderView.h"
 #include "storage/CarObject.h"
 
+class FieldAboveKeyboard;
 class NumberPadDoneKey;
 class ShortTextEntryCell;
 class TableCell;
@@ -26,8 +26,6 @@ class AddCarViewControllerDelegate {
 class AddCarViewController : public Screen, public TableSource {
   Q_OBJECT
  public:
-  // How far the form rises while make or model is edited.
-  static constexpr int kLowFieldLift = 125;
   enum Section { CarSection, VinSection };
   enum VinRow { VinFieldRow, ReadFromCarRow };
 
@@ -51,7 +49,7 @@ class AddCarViewController : public Screen, public TableSource {
   ShortTextEntryCell* carVinCell() const { return _carVinCell; }
   TableCell* readFromCarCell() const { return _readFromCarCell; }
   NumberPadDoneKey* doneKey() const { return _doneKey; }
-  int liftOffset() const { return _lift.offset(); }
+  FieldAboveKeyboard* fieldAboveKeyboard() const { return _fieldAboveKeyboard; }
 
   void viewDidAppear(bool animated) override;
 
@@ -67,7 +65,6 @@ class AddCarViewController : public Screen, public TableSource {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void liftWhileEditing(ShortTextEntryCell* cell);
   void takeVinReading(const VinFromCar::Result& result);
 
   TableView* _tableView;
@@ -81,5 +78,5 @@ class AddCarViewController : public Screen, public TableSource {
   NumberPadDoneKey* _doneKey;
   QPointer<MyCarsSectionHeaderView> _sectionHeaderView;
   AddCarViewControllerDelegate* _delegate = nullptr;  // not owned
-  FormLift _lift;
+  FieldAboveKeyboard* _fieldAboveKeyboard;
 };
