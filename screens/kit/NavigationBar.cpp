@@ -33,7 +33,7 @@ class BarButton : public QAbstractButton {
   BarButton(ButtonShape shape, QWidget* parent) : QAbstractButton(parent), _shape(shape) {
     setFont(boldSystemFont(12));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);  // the keyboard reaches it by Tab (Space presses it); a click keeps the focus
   }
   void setShape(ButtonShape shape) {
     _shape = shape;
