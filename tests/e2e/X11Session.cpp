@@ -99,6 +99,23 @@ void OutsideHands::tap(double xPoints, double yPoints) {
   xdotool({"mousemove", x, y, "sleep", "0.05", "mousedown", "1", "sleep", "0.08", "mouseup", "1"});
 }
 
+void OutsideHands::drag(double fromX, double fromY, double toX, double toY) {
+  auto at = [this](double x, double y) {
+    return std::vector<std::string>{number(_geometry.x + x * _scale), number(_geometry.y + y * _scale)};
+  };
+  std::vector<std::string> moves = {"mousemove"};
+  for (const auto& coordinate : at(fromX, fromY)) moves.push_back(coordinate);
+  moves.insert(moves.end(), {"sleep", "0.05", "mousedown", "1"});
+  constexpr int kSteps = 10;
+  for (int step = 1; step <= kSteps; ++step) {
+    moves.insert(moves.end(), {"sleep", "0.02", "mousemove"});
+    for (const auto& coordinate : at(fromX + (toX - fromX) * step / kSteps, fromY + (toY - fromY) * step / kSteps))
+      moves.push_back(coordinate);
+  }
+  moves.insert(moves.end(), {"sleep", "0.05", "mouseup", "1"});
+  xdotool(moves);
+}
+
 void OutsideHands::type(const std::string& text) { xdotool({"type", "--delay", "30", text}); }
 
 void OutsideHands::key(const std::string& name) { xdotool({"key", name}); }

@@ -44,6 +44,8 @@ class OutsideHands {
   int heightPoints() const;
 
   void tap(double xPoints, double yPoints);
+  // A press, a steady move and a release, as a mouse drag is.
+  void drag(double fromX, double fromY, double toX, double toY);
   void type(const std::string& text);
   void key(const std::string& name);  // xdotool key names: Return, Escape
 
