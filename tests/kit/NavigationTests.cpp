@@ -97,9 +97,9 @@ TEST(Navigation, EscapeAndAltLeftGoBack) {
   EXPECT_EQ(stack.navigation->topScreen()->title(), "My Cars");
 }
 
-// Tab reaches the bar buttons and rings them; Space presses the ringed one; a click
-// puts the ring away.
-TEST(Navigation, TabRingsABarButtonThatSpacePressesAndAClickPutsTheRingAway) {
+// Tab reaches the bar buttons and rings them; Space and Return press the ringed one; a
+// click puts the ring away.
+TEST(Navigation, TabRingsABarButtonThatSpaceAndReturnPressAndAClickPutsTheRingAway) {
   QStringList calls;
   auto* root = new RecordingScreen("My Cars", &calls);
   int saved = 0;
@@ -124,6 +124,8 @@ TEST(Navigation, TabRingsABarButtonThatSpacePressesAndAClickPutsTheRingAway) {
   QTest::keyClick(save, Qt::Key_Space);
   uitest::pumpEvents();
   EXPECT_EQ(saved, 1);
+  QTest::keyClick(save, Qt::Key_Return);
+  ASSERT_TRUE(uitest::waitUntil([&] { return saved == 2; })) << "Return did not press it";
   QTest::mouseClick(window.navigationController()->topScreen(), Qt::LeftButton);
   uitest::pumpEvents();
   EXPECT_EQ(ring->target(), nullptr);
