@@ -469,10 +469,10 @@ class EndToEndKeysAndMouse : public EndToEnd {
   static constexpr int kRingR = 5, kRingG = 140, kRingB = 245;  // the focus ring's blue
   static constexpr int kRingPixels = 40;                          // a ring's outline, not a stray pixel
 
-  void startPastTheQuickStart(const Elm327Simulator& adapter) {
+  void startPastTheQuickStart(const Elm327Simulator& adapter, bool touchMode = false) {
     const auto settings = home.root() / "config" / "Drivanta" / "settings.json";
     std::filesystem::create_directories(settings.parent_path());
-    std::ofstream(settings) << R"({"QuenmarshPreviouslyRunKey": true})";
+    std::ofstream(settings) << nlohmann::json{{"QuenmarshPreviouslyRunKey", true}, {"DrivantaTouchModeKey", touchMode}};
     startProgram(adapter);
   }
   struct Area {
@@ -585,6 +585,26 @@ TEST_F(EndToEndKeysAndMouse, AKeyboardOnlyWalk) {
     shot("car-list");
   });
 
+  finish();
+}
+
+// The "Touch Mode" setting brings the on-screen keyboard up for a tapped field.
+TEST_F(EndToEndKeysAndMouse, TouchModeBringsUpTheOnScreenKeyboard) {
+  startPastTheQuickStart(simulator, true);
+  step(1, "tap a field of the car entry", [&] {
+    waitForWindow();
+    if (::testing::Test::HasFailure()) return;
+    EXPECT_EQ(hands.visibleWindows(program->pid()), 1);
+    hands.tap(kRightBarButtonX, kBar / 2);  // Edit
+    shot("editing");
+    hands.tap(160, kFirstCarRowTop + 22);  // "Add Car"
+    shot("add-car");
+    hands.tap(220, kFormRowY(0));
+    EXPECT_TRUE(waitFor([&] { return hands.visibleWindows(program->pid()) == 2; }, 10s))
+        << "no on-screen keyboard window";
+    hands.type("Panel");  // the real keyboard still types
+    shot("keyboard");
+  });
   finish();
 }
 

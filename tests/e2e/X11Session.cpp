@@ -1,5 +1,6 @@
 #include "tests/e2e/X11Session.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -66,6 +67,12 @@ bool OutsideHands::findWindow(pid_t pid, std::chrono::milliseconds timeout) {
     std::this_thread::sleep_for(100ms);
   }
   return false;
+}
+
+int OutsideHands::visibleWindows(pid_t pid) const {
+  std::string out;
+  xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)}, &out);
+  return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
 }
 
 void OutsideHands::readGeometry() {

@@ -40,6 +40,8 @@ class OutsideHands {
   // Waits (bounded) until the process shows a window.
   bool findWindow(pid_t pid, std::chrono::milliseconds timeout);
   void resizeTo(int widthPoints, int heightPoints);
+  // The process's windows on screen now (the on-screen keyboard has one of its own).
+  int visibleWindows(pid_t pid) const;
   WindowGeometry geometry() const { return _geometry; }
   int heightPoints() const;
 
