@@ -62,7 +62,6 @@ UserCredentialsViewController::UserCredentialsViewController()
       _passwordCell(makeFormRow("PasswordCell", "Password", "Password")),
       _verifyPasswordCell(makeFormRow("VerifyPasswordCell", "Verify Pass", "Password")),
       _emailCell(makeFormRow("EmailAddressCell", "Email", "me@mail.org")),
-      _fieldAboveKeyboard(new FieldAboveKeyboard(_tableView)),
       _events(std::make_shared<TransactionEvents>(this)) {
   setTitle(localized("Account"));
   // Save takes the place of the back button.
@@ -78,6 +77,7 @@ UserCredentialsViewController::UserCredentialsViewController()
   _emailCell->textField()->setKeyboard(TextField::Keyboard::EmailAddress);
   _tableView->setBackgroundColor(Qt::transparent);
   _tableView->setSource(this);
+  new FieldAboveKeyboard(_tableView);
 }
 
 // Nothing the transaction reports may reach a screen that is gone.

@@ -11,7 +11,6 @@
 #include "screens/widgets/MyCarsSectionHeaderView.h"
 #include "server/QMServerTransaction.h"
 
-class FieldAboveKeyboard;
 class ShortTextEntryCell;
 class TableView;
 
@@ -78,7 +77,6 @@ class UserCredentialsViewController : public Screen, public TableSource {
   bool _creatingAccount = false;
   bool _startWithCreateAccount = false;
   bool _firstUse = false;
-  FieldAboveKeyboard* _fieldAboveKeyboard;
 
   std::shared_ptr<TransactionEvents> _events;  // the transaction's delegate; dies with the screen
   std::shared_ptr<QMServerTransaction> _transaction;

@@ -24,8 +24,7 @@ AddCarViewController::AddCarViewController()
       _carVinCell(makeFormRow("CarVinCell", "VIN", "17 characters")),
       _readFromCarCell(new TableCell(CellStyle::Subtitle, "ReadFromCarCell")),
       _vinFromCar(new VinFromCar(this)),
-      _doneKey(new NumberPadDoneKey(_carYearCell)),
-      _fieldAboveKeyboard(new FieldAboveKeyboard(_tableView)) {
+      _doneKey(new NumberPadDoneKey(_carYearCell)) {
   setTitle(localized("Add Car"));
   setRightBarItem(BarItem::system(BarItem::Kind::Save, [this] { saveCar(); }));
   // The screen keeps its rows until the table adopts them.
@@ -40,6 +39,7 @@ AddCarViewController::AddCarViewController()
   _carYearCell->textField()->setKeyboard(TextField::Keyboard::NumberPad);
   _tableView->setBackgroundColor(Qt::transparent);
   _tableView->setSource(this);
+  new FieldAboveKeyboard(_tableView);
 }
 
 void AddCarViewController::resizeEvent(QResizeEvent* event) {

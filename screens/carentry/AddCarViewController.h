@@ -11,7 +11,6 @@
 #include "screens/widgets/MyCarsSectionHeaderView.h"
 #include "storage/CarObject.h"
 
-class FieldAboveKeyboard;
 class NumberPadDoneKey;
 class ShortTextEntryCell;
 class TableCell;
@@ -49,7 +48,6 @@ class AddCarViewController : public Screen, public TableSource {
   ShortTextEntryCell* carVinCell() const { return _carVinCell; }
   TableCell* readFromCarCell() const { return _readFromCarCell; }
   NumberPadDoneKey* doneKey() const { return _doneKey; }
-  FieldAboveKeyboard* fieldAboveKeyboard() const { return _fieldAboveKeyboard; }
 
   void viewDidAppear(bool animated) override;
 
@@ -78,5 +76,4 @@ class AddCarViewController : public Screen, public TableSource {
   NumberPadDoneKey* _doneKey;
   QPointer<MyCarsSectionHeaderView> _sectionHeaderView;
   AddCarViewControllerDelegate* _delegate = nullptr;  // not owned
-  FieldAboveKeyboard* _fieldAboveKeyboard;
 };

@@ -14,12 +14,10 @@ class FieldAboveKeyboard : public QObject {
   Q_OBJECT
  public:
   explicit FieldAboveKeyboard(TableView* table);  // owned by the table
-  // The points of the table the keyboard covers now.
-  int coveredHeight() const { return _covered; }
 
  private:
   void follow();
 
   QPointer<TableView> _table;
-  int _covered = 0;
+  int _covered = 0;  // the table's points under the keyboard, as last seen
 };
