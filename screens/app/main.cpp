@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/Alerts.h"
+#include "app/SettingsManager.h"
 #include "app/DrivantaAppDelegate.h"
 #include "platform/Log.h"
 #include "platform/RatingPrompt.h"
@@ -23,6 +24,7 @@
 #include "screens/app/RatingAlert.h"
 #include "screens/app/RootScreen.h"
 #include "screens/app/ShutdownSignals.h"
+#include "screens/app/TouchKeyboard.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/WindowAlertPresenter.h"
@@ -117,6 +119,7 @@ int runWindow(int argc, char** argv) {
   g_defaultHandler = qInstallMessageHandler(startupMessageHandler);
   g_startingPlatform = true;
   chooseScale(line, qtArgc, qtArgv);
+  chooseTouchKeyboard(line.touch || SettingsManager::defaultManager().touchMode());
   QApplication application(qtArgc, qtArgv);
   releaseHeldMessages();
   const QStringList leftover = QApplication::arguments().mid(1);
@@ -155,6 +158,7 @@ int runWindow(int argc, char** argv) {
   Alerts::setPresenter(nullptr);
   RatingPrompt::setAsker({});
   delete g_window;
+  releaseTouchKeyboard();
   return status;
 }
 

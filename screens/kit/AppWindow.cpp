@@ -5,6 +5,7 @@
 #include <QShortcut>
 
 #include "screens/kit/Canvas.h"
+#include "screens/kit/FocusRing.h"
 #include "screens/kit/Images.h"
 #include "screens/kit/NavigationController.h"
 
@@ -18,6 +19,7 @@ AppWindow::AppWindow(Screen* root, QWidget* parent)
   auto* quit = new QShortcut(QKeySequence::Quit, this);
   quit->setContext(Qt::ApplicationShortcut);
   connect(quit, &QShortcut::activated, this, &QWidget::close);
+  new FocusRing(this);
 }
 
 void AppWindow::paintEvent(QPaintEvent*) {

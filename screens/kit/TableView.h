@@ -81,6 +81,9 @@ class TableView : public QScrollArea {
 
   void setBackgroundColor(const QColor& colour);  // transparent by default
   void scrollToRow(IndexPath path);
+  // Points at the bottom that the rows stay clear of (an on-screen keyboard over them);
+  // they can scroll up that much further.
+  void setBottomInset(int points);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -1,9 +1,13 @@
 // The navigation stack: lifecycle order, back titles, modal presentation, keys.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "screens/kit/Animation.h"
+#include "screens/kit/AppWindow.h"
+#include "screens/kit/FocusRing.h"
+#include "screens/kit/NavigationBar.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/Screen.h"
 #include "tests/support/ui/UiTestSupport.h"
@@ -91,6 +95,40 @@ TEST(Navigation, EscapeAndAltLeftGoBack) {
   QTest::keyClick(stack.navigation, Qt::Key_Left, Qt::AltModifier);
   uitest::pumpEvents();
   EXPECT_EQ(stack.navigation->topScreen()->title(), "My Cars");
+}
+
+// Tab reaches the bar buttons and rings them; Space and Return press the ringed one; a
+// click puts the ring away.
+TEST(Navigation, TabRingsABarButtonThatSpaceAndReturnPressAndAClickPutsTheRingAway) {
+  QStringList calls;
+  auto* root = new RecordingScreen("My Cars", &calls);
+  int saved = 0;
+  root->setRightBarItem(BarItem::system(BarItem::Kind::Save, [&saved] { ++saved; }));
+  AppWindow window(root);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto* ring = window.findChild<FocusRing*>();
+  ASSERT_NE(ring, nullptr);
+  QAbstractButton* save = window.navigationController()->navigationBar()->rightButton();
+  // The window may hand the button the focus as it opens; the ring waits for a key.
+  EXPECT_EQ(ring->target(), nullptr);
+  for (int presses = 0; presses == 0 || (presses < 10 && QApplication::focusWidget() != save); ++presses) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+    uitest::pumpEvents();
+  }
+  ASSERT_EQ(QApplication::focusWidget(), save) << "Tab never reached the bar button";
+  EXPECT_EQ(ring->target(), save);
+  const QRect ringed(ring->mapTo(&window, QPoint(0, 0)), ring->size());
+  EXPECT_TRUE(ringed.contains(QRect(save->mapTo(&window, QPoint(0, 0)), save->size())));
+  QTest::keyClick(save, Qt::Key_Space);
+  uitest::pumpEvents();
+  EXPECT_EQ(saved, 1);
+  QTest::keyClick(save, Qt::Key_Return);
+  ASSERT_TRUE(uitest::waitUntil([&] { return saved == 2; })) << "Return did not press it";
+  QTest::mouseClick(window.navigationController()->topScreen(), Qt::LeftButton);
+  uitest::pumpEvents();
+  EXPECT_EQ(ring->target(), nullptr);
 }
 
 TEST(Navigation, ModalScreenHasItsOwnBarAndTheScreenBelowAppearsAgainWhenItIsDismissed) {

@@ -33,6 +33,7 @@ TEST(DrivantaProgram, VersionAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--scale"), std::string::npos);
   EXPECT_NE(help.out.find("--fullscreen"), std::string::npos);
+  EXPECT_NE(help.out.find("--touch"), std::string::npos);
   EXPECT_NE(help.out.find("--server"), std::string::npos);
   ProgramResult bad = runProgram(kProgram, {"--scale", "lots"}, home.root());
   EXPECT_EQ(bad.status, 2);
@@ -78,7 +79,7 @@ TEST(DrivantaProgram, TermAndInterruptEndThroughTheShutdownSequence) {
 }
 
 TEST(DrivantaProgram, OpensItsWindowAtAGivenScaleAndFullScreen) {
-  for (std::vector<std::string> options : {std::vector<std::string>{"--scale", "2"}, {"--scale=1.5"}, {"--fullscreen"}}) {
+  for (std::vector<std::string> options : {std::vector<std::string>{"--scale", "2"}, {"--scale=1.5"}, {"--fullscreen"}, {"--touch"}}) {
     TemporaryHome home;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("DRIVANTA_REPORT_FIRST_FRAME", "quit", 1);
