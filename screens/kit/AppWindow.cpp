@@ -1,32 +1,41 @@
 #include "screens/kit/AppWindow.h"
 
 #include <QCloseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QShortcut>
 
 #include "screens/kit/Canvas.h"
-#include "screens/kit/Images.h"
 #include "screens/kit/NavigationController.h"
+#include "screens/kit/WindowBackground.h"
 
 AppWindow::AppWindow(Screen* root, QWidget* parent)
     : QWidget(parent), _navigation(new NavigationController(root, this)) {
   setWindowTitle(QStringLiteral("Drivanta"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(kCanvasWidth, kCanvasHeight);
-  setMinimumSize(kCanvasWidth / 2, kCanvasHeight / 2);
+  setMinimumSize(kCanvasWidth, kCanvasHeight);
   // Ctrl+Q closes the window, also where no window manager draws a close button.
   auto* quit = new QShortcut(QKeySequence::Quit, this);
   quit->setContext(Qt::ApplicationShortcut);
   connect(quit, &QShortcut::activated, this, &QWidget::close);
 }
 
-void AppWindow::paintEvent(QPaintEvent*) {
+QSize AppWindow::startingSize(QSize available) {
+  const QSize wide(1024, 640);
+  if (available.width() >= wide.width() + 64 && available.height() >= wide.height() + 64) return wide;
+  return QSize(kCanvasWidth, kCanvasHeight);
+}
+
+void AppWindow::paintEvent(QPaintEvent* event) {
+  const qreal ratio = devicePixelRatioF();
+  if (_backgroundSize != size() || _background.devicePixelRatio() != ratio) {
+    _background = renderWindowBackground(size(), ratio);
+    _backgroundSize = size();
+  }
   QPainter painter(this);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  // The background covers the whole window, stretched when the window is resized.
-  const QPixmap background = imageNamed(QStringLiteral("AppBackground.png"), QSize(kCanvasWidth, kCanvasHeight));
-  painter.fillRect(rect(), QColor(40, 44, 52));
-  painter.drawPixmap(QRectF(rect()), background, QRectF(background.rect()));
+  const QRectF area(event->rect());
+  painter.drawPixmap(area, _background, QRectF(area.topLeft() * ratio, area.size() * ratio));
 }
 
 void AppWindow::resizeEvent(QResizeEvent*) { _navigation->setGeometry(rect()); }

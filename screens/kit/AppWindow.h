@@ -1,7 +1,9 @@
-// The application's one window: "AppBackground.png" over the whole window, the
-// navigation stack on top of it, and the alerts over both.
+// The application's one window: the background over the whole window, the navigation
+// stack on top of it, and the alerts over both. It resizes freely down to 320×480 points;
+// the screens lay out to whatever size it has.
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 class NavigationController;
@@ -10,8 +12,12 @@ class Screen;
 class AppWindow : public QWidget {
   Q_OBJECT
  public:
-  // The window takes `root` as the root of its navigation stack; 320×480 points.
+  // The window takes `root` as the root of its navigation stack; 320×480 points until
+  // resized.
   explicit AppWindow(Screen* root, QWidget* parent = nullptr);
+  // The size to open at on a screen with `available` points: two panes where they fit
+  // comfortably, else the smallest canvas.
+  static QSize startingSize(QSize available);
   NavigationController* navigationController() const { return _navigation; }
 
  signals:
@@ -24,4 +30,6 @@ class AppWindow : public QWidget {
 
  private:
   NavigationController* _navigation;
+  QPixmap _background;  // drawn for _backgroundSize at the window's scale
+  QSize _backgroundSize;
 };
