@@ -67,7 +67,7 @@ const bool g_registered = [] {
     if (!dashboard) return false;
     const bool live = runEventsUntil(
         [&] { return !dashboard->initializingScanTool() && !dashboard->rows().keys.empty(); }, 15000);
-    runEventsFor(2000);  // values and a few chart points
+    runEventsFor(1000);  // values and a few chart points
     return live;
   });
   return true;
