@@ -132,10 +132,14 @@ int runWindow(int argc, char** argv) {
     g_window = new AppWindow(makeRootScreen());
     Alerts::setPresenter(std::make_shared<WindowAlertPresenter>(g_window));
     reportFirstFrame(g_window);
+    QScreen* screen = QGuiApplication::primaryScreen();
     if (line.fullscreen) {
+      // Touch panels often run without a window manager to honour the state: take the
+      // screen's size as well.
+      if (screen) g_window->setGeometry(screen->geometry());
       g_window->showFullScreen();
     } else {
-      if (QScreen* screen = QGuiApplication::primaryScreen()) g_window->resize(AppWindow::startingSize(screen->availableSize()));
+      if (screen) g_window->resize(AppWindow::startingSize(screen->availableSize()));
       g_window->show();
     }
   };

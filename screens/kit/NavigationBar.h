@@ -39,6 +39,7 @@ class NavigationBar : public QWidget {
 
  signals:
   void backPressed();
+  void appearanceChanged();  // the style or the tint
 
  protected:
   void paintEvent(QPaintEvent* event) override;

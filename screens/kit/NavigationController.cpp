@@ -52,6 +52,11 @@ NavigationController::NavigationController(Screen* root, QWidget* parent)
   _detailBar->hide();
   _emptyDetail->hide();
   for (NavigationBar* bar : {_bar, _detailBar}) connect(bar, &NavigationBar::backPressed, this, [this] { popScreen(true); });
+  // The right pane's bar looks like the one the root styles.
+  connect(_bar, &NavigationBar::appearanceChanged, _detailBar, [this] {
+    _detailBar->setBarStyle(_bar->barStyle());
+    _detailBar->setTintColor(_bar->tintColor());
+  });
   // Back as desktop users expect; modal controllers hand their keys to the outermost.
   for (QKeySequence keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
     auto* shortcut = new QShortcut(keys, this);
@@ -107,8 +112,6 @@ void NavigationController::refreshBar() {
     return;
   }
   _bar->showItemsOf(rootScreen(), QString());
-  _detailBar->setBarStyle(_bar->barStyle());
-  _detailBar->setTintColor(_bar->tintColor());
   _detailBar->showItemsOf(_stack.size() > 1 ? topScreen() : nullptr, back);
 }
 

@@ -199,6 +199,10 @@ TEST(Navigation, AWideControllerShowsTheRootBesideTheScreensAboveIt) {
   EXPECT_FALSE(left->backButton()->isVisible());
   EXPECT_EQ(right->titleText(), "Adapter");
   EXPECT_EQ(right->geometry(), QRect(321, 0, 703, 44));
+  left->setBarStyle(BarStyle::Black);  // as the car list styles its bar when it appears
+  left->setTintColor(QColor(77, 77, 77));
+  EXPECT_EQ(right->barStyle(), BarStyle::Black);
+  EXPECT_EQ(right->tintColor(), QColor(77, 77, 77));
   ASSERT_TRUE(right->backButton()->isVisible());
   EXPECT_EQ(right->backButton()->text(), "Settings");
   QTest::mouseClick(right->backButton(), Qt::LeftButton);

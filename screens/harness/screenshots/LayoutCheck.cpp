@@ -80,15 +80,15 @@ void checkScreen(const Screen& screen, QStringList& faults) {
   }
 }
 
-// A black block where nothing was painted: a square of 16 points without a pixel that is
-// not nearly black (text strokes are thinner), or a black strip along the right or bottom.
-void checkPixels(const QImage& shot, QStringList& faults) {
+// Text strokes are thinner than the block, so a block without a pixel that is not
+// nearly black is a place where nothing was painted.
+void checkPixels(const QImage& shot, qreal scale, QStringList& faults) {
   const QImage image = shot.convertToFormat(QImage::Format_RGB32);
   auto dark = [&](int x, int y) {
     const QRgb p = image.pixel(x, y);
     return qMax(qRed(p), qMax(qGreen(p), qBlue(p))) < 16;
   };
-  const int block = qMax(1, qRound(16 * image.devicePixelRatio()));
+  const int block = qMax(1, qRound(16 * scale));
   for (int top = 0; top + block <= image.height(); top += block) {
     for (int left = 0; left + block <= image.width(); left += block) {
       bool black = true;
@@ -122,6 +122,12 @@ QStringList layoutFaults(QWidget& window, const QImage& shot) {
   for (const Screen* screen : navigation->screens()) {
     if (screen->isVisibleTo(navigation)) layoutcheck::checkScreen(*screen, faults);
   }
-  layoutcheck::checkPixels(shot, faults);
+  layoutcheck::checkPixels(shot, shot.devicePixelRatio(), faults);
+  return faults;
+}
+
+QStringList blackAreaFaults(const QImage& shot, qreal scale) {
+  QStringList faults;
+  layoutcheck::checkPixels(shot, scale, faults);
   return faults;
 }

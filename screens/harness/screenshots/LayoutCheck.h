@@ -10,3 +10,6 @@
 
 // The faults found in `window` and its grab `shot`; empty when the layout is sound.
 QStringList layoutFaults(QWidget& window, const QImage& shot);
+// The pixel part alone, for pictures taken from outside: a black block where nothing was
+// painted (a square of 16 points), or a black strip along the right or bottom edge.
+QStringList blackAreaFaults(const QImage& shot, qreal scale);
