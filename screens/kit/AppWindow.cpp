@@ -28,14 +28,11 @@ QSize AppWindow::startingSize(QSize available) {
 }
 
 void AppWindow::paintEvent(QPaintEvent* event) {
-  const qreal ratio = devicePixelRatioF();
-  if (_backgroundSize != size() || _background.devicePixelRatio() != ratio) {
-    _background = renderWindowBackground(size(), ratio);
-    _backgroundSize = size();
-  }
+  // Straight onto the window, clipped to what needs painting: a copy kept for the size
+  // would cost a window-sized buffer at every resize.
   QPainter painter(this);
-  const QRectF area(event->rect());
-  painter.drawPixmap(area, _background, QRectF(area.topLeft() * ratio, area.size() * ratio));
+  painter.setClipRegion(event->region());
+  paintWindowBackground(painter, QRectF(rect()), devicePixelRatioF());
 }
 
 void AppWindow::resizeEvent(QResizeEvent*) { _navigation->setGeometry(rect()); }

@@ -3,7 +3,6 @@
 // the screens lay out to whatever size it has.
 #pragma once
 
-#include <QPixmap>
 #include <QWidget>
 
 class NavigationController;
@@ -30,6 +29,4 @@ class AppWindow : public QWidget {
 
  private:
   NavigationController* _navigation;
-  QPixmap _background;  // drawn for _backgroundSize at the window's scale
-  QSize _backgroundSize;
 };

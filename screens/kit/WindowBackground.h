@@ -3,8 +3,8 @@
 // stretched, so that the lines keep their angle and stay sharp on a wide window.
 #pragma once
 
-#include <QPixmap>
-#include <QSize>
+class QPainter;
+class QRectF;
 
-// Device pixels for `points` at `ratio`.
-QPixmap renderWindowBackground(QSize points, qreal ratio);
+// Paints the background of a window of `area` points; the painter's clip limits the work.
+void paintWindowBackground(QPainter& painter, const QRectF& area, double ratio);
