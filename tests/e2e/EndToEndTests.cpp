@@ -474,7 +474,7 @@ class PanelSizes : public ::testing::Test {
 
   std::unique_ptr<ChildProcess> start(double scale, bool fullscreen) {
     ::setenv("DRIVANTA_REPORT_FIRST_FRAME", "1", 1);
-    std::vector<std::string> options = {"-platform", "xcb", "--scale", std::to_string(scale)};
+    std::vector<std::string> options = {"-platform", "xcb", "--verbose", "--scale", std::to_string(scale)};
     if (fullscreen) options.push_back("--fullscreen");
     auto program = std::make_unique<ChildProcess>(kProgram, options, scratch);
     ::unsetenv("DRIVANTA_REPORT_FIRST_FRAME");
@@ -488,7 +488,7 @@ class PanelSizes : public ::testing::Test {
   // The picture of the window at `size` points: its pixels, no black block, two panes when wide.
   void expectFilled(OutsideHands& hands, double scale, std::pair<int, int> size, const std::string& name) {
     const auto file = artefacts / (name + ".png");
-    hands.waitUntilStill(file, 5s);
+    hands.waitUntilBarStill(file, 5s);  // live values never rest; the bar does once laid out
     EXPECT_EQ(hands.geometry().width, static_cast<int>(size.first * scale + 0.5)) << name;
     EXPECT_EQ(hands.geometry().height, static_cast<int>(size.second * scale + 0.5)) << name;
     const QImage shot(QString::fromStdString(file.string()));
@@ -505,6 +505,38 @@ class PanelSizes : public ::testing::Test {
   TemporaryHome home;
   std::filesystem::path scratch = home.root() / "scratch";
 };
+
+// Quick Scan on the simulator in a wide window, then the window resized across the two-pane
+// width and back while the dashboard polls: every size is filled and the replies keep coming.
+TEST_F(PanelSizes, AResizeWhileTheDashboardIsLive) {
+  Elm327Simulator adapter;
+  ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.address", "127.0.0.1"}, scratch).status, 0);
+  ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.port", std::to_string(adapter.port())}, scratch).status, 0);
+  PrivateXServer x(scratch, 1920, 1080);
+  auto program = start(1, false);
+  OutsideHands hands(scratch, 1);
+  ASSERT_TRUE(hands.findWindow(program->pid(), 20s)) << "no window: " << program->standardError();
+  hands.resizeTo(1280, 800);
+  hands.tap(160, 44 + 10 + 27);  // Quick Scan, in the left pane
+  const std::string replies = "CarDashboardViewController::scanToolDidReceiveResponse";
+  auto seen = [&] { return occurrences(program->standardError(), replies); };
+  auto waitForMore = [&](std::size_t mark) {
+    const auto until = std::chrono::steady_clock::now() + kLongWait;
+    while (seen() <= mark + 3 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(100ms);
+    return seen() > mark + 3;
+  };
+  ASSERT_TRUE(waitForMore(0)) << "the dashboard did not go live";
+  for (std::pair<int, int> size : {std::pair{800, 480}, {1920, 1080}, {320, 480}, {1024, 600}}) {
+    const std::size_t before = seen();
+    hands.resizeTo(size.first, size.second);
+    const std::string name = "live-" + std::to_string(size.first) + "x" + std::to_string(size.second);
+    EXPECT_TRUE(waitForMore(before)) << name << ": the replies stopped";
+    expectFilled(hands, 1, size, name);
+  }
+  EXPECT_EQ(program->standardError().find("Alert:"), std::string::npos) << "an alert came up";
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->wait(20s).value_or(-1), 0);
+}
 
 TEST_F(PanelSizes, TheWindowFillsEachSizeAndThePanelInFullscreen) {
   for (double scale : {1.0, 1.5, 2.0}) {
