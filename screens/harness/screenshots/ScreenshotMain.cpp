@@ -1,6 +1,6 @@
 // drivanta-screenshots [--check-layout] OUTDIR [NAME-PREFIX...]: renders every registered
-// screen state (or those whose name starts with one of the prefixes) to OUTDIR/<name>.png,
-// offscreen at scale 2 unless the environment says otherwise. Every state starts in a fresh
+// screen state but the "panel-" ones (or those whose name starts with one of the prefixes)
+// to OUTDIR/<name>.png, offscreen at scale 2 unless the environment says otherwise. Every state starts in a fresh
 // private home, whatever the states before it changed; a state that cannot reach what it
 // shows fails the run (status 1), and so does, with --check-layout, a window whose layout
 // is faulty (each fault on standard error).
@@ -38,12 +38,16 @@ int main(int argc, char** argv) {
   const QString folder = QString::fromLocal8Bit(argv[1]);
   QStringList prefixes;
   for (int i = 2; i < argc; ++i) prefixes << QString::fromLocal8Bit(argv[i]);
-  if (prefixes.isEmpty()) prefixes << QString();
+  // The panel sizes are many large pictures for the layout check, not for docs/screenshots:
+  // only a prefix that names them renders them.
+  const bool everyScreen = prefixes.isEmpty();
+  if (everyScreen) prefixes << QString();
   QDir().mkpath(folder);
   int written = 0;
   int faulty = 0;
   for (const auto& [name, state] : ScreenshotRegistry::states()) {
-    if (std::none_of(prefixes.begin(), prefixes.end(), [&](const QString& prefix) { return name.startsWith(prefix); })) {
+    if (std::none_of(prefixes.begin(), prefixes.end(), [&](const QString& prefix) { return name.startsWith(prefix); }) ||
+        (everyScreen && name.startsWith(QLatin1String("panel-")))) {
       continue;
     }
     useFreshScreenshotHome();
