@@ -140,6 +140,7 @@ void NavigationBar::setTintColor(const QColor& tint) {
   _tint = tint;
   for (QAbstractButton* button : {_leftButton, _rightButton, _backButton}) asBarButton(button)->setTint(tint);
   update();
+  emit appearanceChanged();
 }
 
 namespace {

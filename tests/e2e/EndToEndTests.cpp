@@ -14,7 +14,10 @@
 #include <regex>
 #include <thread>
 
+#include <QImage>
+
 #include "platform/Files.h"
+#include "screens/harness/screenshots/LayoutCheck.h"
 #include "screens/dashboard/DashboardRows.h"
 #include "tests/e2e/X11Session.h"
 #include "tests/support/ChildProcess.h"
@@ -727,6 +730,113 @@ TEST_F(EndToEndKeysAndMouse, AMouseDragScrollsTheCarList) {
     EXPECT_EQ(seen("SCANTOOL INITIALIZATION"), 0u) << "the drag opened a car";
   });
   finish();
+}
+
+// The window at the sizes of car panels and laptops, at scales 1, 1.5 and 2, in a real X
+// server: resized from outside to each size, and in fullscreen on an 800×480-point panel.
+// Every picture is free of black, unpainted areas; the wide ones show two panes (the
+// divider at 320 points).
+class PanelSizes : public ::testing::Test {
+ protected:
+  // The quick start and the account walk-through were done on an earlier launch.
+  PanelSizes() {
+    std::filesystem::create_directories(home.root() / "config" / "Drivanta");
+    std::ofstream(home.root() / "config" / "Drivanta" / "settings.json") << R"({"QuenmarshPreviouslyRunKey": true})";
+    std::filesystem::create_directories(scratch);
+    std::filesystem::create_directories(artefacts);
+  }
+
+  std::unique_ptr<ChildProcess> start(double scale, bool fullscreen) {
+    ::setenv("DRIVANTA_REPORT_FIRST_FRAME", "1", 1);
+    std::vector<std::string> options = {"-platform", "xcb", "--verbose", "--scale", std::to_string(scale)};
+    if (fullscreen) options.push_back("--fullscreen");
+    auto program = std::make_unique<ChildProcess>(kProgram, options, scratch);
+    ::unsetenv("DRIVANTA_REPORT_FIRST_FRAME");
+    const auto until = std::chrono::steady_clock::now() + kLongWait;
+    while (program->standardOutput().find("first frame") == std::string::npos &&
+           std::chrono::steady_clock::now() < until && !program->wait(100ms)) {
+    }
+    return program;
+  }
+
+  // The picture of the window at `size` points: its pixels, no black block, two panes when wide.
+  void expectFilled(OutsideHands& hands, double scale, std::pair<int, int> size, const std::string& name) {
+    const auto file = artefacts / (name + ".png");
+    hands.waitUntilBarStill(file, 5s);  // live values never rest; the bar does once laid out
+    EXPECT_EQ(hands.geometry().width, static_cast<int>(size.first * scale + 0.5)) << name;
+    EXPECT_EQ(hands.geometry().height, static_cast<int>(size.second * scale + 0.5)) << name;
+    const QImage shot(QString::fromStdString(file.string()));
+    ASSERT_FALSE(shot.isNull()) << name;
+    EXPECT_EQ(shot.width(), hands.geometry().width) << name;
+    EXPECT_EQ(blackAreaFaults(shot, scale), QStringList()) << name;
+    if (size.first < 640) return;
+    const std::string divider = hands.pixels(file, 320, size.second / 2.0, 1, 1);
+    ASSERT_GE(divider.size(), 3u) << name;
+    EXPECT_LT(static_cast<unsigned char>(divider[0]) + static_cast<unsigned char>(divider[1]), 100) << name << ": one pane";
+  }
+
+  const std::filesystem::path artefacts = kArtefacts / "PanelSizes";
+  TemporaryHome home;
+  std::filesystem::path scratch = home.root() / "scratch";
+};
+
+// Quick Scan on the simulator in a wide window, then the window resized across the two-pane
+// width and back while the dashboard polls: every size is filled and the replies keep coming.
+TEST_F(PanelSizes, AResizeWhileTheDashboardIsLive) {
+  Elm327Simulator adapter;
+  ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.address", "127.0.0.1"}, scratch).status, 0);
+  ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.port", std::to_string(adapter.port())}, scratch).status, 0);
+  PrivateXServer x(scratch, 1920, 1080);
+  auto program = start(1, false);
+  OutsideHands hands(scratch, 1);
+  ASSERT_TRUE(hands.findWindow(program->pid(), 20s)) << "no window: " << program->standardError();
+  hands.resizeTo(1280, 800);
+  hands.tap(160, 44 + 10 + 27);  // Quick Scan, in the left pane
+  const std::string replies = "CarDashboardViewController::scanToolDidReceiveResponse";
+  auto seen = [&] { return occurrences(program->standardError(), replies); };
+  auto waitForMore = [&](std::size_t mark) {
+    const auto until = std::chrono::steady_clock::now() + kLongWait;
+    while (seen() <= mark + 3 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(100ms);
+    return seen() > mark + 3;
+  };
+  ASSERT_TRUE(waitForMore(0)) << "the dashboard did not go live";
+  for (std::pair<int, int> size : {std::pair{800, 480}, {1920, 1080}, {320, 480}, {1024, 600}}) {
+    const std::size_t before = seen();
+    hands.resizeTo(size.first, size.second);
+    const std::string name = "live-" + std::to_string(size.first) + "x" + std::to_string(size.second);
+    EXPECT_TRUE(waitForMore(before)) << name << ": the replies stopped";
+    expectFilled(hands, 1, size, name);
+  }
+  EXPECT_EQ(program->standardError().find("Alert:"), std::string::npos) << "an alert came up";
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->wait(20s).value_or(-1), 0);
+}
+
+TEST_F(PanelSizes, TheWindowFillsEachSizeAndThePanelInFullscreen) {
+  for (double scale : {1.0, 1.5, 2.0}) {
+    const std::string tag = "scale" + std::to_string(static_cast<int>(scale * 10));
+    {
+      PrivateXServer x(scratch, static_cast<int>(1920 * scale), static_cast<int>(1080 * scale));
+      auto program = start(scale, false);
+      OutsideHands hands(scratch, scale);
+      ASSERT_TRUE(hands.findWindow(program->pid(), 20s)) << "no window: " << program->standardError();
+      for (std::pair<int, int> size : {std::pair{1920, 1080}, {1280, 800}, {1024, 600}, {320, 480}}) {
+        hands.resizeTo(size.first, size.second);
+        expectFilled(hands, scale, size, tag + "-" + std::to_string(size.first) + "x" + std::to_string(size.second));
+      }
+      program->signal(SIGTERM);
+      EXPECT_EQ(program->wait(20s).value_or(-1), 0) << program->standardError();
+    }
+    {
+      PrivateXServer panel(scratch, static_cast<int>(800 * scale), static_cast<int>(480 * scale));
+      auto program = start(scale, true);
+      OutsideHands hands(scratch, scale);
+      ASSERT_TRUE(hands.findWindow(program->pid(), 20s)) << "no window: " << program->standardError();
+      expectFilled(hands, scale, {800, 480}, tag + "-800x480-fullscreen");
+      program->signal(SIGTERM);
+      EXPECT_EQ(program->wait(20s).value_or(-1), 0) << program->standardError();
+    }
+  }
 }
 
 }  // namespace
