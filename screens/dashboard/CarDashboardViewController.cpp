@@ -291,6 +291,7 @@ TableCell* CarDashboardViewController::cellForRow(TableView&, IndexPath path) {
 void CarDashboardViewController::paintInLiveColours(TableCell* cell) {
   const LivePalette& palette = livePalette(NightMode::instance().isNight());
   cell->setBackgroundColor(palette.rowBackground);
+  cell->setSeparatorColor(palette.separator);
   cell->textLabel()->setTextColor(palette.text);
 }
 

@@ -19,6 +19,7 @@ SensorDisplayCell::SensorDisplayCell(std::shared_ptr<Sensor> sensor, QWidget* pa
 
 void SensorDisplayCell::setNight(bool night) {
   setBackgroundColor(livePalette(night).rowBackground);
+  setSeparatorColor(livePalette(night).separator);
   _view->setNight(night);
 }
 

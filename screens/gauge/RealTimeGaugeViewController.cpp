@@ -34,8 +34,12 @@ QString qText(const std::string& text) { return QString::fromStdString(text); }
 constexpr int kTileHeight = 84;
 constexpr int kTileWidth = 96;
 constexpr int kSide = 10;
-// The name, value, gauge and tiles stacked: their height from the name's top to the tiles' bottom.
-constexpr int kStackHeight = 346 + kTileHeight - 8;
+// Where the tiles start: under the graph in the phone's layout, right under the gauge when
+// the graph stands beside.
+constexpr int kTileTopUnderGraph = 346;
+constexpr int kTileTopUnderGauge = 174;
+// Beside the graph: the name, value, gauge and tiles stacked, from the name's top to the tiles' bottom.
+constexpr int kStackHeight = kTileTopUnderGauge + kTileHeight - 8;
 // Wide: the stack's column at least as wide as the three tiles with room between them.
 constexpr int kStackMinimumWidth = 300;
 
@@ -100,7 +104,8 @@ void RealTimeGaugeViewController::resizeEvent(QResizeEvent*) {
 
 // Large type for reading at arm's length: the value fills the top, the gauge and the graph
 // span the width, and the three status tiles share the bottom. A wide screen puts the graph
-// beside that column, as high as the screen, and centres the column's stack beside it.
+// beside that column, as high as the screen, with the tiles under the gauge and the column's
+// stack centred beside the graph.
 void RealTimeGaugeViewController::layoutViews() {
   const bool beside = showsGraphBeside();
   const int inner = width() - 2 * kSide;
@@ -117,7 +122,7 @@ void RealTimeGaugeViewController::layoutViews() {
     _lineGraphView->setGeometry(kSide, 174, column, 162);
   }
 
-  const int tileTop = top + 346;
+  const int tileTop = top + (beside ? kTileTopUnderGauge : kTileTopUnderGraph);
   const int gap = (column - 3 * kTileWidth) / 2;
   _tiles.clear();
   for (int tile = 0; tile < 3; ++tile) _tiles.push_back(QRect(kSide + tile * (kTileWidth + gap), tileTop, kTileWidth, kTileHeight));

@@ -437,7 +437,10 @@ void TableView::layoutRows(bool) {
     } else {
       for (std::size_t i = 0; i < section.rows.size(); ++i) {
         Row& row = section.rows[i];
-        if (row.cell) row.cell->setGroupPosition(i == 0, i + 1 == section.rows.size(), grouped);
+        if (row.cell) {
+          row.cell->setGroupPosition(i == 0, i + 1 == section.rows.size(), grouped);
+          row.cell->setInColumns(false);
+        }
         place(row.cell, row.height, rowX, rowWidth);
       }
     }
@@ -466,6 +469,7 @@ qreal TableView::placeRowsInColumns(Section& section, qreal top, int width) {
       if (!shown[i]->cell) continue;
       const int x = gap + static_cast<int>(i - start) * (_columnWidth + gap);
       shown[i]->cell->setGroupPosition(true, true, _style == TableStyle::Grouped);
+      shown[i]->cell->setInColumns(true);
       shown[i]->cell->setGeometry(x, qRound(y), _columnWidth, qRound(y + lineHeight) - qRound(y));
     }
     y += lineHeight;

@@ -19,10 +19,14 @@ void NightMode::settingChanged() {
   update();
 }
 
-void NightMode::update() {
+bool NightMode::isNight() const {
   const std::string mode = SettingsManager::defaultManager().nightMode();
-  const bool night = mode == kNightModeOn ||
-                     (mode == kNightModeFollowDesktop && _desktop.scheme() == DesktopColourScheme::Scheme::Dark);
+  return mode == kNightModeOn ||
+         (mode == kNightModeFollowDesktop && _desktop.scheme() == DesktopColourScheme::Scheme::Dark);
+}
+
+void NightMode::update() {
+  const bool night = isNight();
   if (night == _night) return;
   _night = night;
   emit changed(night);

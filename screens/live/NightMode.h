@@ -12,7 +12,8 @@ class NightMode : public QObject {
  public:
   static NightMode& instance();
 
-  bool isNight() const { return _night; }
+  // As the setting (and the desktop) say now.
+  bool isNight() const;
   // Reads the setting again: the settings screen calls this after a change.
   void settingChanged();
 
@@ -24,5 +25,5 @@ class NightMode : public QObject {
   void update();
 
   DesktopColourScheme _desktop;
-  bool _night = false;
+  bool _night = false;  // as last announced
 };

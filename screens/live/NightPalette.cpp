@@ -6,6 +6,7 @@ const LivePalette& livePalette(bool night) {
   static const LivePalette day{
       Qt::transparent,
       Qt::white,
+      QColor(224, 224, 224),
       Qt::black,
       Qt::gray,
       unitColor(0.2, 0.2, 0.2),
@@ -22,6 +23,7 @@ const LivePalette& livePalette(bool night) {
   static const LivePalette dark{
       QColor(14, 16, 20),
       QColor(28, 31, 37),
+      QColor(52, 56, 64),
       QColor(236, 238, 242),
       QColor(150, 156, 166),
       QColor(200, 204, 212),

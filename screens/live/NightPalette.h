@@ -8,6 +8,7 @@
 struct LivePalette {
   QColor screenBackground;  // behind the rows; by day none: the window's background shows
   QColor rowBackground;
+  QColor separator;         // between rows
   QColor text;              // values, a code's summary
   QColor secondaryText;     // units, status words, scale labels
   QColor captionText;       // titles and captions in dark grey by day

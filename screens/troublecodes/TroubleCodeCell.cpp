@@ -18,6 +18,7 @@ TroubleCodeCell::TroubleCodeCell(QWidget* parent) : TableCell(CellStyle::Default
 void TroubleCodeCell::setNight(bool night) {
   const LivePalette& palette = livePalette(night);
   setBackgroundColor(palette.rowBackground);
+  setSeparatorColor(palette.separator);
   _manufacturerLabel->setTextColor(palette.captionText);
   _manufacturerLabel->setShadow(night ? QColor(Qt::transparent) : QColor(Qt::white), QPointF(0, 1));
   _codeSummaryLabel->setTextColor(palette.text);

@@ -241,6 +241,7 @@ TableCell* TroubleCodeViewController::cellForRow(TableView& table, IndexPath pat
     row->setAccessory(Accessory::DisclosureIndicator);
     const LivePalette& palette = livePalette(NightMode::instance().isNight());
     row->setBackgroundColor(palette.rowBackground);
+    row->setSeparatorColor(palette.separator);
     row->textLabel()->setTextColor(palette.text);
     return row;
   }
