@@ -1,6 +1,6 @@
 // The live screens for the screenshot harness, on the project's adapter simulator over
-// loopback: the dashboard initialising, live, with the lamp on; the gauge; the trouble codes,
-// the permanent ones and a freeze frame.
+// loopback: the dashboard initialising, live, with the lamp on, wide and by night; the gauge,
+// wide and by night; the trouble codes, the permanent ones, a freeze frame and by night.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +67,54 @@ DRIVANTA_SCREENSHOT("gauge", [] {
     shown.dashboard->pushRealTimeGaugeViewForSensor(row->sensor, false);
   }
   runEventsFor(5000);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+// A wide window: the rows in three columns under the pinned header.
+DRIVANTA_SCREENSHOT("dashboard-wide", [] {
+  DashboardWindow shown = dashboardWindow(cleanCar(), true);
+  shown.window->resize(960, 600);
+  runEventsFor(1000);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+// The graph beside the value.
+DRIVANTA_SCREENSHOT("gauge-wide", [] {
+  DashboardWindow shown = dashboardWindow({}, true);
+  shown.window->resize(960, 600);
+  if (const SensorTableViewDescriptor* row = shown.dashboard->rows().find("0C-1")) {
+    shown.dashboard->pushRealTimeGaugeViewForSensor(row->sensor, false);
+  }
+  runEventsFor(5000);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+// Night Mode on, scrolled a little: the header stays.
+DRIVANTA_SCREENSHOT("dashboard-night", [] {
+  SettingsManager::defaultManager().setNightMode(kNightModeOn);
+  DashboardWindow shown = dashboardWindow(cleanCar(), true);
+  shown.dashboard->tableView()->scrollToRow({0, 3});
+  runEventsFor(500);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+DRIVANTA_SCREENSHOT("gauge-night", [] {
+  SettingsManager::defaultManager().setNightMode(kNightModeOn);
+  DashboardWindow shown = dashboardWindow({}, true);
+  if (const SensorTableViewDescriptor* row = shown.dashboard->rows().find("0C-1")) {
+    shown.dashboard->pushRealTimeGaugeViewForSensor(row->sensor, false);
+  }
+  runEventsFor(5000);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+DRIVANTA_SCREENSHOT("troublecodes-night", []() -> std::unique_ptr<QWidget> {
+  SettingsManager::defaultManager().setNightMode(kNightModeOn);
+  DashboardWindow shown = dashboardWindow({}, true);
+  shown.dashboard->showTroubleCodeDisplay();
+  auto* codes = qobject_cast<TroubleCodeViewController*>(shown.window->navigationController()->topScreen());
+  if (!codes || !runEventsUntil([&] { return codes->tableView()->numberOfSections() == 3; }, 10000)) return nullptr;
+  runEventsFor(500);
   return std::unique_ptr<QWidget>(std::move(shown.window));
 });
 
