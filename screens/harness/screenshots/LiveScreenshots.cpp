@@ -1,6 +1,6 @@
 // The live screens for the screenshot harness, on the project's adapter simulator over
-// loopback: the dashboard initialising, live, with the lamp on, wide and by night; the gauge,
-// wide and by night; the trouble codes, the permanent ones, a freeze frame and by night.
+// loopback: the dashboard initialising, live, with the lamp on and by night; the gauge and by
+// night (the wide ones beside the car list: PanelScreenshots.cpp); the trouble codes, the permanent ones, a freeze frame and by night.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,25 +63,6 @@ DRIVANTA_SCREENSHOT("dashboard-all-parameters", [] {
 
 DRIVANTA_SCREENSHOT("gauge", [] {
   DashboardWindow shown = dashboardWindow({}, true);
-  if (const SensorTableViewDescriptor* row = shown.dashboard->rows().find("0C-1")) {
-    shown.dashboard->pushRealTimeGaugeViewForSensor(row->sensor, false);
-  }
-  runEventsFor(5000);
-  return std::unique_ptr<QWidget>(std::move(shown.window));
-});
-
-// A wide window: the rows in three columns under the pinned header.
-DRIVANTA_SCREENSHOT("dashboard-wide", [] {
-  DashboardWindow shown = dashboardWindow(cleanCar(), true);
-  shown.window->resize(960, 600);
-  runEventsFor(1000);
-  return std::unique_ptr<QWidget>(std::move(shown.window));
-});
-
-// The graph beside the value.
-DRIVANTA_SCREENSHOT("gauge-wide", [] {
-  DashboardWindow shown = dashboardWindow({}, true);
-  shown.window->resize(960, 600);
   if (const SensorTableViewDescriptor* row = shown.dashboard->rows().find("0C-1")) {
     shown.dashboard->pushRealTimeGaugeViewForSensor(row->sensor, false);
   }
