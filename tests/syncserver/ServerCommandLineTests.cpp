@@ -26,8 +26,7 @@ TEST_F(ServerCommandLine, RefusesWhatItCannotDoWithAReason) {
     std::string says;
   };
   const Case cases[] = {
-      {{"--database", "postgresql://db.example.org/drivanta"}, "PostgreSQL is not built into this server yet"},
-      {{"--database", "mysql://x"}, "--database takes \"sqlite\""},
+      {{"--database", "mysql://x"}, "--database takes \"sqlite\" (the database file in --data) or a postgresql:// URL"},
       {{"--listen", "localhost:8443"}, "numeric address"},
       {{"--listen", "127.0.0.1:70000"}, "port from 0 to 65535"},
       {{"--certificate", "/tmp/c.pem"}, "--certificate and --key go together"},
@@ -42,6 +41,11 @@ TEST_F(ServerCommandLine, RefusesWhatItCannotDoWithAReason) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
   }
+  // A database that does not answer (nothing listens on port 1): no server, and why.
+  auto unreachable = server({"--data", data.string(), "--listen", "127.0.0.1:0", "--database",
+                             "postgresql://drivanta@127.0.0.1:1/drivanta?connect_timeout=5"});
+  EXPECT_EQ(unreachable.status, 1);
+  EXPECT_NE(unreachable.err.find("cannot connect to the PostgreSQL database"), std::string::npos) << unreachable.err;
   auto help = server({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("make-certificate"), std::string::npos);

@@ -12,11 +12,20 @@
 #include "storage/CarObjectCacheManager.h"
 #include "storage/ScanToolResponseCacheManager.h"
 #include "storage/SqliteDatabase.h"
+#include "tests/syncserver/PostgresTestServer.h"
+#include "tools/drivanta-server/PostgresConnection.h"
+#include "tools/drivanta-server/SqliteConnection.h"
 
 void PrintTo(const TableRows& rows, std::ostream* out) {
   *out << "users " << rows.users << ", cars " << rows.cars << ", car ids " << rows.carIDs << ", uploads "
        << rows.uploads << ", replies " << rows.replies << ", measurements " << rows.measurements;
 }
+
+std::string engineName(const ::testing::TestParamInfo<StoreEngine>& info) {
+  return info.param == StoreEngine::Sqlite ? "Sqlite" : "Postgresql";
+}
+
+void PrintTo(StoreEngine engine, std::ostream* out) { *out << (engine == StoreEngine::Sqlite ? "SQLite" : "PostgreSQL"); }
 
 namespace {
 
@@ -33,7 +42,7 @@ void putBackEnvironment(const char* name, const std::optional<std::string>& valu
 
 }  // namespace
 
-SyncServerTest::SyncServerTest() {
+SyncServerTest::SyncServerTest(StoreEngine engine) : _engine(engine) {
   // The programs must never reach the user's keyring, and the server's certificate is
   // trusted through server.ca alone.
   _bus = takeEnvironment("DBUS_SESSION_BUS_ADDRESS");
@@ -47,7 +56,16 @@ SyncServerTest::SyncServerTest() {
   EXPECT_EQ(made.status, 0) << made.err;
   fingerprintLine = made.out;
   SettingsManager::defaultManager().setServerCAFile(certificate.string());
+  if (_engine == StoreEngine::Postgresql) {
+    auto* postgres = PostgresTestServer::shared(_skipReason);
+    if (!postgres) return;
+    _databaseURL = postgres->newDatabaseURL();
+  }
   start();
+}
+
+void SyncServerTest::SetUp() {
+  if (!_skipReason.empty()) GTEST_SKIP() << "PostgreSQL cannot start here, so its half of the test is skipped: " << _skipReason;
 }
 
 SyncServerTest::~SyncServerTest() {
@@ -65,33 +83,55 @@ void SyncServerTest::stopCleanly() {
   }
 }
 
-void SyncServerTest::start(const std::vector<std::string>& extra) {
-  stopCleanly();
+std::optional<int> SyncServerTest::launch(std::unique_ptr<ChildProcess>& process, const std::vector<std::string>& extra) {
   std::vector<std::string> args{"--data", data.string(), "--listen", "127.0.0.1:0"};
+  if (!_databaseURL.empty()) args.insert(args.end(), {"--database", _databaseURL});
   args.insert(args.end(), extra.begin(), extra.end());
-  _process = std::make_unique<ChildProcess>(DRIVANTA_SERVER_PROGRAM, args, home.root());
-  ++_runs;
+  // Each run's output files of their own: a second process must not write over the first's.
+  auto output = home.root() / ("server-run-" + std::to_string(++_runs));
+  std::filesystem::create_directories(output);
+  process = std::make_unique<ChildProcess>(DRIVANTA_SERVER_PROGRAM, args, output);
   const std::string prefix = "listening on 127.0.0.1:";
   for (int turn = 0; turn < 1000; ++turn) {
-    std::string out = _process->standardOutput();
+    std::string out = process->standardOutput();
     auto end = out.find('\n');
-    if (out.rfind(prefix, 0) == 0 && end != std::string::npos) {
-      _port = std::stoi(out.substr(prefix.size(), end - prefix.size()));
-      SettingsManager::defaultManager().setServerURL(baseURL());
-      return;
-    }
-    if (_process->wait(std::chrono::milliseconds(10))) break;
+    if (out.rfind(prefix, 0) == 0 && end != std::string::npos) return std::stoi(out.substr(prefix.size(), end - prefix.size()));
+    if (process->wait(std::chrono::milliseconds(10))) break;
   }
-  ADD_FAILURE() << "drivanta-server did not start: " << _process->standardError();
+  ADD_FAILURE() << "drivanta-server did not start: " << process->standardError();
+  return std::nullopt;
+}
+
+void SyncServerTest::start(const std::vector<std::string>& extra) {
+  stopCleanly();
+  if (auto port = launch(_process, extra)) {
+    _port = *port;
+    SettingsManager::defaultManager().setServerURL(baseURL());
+  }
+}
+
+int SyncServerTest::startAnother() {
+  _others.emplace_back();
+  return launch(_others.back(), {}).value_or(0);
+}
+
+std::optional<int> SyncServerTest::stopProcess(std::unique_ptr<ChildProcess>& process) {
+  if (!process) return std::nullopt;
+  process->signal(SIGTERM);
+  auto status = process->wait(std::chrono::seconds(10));
+  _log += process->standardError();
+  process.reset();
+  return status;
 }
 
 std::optional<int> SyncServerTest::stop() {
-  if (!_process) return std::nullopt;
-  _process->signal(SIGTERM);
-  auto status = _process->wait(std::chrono::seconds(10));
-  _log += _process->standardError();
-  _process.reset();
-  return status;
+  for (auto& other : _others) {
+    if (auto status = stopProcess(other)) {
+      EXPECT_EQ(*status, 0) << serverLog();
+    }
+  }
+  _others.clear();
+  return stopProcess(_process);
 }
 
 void SyncServerTest::signalServer(int number) {
@@ -104,8 +144,13 @@ std::string SyncServerTest::serverLog() const { return _log + (_process ? _proce
 
 ServerReply SyncServerTest::send(const std::string& method, const std::string& path, const std::string& body,
                                  const std::optional<std::string>& credentials, const Headers& headers) {
+  return sendTo(_port, method, path, body, credentials, headers);
+}
+
+ServerReply SyncServerTest::sendTo(int port, const std::string& method, const std::string& path, const std::string& body,
+                                   const std::optional<std::string>& credentials, const Headers& headers) {
   HttpRequest request;
-  request.setURL(baseURL() + path);
+  request.setURL("https://127.0.0.1:" + std::to_string(port) + "/api" + path);
   request.setHTTPMethod(method);
   request.setHTTPBody(Bytes(body.begin(), body.end()));
   if (!body.empty()) request.setValueForHTTPHeaderField("application/json", "Content-Type");
@@ -125,37 +170,36 @@ void SyncServerTest::createAccount(const std::string& user, const std::string& p
   ASSERT_EQ(reply.status, 201) << reply.body << reply.error;
 }
 
+std::unique_ptr<syncstore::SqlConnection> SyncServerTest::database() const {
+  if (!_databaseURL.empty()) return std::make_unique<syncstore::PostgresConnection>(_databaseURL);
+  return std::make_unique<syncstore::SqliteConnection>(syncstore::sqliteFileIn(data));
+}
+
 TableRows SyncServerTest::rows() const {
-  sqlite::Database db(data / "drivanta-server.db");
-  auto count = [&db](const char* sql) {
-    auto query = db.prepare(sql);
-    return query.isValid() && query.step() == SQLITE_ROW ? query.columnInteger(0) : -1;
-  };
+  auto db = database();
+  auto count = [&db](const char* sql) { return db->run(sql, {}).at(0).integer(0); };
   return {count("SELECT COUNT(*) FROM users"), count("SELECT COUNT(*) FROM cars"), count("SELECT COUNT(*) FROM car_ids"),
           count("SELECT COUNT(*) FROM uploads"), count("SELECT COUNT(*) FROM replies"),
           count("SELECT COUNT(*) FROM measurements")};
 }
 
 std::vector<std::string> SyncServerTest::uploadBodies() const {
-  sqlite::Database db(data / "drivanta-server.db");
-  auto query = db.prepare("SELECT body FROM uploads ORDER BY id");
   std::vector<std::string> bodies;
-  while (query.isValid() && query.step() == SQLITE_ROW) {
-    Bytes body = query.columnBlob(0);
+  for (const auto& row : database()->run("SELECT body FROM uploads ORDER BY id", {})) {
+    Bytes body = row.blob(0);
     bodies.emplace_back(body.begin(), body.end());
   }
   return bodies;
 }
 
 std::vector<std::string> SyncServerTest::measurements(std::uint32_t pid) const {
-  sqlite::Database db(data / "drivanta-server.db");
-  auto query = db.prepare("SELECT name, value, unit FROM measurements WHERE pid = ? ORDER BY upload, position, item");
-  query.bind(1, static_cast<std::int64_t>(pid));
   std::vector<std::string> values;
-  while (query.isValid() && query.step() == SQLITE_ROW) {
+  for (const auto& row : database()->run("SELECT name, value, unit FROM measurements WHERE pid = ? "
+                                         "ORDER BY upload, position, item",
+                                         {std::int64_t{pid}})) {
     char value[32];
-    std::snprintf(value, sizeof value, "%g", query.columnDouble(1));
-    values.push_back(query.columnText(0) + " " + value + " " + query.columnText(2));
+    std::snprintf(value, sizeof value, "%g", row.real(1));
+    values.push_back(row.text(0) + " " + value + " " + row.text(2));
   }
   return values;
 }

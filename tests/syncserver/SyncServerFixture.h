@@ -1,6 +1,7 @@
 // A real drivanta-server on 127.0.0.1 (port 0) with a certificate it made, its data
 // folder in a private temporary home whose settings point the client at it (server
-// URL and server.ca).
+// URL and server.ca); its database the SQLite file in the data folder or a database of
+// its own on the test program's PostgreSQL.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,12 @@
 #include "storage/CarObject.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
+#include "tools/drivanta-server/SqlConnection.h"
+
+enum class StoreEngine { Sqlite, Postgresql };
+// "Sqlite", "Postgresql": the names of a test's instances.
+std::string engineName(const ::testing::TestParamInfo<StoreEngine>& info);
+void PrintTo(StoreEngine engine, std::ostream* out);
 
 struct ServerReply {
   int status = 0;
@@ -31,8 +38,10 @@ void PrintTo(const TableRows& rows, std::ostream* out);
 
 class SyncServerTest : public ::testing::Test {
  protected:
-  SyncServerTest();
+  explicit SyncServerTest(StoreEngine engine = StoreEngine::Sqlite);
   ~SyncServerTest() override;
+  // Skips the test where its engine cannot run here (PostgreSQL not installed).
+  void SetUp() override;
 
   // Starts the server (again) with these extra arguments; fails the test when it does not start.
   void start(const std::vector<std::string>& extra = {});
@@ -40,6 +49,8 @@ class SyncServerTest : public ::testing::Test {
   std::optional<int> stop();
   // stop(), expecting status 0 when it ran.
   void stopCleanly();
+  // Another server process on the same database (the same data folder); its port.
+  int startAnother();
   void signalServer(int number);
   int port() const { return _port; }
   std::string baseURL() const;  // "https://127.0.0.1:PORT/api"
@@ -49,8 +60,13 @@ class SyncServerTest : public ::testing::Test {
   using Headers = std::vector<std::pair<std::string, std::string>>;
   ServerReply send(const std::string& method, const std::string& path, const std::string& body = "",
                    const std::optional<std::string>& credentials = std::nullopt, const Headers& headers = {});
+  // The same to the server on the port.
+  ServerReply sendTo(int port, const std::string& method, const std::string& path, const std::string& body = "",
+                     const std::optional<std::string>& credentials = std::nullopt, const Headers& headers = {});
   // Makes the account through the interface; fails the test otherwise.
   void createAccount(const std::string& user, const std::string& password);
+  // The server's database, opened as the server opens it.
+  std::unique_ptr<syncstore::SqlConnection> database() const;
   TableRows rows() const;
   std::vector<std::string> uploadBodies() const;
   // "name value unit" of each decoded value of the PID, in upload order.
@@ -71,7 +87,15 @@ class SyncServerTest : public ::testing::Test {
   std::string fingerprintLine;
 
  private:
+  // A server started on this test's database; its port, none when it did not start.
+  std::optional<int> launch(std::unique_ptr<ChildProcess>& process, const std::vector<std::string>& extra);
+  std::optional<int> stopProcess(std::unique_ptr<ChildProcess>& process);
+
+  StoreEngine _engine;
+  std::string _databaseURL;  // PostgreSQL's, when the test runs on it
+  std::string _skipReason;
   std::unique_ptr<ChildProcess> _process;
+  std::vector<std::unique_ptr<ChildProcess>> _others;
   int _port = 0;
   int _runs = 0;
   int _uploadFiles = 0;

@@ -16,6 +16,7 @@ struct Serve {
   int port = 8443;
   std::filesystem::path certificate, key;  // default: cert.pem and key.pem in data
   bool signupOpen = true;
+  std::string database;  // a postgresql:// URL; empty: the SQLite file in data
 };
 struct MakeCertificate {
   std::filesystem::path data;
@@ -23,6 +24,7 @@ struct MakeCertificate {
 };
 struct AddUser {
   std::filesystem::path data;
+  std::string database;
   std::string user;
   std::string email;
 };
