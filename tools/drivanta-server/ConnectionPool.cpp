@@ -16,7 +16,10 @@ ConnectionPool::Lease::~Lease() {
 
 ConnectionPool::Lease ConnectionPool::lease() {
   std::unique_lock<std::mutex> hold(_lock);
-  _returned.wait(hold, [this] { return !_idle.empty() || _open < _size; });
+  const std::uint64_t ticket = _nextTicket++;
+  _returned.wait(hold, [this, ticket] { return ticket == _turn && (!_idle.empty() || _open < _size); });
+  ++_turn;
+  _returned.notify_all();  // the next ticket may go on as well
   if (!_idle.empty()) {
     auto connection = std::move(_idle.back());
     _idle.pop_back();
@@ -29,7 +32,7 @@ ConnectionPool::Lease ConnectionPool::lease() {
   } catch (...) {
     std::lock_guard<std::mutex> again(_lock);
     --_open;
-    _returned.notify_one();
+    _returned.notify_all();
     throw;
   }
 }
@@ -40,7 +43,7 @@ void ConnectionPool::giveBack(std::unique_ptr<SqlConnection> connection) {
     if (connection->isUsable()) _idle.push_back(std::move(connection));
     else --_open;
   }
-  _returned.notify_one();
+  _returned.notify_all();  // only the ticket whose turn it is takes it
 }
 
 }  // namespace syncstore

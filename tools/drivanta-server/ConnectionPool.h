@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -34,7 +35,8 @@ class ConnectionPool {
     std::unique_ptr<SqlConnection> _connection;
   };
 
-  // An idle connection, a new one, or the next one given back.
+  // An idle connection, a new one, or the next one given back: in the order asked, so that
+  // under load no request waits much longer than the others.
   Lease lease();
 
  private:
@@ -46,6 +48,7 @@ class ConnectionPool {
   std::condition_variable _returned;
   std::vector<std::unique_ptr<SqlConnection>> _idle;
   std::size_t _open = 0;
+  std::uint64_t _nextTicket = 0, _turn = 0;
 };
 
 }  // namespace syncstore
