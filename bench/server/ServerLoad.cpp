@@ -172,8 +172,8 @@ RunFigures runLoad(const ServerSet& servers, int clients, int seconds, const std
         if (reply && reply->status == (healthOnly ? 200 : 201)) {
           mine.push_back(ms);
         } else if (failures[static_cast<std::size_t>(c)]++ == 0 && c == 0) {
-          std::fprintf(stderr, "upload failed: %s\n",
-                       reply ? (std::to_string(reply->status) + " " + reply->body).c_str() : httplib::to_string(reply.error()).c_str());
+          std::string why = reply ? std::to_string(reply->status) + " " + reply->body : httplib::to_string(reply.error());
+          std::fprintf(stderr, "upload failed: %s\n", why.c_str());
         }
       }
     });

@@ -71,7 +71,7 @@ SqlValue postgresFieldValue(const pqxx::field& field, pqxx::oid type) {
 }
 
 template <typename Transaction>
-SqlRows runPrepared(Transaction& transaction, const std::string& name, const std::vector<SqlValue>& parameters) {
+SqlRows runPostgresPrepared(Transaction& transaction, const std::string& name, const std::vector<SqlValue>& parameters) {
   std::vector<std::optional<std::string>> texts;
   texts.reserve(parameters.size());
   std::vector<const char*> pointers;
@@ -136,9 +136,9 @@ const std::string& PostgresConnection::preparedName(std::string_view sql) {
 SqlRows PostgresConnection::run(std::string_view sql, const std::vector<SqlValue>& parameters) {
   try {
     const std::string& name = preparedName(sql);
-    if (_work) return runPrepared(*_work, name, parameters);
+    if (_work) return runPostgresPrepared(*_work, name, parameters);
     pqxx::nontransaction single(*_connection);
-    return runPrepared(single, name, parameters);
+    return runPostgresPrepared(single, name, parameters);
   } catch (const pqxx::failure& error) {
     throw StoreError(std::string("the database refused a statement: ") + error.what());
   }

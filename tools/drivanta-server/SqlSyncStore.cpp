@@ -126,8 +126,9 @@ AddCarsResult SqlSyncStore::addCars(std::int64_t userID, const std::vector<Car>&
       connection->run("INSERT INTO cars (user_id, name, year, make, model, created_at) VALUES (?, ?, ?, ?, ?, ?) "
                       "ON CONFLICT (user_id, name, year, make, model) DO NOTHING",
                       {userID, car.name, car.year, car.make, car.model, storeSecondsNow()});
-      auto found = connection->run("SELECT id FROM cars WHERE user_id = ? AND name = ? AND year = ? AND make = ? AND model = ?",
-                                   {userID, car.name, car.year, car.make, car.model});
+      auto found = connection->run(
+          "SELECT id FROM cars WHERE user_id = ? AND name = ? AND year = ? AND make = ? AND model = ?",
+          {userID, car.name, car.year, car.make, car.model});
       if (found.empty()) throw StoreError("cannot add the cars: the new car is not there");
       connection->run("INSERT INTO car_ids (car_id, car) VALUES (?, ?) ON CONFLICT (car_id) DO NOTHING",
                       {car.carID, found[0].integer(0)});
@@ -163,8 +164,9 @@ UploadResult SqlSyncStore::storeUpload(std::int64_t car, const std::string& sha2
   std::int64_t position = 0;
   for (const auto& reply : replies) {
     // The upload's id comes first in each row, filled in once it is known.
-    replyRows.insert(replyRows.end(), {nullptr, position, car, reply.time, std::int64_t{reply.service},
-                                       std::int64_t{reply.pid}, nullableStoreValue(reply.data), reply.latitude, reply.longitude});
+    replyRows.insert(replyRows.end(),
+                     {nullptr, position, car, reply.time, std::int64_t{reply.service}, std::int64_t{reply.pid},
+                      nullableStoreValue(reply.data), reply.latitude, reply.longitude});
     std::int64_t item = 0;
     for (const auto& measurement : reply.measurements) {
       measurementRows.insert(measurementRows.end(),
