@@ -14,7 +14,10 @@
 #include <thread>
 
 #include "storage/SqliteDatabase.h"
+#include "tests/syncserver/PostgresTestServer.h"
 #include "tests/syncserver/SyncServerFixture.h"
+#include "tools/drivanta-server/PostgresConnection.h"
+#include "tools/drivanta-server/SyncSchema.h"
 
 namespace {
 
@@ -91,6 +94,35 @@ TEST_F(ServerCommandLine, BackupCopiesTheDatabaseWhileItServes) {
   ASSERT_EQ(query.step(), SQLITE_ROW);
   EXPECT_EQ(query.columnText(0), "ann");
   EXPECT_EQ(server({"backup", "--data", data.string(), file.string()}).status, 1);  // never over a file
+}
+
+// Two servers started at the same moment on a new PostgreSQL database: one makes the tables,
+// the other waits for it and finds them made.
+TEST_F(ServerCommandLine, TwoServersStartingAtOnceOnANewPostgresqlDatabaseMakeItOnce) {
+  std::string whyNot;
+  auto* postgres = PostgresTestServer::shared(whyNot);
+  if (!postgres) GTEST_SKIP() << "PostgreSQL cannot start here: " << whyNot;
+  const std::string url = postgres->newDatabaseURL();
+  std::vector<std::unique_ptr<ChildProcess>> servers;
+  for (int i = 0; i < 2; ++i) {
+    auto output = home.root() / ("together-" + std::to_string(i));
+    std::filesystem::create_directories(output);
+    servers.push_back(std::make_unique<ChildProcess>(
+        DRIVANTA_SERVER_PROGRAM,
+        std::vector<std::string>{"--data", data.string(), "--listen", "127.0.0.1:0", "--database", url}, output));
+  }
+  for (auto& started : servers) {
+    for (int turn = 0; turn < 1000 && started->standardOutput().rfind("listening on", 0) != 0; ++turn) {
+      if (started->wait(std::chrono::milliseconds(10))) break;
+    }
+    EXPECT_EQ(started->standardOutput().rfind("listening on", 0), 0u) << started->standardError();
+    started->signal(SIGTERM);
+    EXPECT_EQ(started->wait(std::chrono::seconds(10)), 0) << started->standardError();
+  }
+  syncstore::PostgresConnection database(url);
+  auto versions = database.run("SELECT version FROM schema_version", {});
+  ASSERT_EQ(versions.size(), 1u);
+  EXPECT_EQ(versions[0].integer(0), syncschema::migrations().back().version);
 }
 
 // An upload half sent when SIGTERM comes is still read, stored and answered.
