@@ -6,8 +6,10 @@
 // is sampled every second. Everything runs on 127.0.0.1 (PostgreSQL on a socket); TMPDIR
 // says where the databases go (/dev/shm keeps a busy disk out of the figures).
 //
-//   server_load [--seconds N] [--clients 1,10,100] [--engines sqlite,postgresql,postgresql-2,http]
-//   server_load --long          one 10-minute run at 100 clients per engine, for the memory
+//   server_load [--seconds N] [--clients 1,10,100] [--rate UPLOADS_PER_SECOND]
+//               [--engines sqlite,postgresql,postgresql-2,http]
+//   server_load --long   10 minutes at 100 clients and 167 uploads/s (10,000 cars once a minute)
+//                        per engine, for the memory; about 10 GB of database each
 #include <httplib.h>
 #include <signal.h>
 
@@ -34,6 +36,7 @@ constexpr double kMarkerTime = 1700000000.5;  // the first reply's time, replace
 
 struct LoadOptions {
   int seconds = 5;
+  double rate = 0;  // uploads a second from all clients together; 0: as fast as they go
   std::vector<int> clients{1, 10, 100};
   std::vector<std::string> engines{"sqlite", "postgresql", "postgresql-2", "http"};
 };
@@ -132,11 +135,11 @@ std::unique_ptr<httplib::SSLClient> clientFor(const ServerSet& servers, int port
 struct RunFigures {
   std::size_t uploads = 0, failures = 0;
   double seconds = 0, p50 = 0, p99 = 0;
-  long residentStart = 0, residentPeak = 0, residentEnd = 0;
+  long residentStart = 0, residentWarm = 0, residentPeak = 0, residentEnd = 0;  // warm: after 10 s
 };
 
 RunFigures runLoad(const ServerSet& servers, int clients, int seconds, const std::string& text, int round,
-                   bool healthOnly) {
+                   bool healthOnly, double rate) {
   // One account (made before), one car per client.
   auto setup = clientFor(servers, servers.ports[0]);
   std::string cars = "[";
@@ -160,7 +163,14 @@ RunFigures runLoad(const ServerSet& servers, int clients, int seconds, const std
       auto& mine = latencies[static_cast<std::size_t>(c)];
       auto client = clientFor(servers, servers.ports[static_cast<std::size_t>(c) % servers.ports.size()]);
       const std::string path = "/api/v2/cars/r" + std::to_string(round) + "-c" + std::to_string(c) + "/responses/";
+      const auto interval = std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(rate > 0 ? clients / rate : 0.0));
+      auto next = Clock::now() + interval * c / clients;  // spread out, not all at once
       for (std::size_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+        if (rate > 0) {
+          std::this_thread::sleep_until(next);
+          next += interval;
+        }
         // A file of its own: the same length, its first time unique.
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "1%011zu", (static_cast<std::size_t>(c) << 28) + n);
@@ -182,7 +192,9 @@ RunFigures runLoad(const ServerSet& servers, int clients, int seconds, const std
   figures.residentStart = servers.residentKiB();
   for (int second = 0; second < seconds; ++second) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    figures.residentPeak = std::max(figures.residentPeak, servers.residentKiB());
+    long resident = servers.residentKiB();
+    figures.residentPeak = std::max(figures.residentPeak, resident);
+    if (second + 1 == std::min(10, seconds)) figures.residentWarm = resident;
   }
   stop = true;
   for (auto& thread : threads) thread.join();
@@ -220,11 +232,11 @@ void runEngine(const std::string& engine, const LoadOptions& options, const std:
   if (!account || account->status != 201) throw std::runtime_error("the account was not made");
   int round = 0;
   for (int clients : options.clients) {
-    auto f = runLoad(servers, clients, options.seconds, text, round++, engine == "http");
-    std::printf("%-13s %3d clients  %7.0f requests/s  p50 %6.2f ms  p99 %6.2f ms  failed %zu  server RSS %ld -> peak %ld, "
-                "end %ld KiB\n",
+    auto f = runLoad(servers, clients, options.seconds, text, round++, engine == "http", options.rate);
+    std::printf("%-13s %3d clients  %7.0f requests/s  p50 %6.2f ms  p99 %6.2f ms  failed %zu  server RSS %ld, "
+                "after 10 s %ld, peak %ld, end %ld KiB\n",
                 engine.c_str(), clients, static_cast<double>(f.uploads) / f.seconds, f.p50, f.p99, f.failures,
-                f.residentStart, f.residentPeak, f.residentEnd);
+                f.residentStart, f.residentWarm, f.residentPeak, f.residentEnd);
     std::fflush(stdout);
   }
 }
@@ -236,17 +248,21 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--long") {
+      // 10,000 cars uploading once a minute.
       options.seconds = 600;
+      options.rate = 167;
       options.clients = {100};
     } else if (arg == "--seconds" && i + 1 < argc) {
       options.seconds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--rate" && i + 1 < argc) {
+      options.rate = std::max(0.0, std::atof(argv[++i]));
     } else if (arg == "--clients" && i + 1 < argc) {
       options.clients.clear();
       for (const auto& item : splitList(argv[++i])) options.clients.push_back(std::max(1, std::atoi(item.c_str())));
     } else if (arg == "--engines" && i + 1 < argc) {
       options.engines = splitList(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: server_load [--seconds N] [--clients 1,10,100] "
+      std::fprintf(stderr, "usage: server_load [--seconds N] [--clients 1,10,100] [--rate UPLOADS_PER_SECOND] "
                            "[--engines sqlite,postgresql,postgresql-2,http] [--long]\n");
       return 2;
     }
