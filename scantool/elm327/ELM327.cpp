@@ -54,6 +54,7 @@ std::shared_ptr<ELM327Command> ELM327::commandForInitState(int state, unsigned p
       return ELM327Command::commandForOBD2PidData(kScanToolModeRequestCurrentPowertrainDiagnosticData, pidGroup, std::nullopt);
     case ELM327_INIT_STATE_PROTOCOL: return ELM327Command::commandForReadProtocol();
     case ELM327_INIT_STATE_ADAPTIVE_TIMING: return ELM327Command::commandForAdaptiveTiming();
+    case ELM327_INIT_STATE_SPACES_OFF: return ELM327Command::commandForSpacesOff();
     default: return nullptr;
   }
 }
@@ -200,6 +201,7 @@ void ELM327::reportInitialisationStep() {
     case ELM327_INIT_STATE_RESET: return initialisationReachedStep(0, "adapter reset");
     case ELM327_INIT_STATE_ECHO_OFF: return initialisationReachedStep(1, "echo off");
     case ELM327_INIT_STATE_ADAPTIVE_TIMING: return initialisationReachedStep(2, "adaptive timing");
+    case ELM327_INIT_STATE_SPACES_OFF: return initialisationReachedStep(2, "spaces off");
     case ELM327_INIT_STATE_VERSION: return initialisationReachedStep(3, "adapter identification");
     case ELM327_INIT_STATE_PID_SEARCH:
       // The first request of a session makes the adapter look for the car's bus.
@@ -219,7 +221,7 @@ void ELM327::readInitResponse() {
     LOG_ENTRY();
     Framing framing = readAndFrame(true);
     if (framing == Framing::Incomplete || framing == Framing::NothingRead) return;
-    bool optionalStep = _initState == ELM327_INIT_STATE_ADAPTIVE_TIMING;
+    bool optionalStep = _initState == ELM327_INIT_STATE_ADAPTIVE_TIMING || _initState == ELM327_INIT_STATE_SPACES_OFF;
     if (framing == Framing::Discarded || framing == Framing::Malformed || (isErrorReply() && !optionalStep)) {
       startInitialisationAgain();
     } else {
@@ -269,6 +271,11 @@ void ELM327::handleInitReply() {
       break;
     case ELM327_INIT_STATE_ADAPTIVE_TIMING:
       if (!elm327shapes::isOk(text) && text != "?") return refuseInitReply();  // a clone without it: fine
+      // Hex without spaces is a quarter fewer bytes per value; the parser reads both layouts.
+      _initState = isSerialLine() ? ELM327_INIT_STATE_SPACES_OFF : ELM327_INIT_STATE_VERSION;
+      break;
+    case ELM327_INIT_STATE_SPACES_OFF:
+      if (!elm327shapes::isOk(text) && text != "?") return refuseInitReply();
       _initState = ELM327_INIT_STATE_VERSION;
       break;
     case ELM327_INIT_STATE_VERSION:

@@ -21,6 +21,7 @@ enum ELM327InitState : int {
   ELM327_INIT_STATE_PROTOCOL = 16,
   ELM327_INIT_STATE_COMPLETE = 32,
   ELM327_INIT_STATE_ADAPTIVE_TIMING = 64,  // fast pacing only, after echo off
+  ELM327_INIT_STATE_SPACES_OFF = 128,      // fast pacing on a serial line, after adaptive timing
 };
 
 // The adapter's protocol numbers 0 to C as the bus protocol codes of the scan engine.

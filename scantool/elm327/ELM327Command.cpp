@@ -15,6 +15,7 @@ std::shared_ptr<ELM327Command> ELM327Command::commandForReadVersionID() { return
 std::shared_ptr<ELM327Command> ELM327Command::commandForReadProtocol() { return initWithCommandString("AT DPN"); }
 std::shared_ptr<ELM327Command> ELM327Command::commandForReadVoltage() { return initWithCommandString("AT RV"); }
 std::shared_ptr<ELM327Command> ELM327Command::commandForAdaptiveTiming() { return initWithCommandString("AT AT1"); }
+std::shared_ptr<ELM327Command> ELM327Command::commandForSpacesOff() { return initWithCommandString("AT S0"); }
 
 std::shared_ptr<ELM327Command> ELM327Command::commandForOBD2PidData(unsigned service, unsigned pid,
                                                                     const OptionalBytes& data, unsigned expectedReplies) {

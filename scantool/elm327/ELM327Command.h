@@ -17,7 +17,8 @@ class ELM327Command : public ScanToolCommand {
   static std::shared_ptr<ELM327Command> commandForReadVersionID();  // "AT I"
   static std::shared_ptr<ELM327Command> commandForReadProtocol();   // "AT DPN"
   static std::shared_ptr<ELM327Command> commandForReadVoltage();    // "AT RV"
-  static std::shared_ptr<ELM327Command> commandForAdaptiveTiming(); // "AT AT1"
+  static std::shared_ptr<ELM327Command> commandForAdaptiveTiming();  // "AT AT1"
+  static std::shared_ptr<ELM327Command> commandForSpacesOff();        // "AT S0"
   // "%02x %02x" of service and PID ("01 0c"); the service alone for a PID above 78.
   // A payload is kept in the command but not sent. A response count (1 to 15) is appended
   // ("01 0c 1"): the adapter answers once that many units have, without its time-out.

@@ -17,6 +17,7 @@
 #include "screens/kit/Spinner.h"
 #include "screens/troublecodes/TroubleCodeViewController.h"
 #include "screens/vehicle/InspectionReadinessViewController.h"
+#include "screens/vehicle/MonitorTestsViewController.h"
 #include "screens/vehicle/VehicleInformationViewController.h"
 #include "screens/widgets/GlobalAppToolbar.h"
 #include "screens/widgets/LoadingCell.h"
@@ -200,6 +201,13 @@ void CarDashboardViewController::showInspectionReadiness() {
   navigationController()->pushScreen(screen, true);
 }
 
+void CarDashboardViewController::showMonitorTests() {
+  auto* screen = new MonitorTestsViewController;
+  screen->setScanTool(_scanTool);
+  _viewingReadings = true;
+  navigationController()->pushScreen(screen, true);
+}
+
 void CarDashboardViewController::pushRealTimeGaugeViewForSensor(const std::shared_ptr<Sensor>& sensor,
                                                                 bool useMeasurement2) {
   auto* screen = new RealTimeGaugeViewController;
@@ -240,11 +248,17 @@ qreal CarDashboardViewController::heightForHeader(TableView&, int section) {
 }
 
 TableCell* CarDashboardViewController::readingsCell(int row) {
-  const std::string key = row == kVehicleRow ? "Vehicle" : "InspectionReadiness";
-  QPointer<TableCell>& kept = _cells[key];
+  struct ReadingsRowText {
+    const char* key;
+    const char* title;
+  };
+  static constexpr ReadingsRowText kRows[kReadingsRowCount] = {
+      {"Vehicle", "Vehicle"}, {"InspectionReadiness", "Inspection Readiness"}, {"MonitorTests", "Monitor Tests"}};
+  const ReadingsRowText& text = kRows[row];
+  QPointer<TableCell>& kept = _cells[text.key];
   if (!kept) {
     kept = new TableCell(CellStyle::Default, QStringLiteral("ReadingsCell"));
-    kept->textLabel()->setText(row == kVehicleRow ? localized("Vehicle") : localized("Inspection Readiness"));
+    kept->textLabel()->setText(localized(text.title));
     kept->setAccessory(Accessory::DisclosureIndicator);
     kept->setSelectionStyle(SelectionStyle::Gray);
   }
@@ -325,7 +339,8 @@ void CarDashboardViewController::didSelectRow(TableView& table, IndexPath path) 
   table.deselectRow(path, true);
   if (path.section == kReadingsSection) {
     if (path.row == kVehicleRow) showVehicleInformation();
-    else showInspectionReadiness();
+    else if (path.row == kInspectionReadinessRow) showInspectionReadiness();
+    else showMonitorTests();
     return;
   }
   const SensorTableViewDescriptor* row = _rows.rowAt(static_cast<std::size_t>(path.row));

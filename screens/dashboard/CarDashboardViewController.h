@@ -52,11 +52,12 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   unsigned troubleCodeCount() const;
   const FuelEconomy& fuelEconomy() const { return _fuelEconomy; }
 
-  // The section below the parameters: "Vehicle", "Inspection Readiness".
+  // The section below the parameters: "Vehicle", "Inspection Readiness", "Monitor Tests".
   static constexpr int kReadingsSection = 1;
-  enum ReadingsRow { kVehicleRow, kInspectionReadinessRow, kReadingsRowCount };
+  enum ReadingsRow { kVehicleRow, kInspectionReadinessRow, kMonitorTestsRow, kReadingsRowCount };
   void showVehicleInformation();
   void showInspectionReadiness();
+  void showMonitorTests();
 
   void pushRealTimeGaugeViewForSensor(const std::shared_ptr<Sensor>& sensor, bool useMeasurement2);
   void showTroubleCodeDisplay() override;

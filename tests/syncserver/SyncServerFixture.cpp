@@ -1,8 +1,6 @@
 #include "tests/syncserver/SyncServerFixture.h"
 
-#include <csignal>
 #include <cstdio>
-#include <thread>
 
 #include "app/SettingsManager.h"
 #include "platform/Base64.h"
@@ -51,10 +49,10 @@ SyncServerTest::SyncServerTest(StoreEngine engine) : _engine(engine) {
   CarObjectCacheManager::defaultCacheManager().resetForTesting();
   ScanToolResponseCacheManager::defaultCacheManager().resetForTesting();
   data = home.root() / "server";
-  certificate = data / "cert.pem";
-  auto made = server({"make-certificate", "--data", data.string(), "127.0.0.1"});
-  EXPECT_EQ(made.status, 0) << made.err;
-  fingerprintLine = made.out;
+  _process = std::make_unique<SyncServerProcess>(data, home.root());
+  certificate = _process->certificate();
+  EXPECT_EQ(_process->certificateMade().status, 0) << _process->certificateMade().err;
+  fingerprintLine = _process->certificateMade().out;
   SettingsManager::defaultManager().setServerCAFile(certificate.string());
   if (_engine == StoreEngine::Postgresql) {
     auto* postgres = PostgresTestServer::shared(_skipReason);
@@ -83,68 +81,50 @@ void SyncServerTest::stopCleanly() {
   }
 }
 
-std::optional<int> SyncServerTest::launch(std::unique_ptr<ChildProcess>& process, const std::vector<std::string>& extra) {
-  std::vector<std::string> args{"--data", data.string(), "--listen", "127.0.0.1:0"};
-  if (!_databaseURL.empty()) args.insert(args.end(), {"--database", _databaseURL});
+std::vector<std::string> SyncServerTest::serverArguments(const std::vector<std::string>& extra) const {
+  std::vector<std::string> args;
+  if (!_databaseURL.empty()) args = {"--database", _databaseURL};
   args.insert(args.end(), extra.begin(), extra.end());
-  // Each run's output files of their own: a second process must not write over the first's.
-  auto output = home.root() / ("server-run-" + std::to_string(++_runs));
-  std::filesystem::create_directories(output);
-  process = std::make_unique<ChildProcess>(DRIVANTA_SERVER_PROGRAM, args, output);
-  const std::string prefix = "listening on 127.0.0.1:";
-  for (int turn = 0; turn < 1000; ++turn) {
-    std::string out = process->standardOutput();
-    auto end = out.find('\n');
-    if (out.rfind(prefix, 0) == 0 && end != std::string::npos) return std::stoi(out.substr(prefix.size(), end - prefix.size()));
-    if (process->wait(std::chrono::milliseconds(10))) break;
-  }
-  ADD_FAILURE() << "drivanta-server did not start: " << process->standardError();
-  return std::nullopt;
+  return args;
 }
 
 void SyncServerTest::start(const std::vector<std::string>& extra) {
   stopCleanly();
-  if (auto port = launch(_process, extra)) {
-    _port = *port;
-    SettingsManager::defaultManager().setServerURL(baseURL());
+  if (auto why = _process->start(serverArguments(extra))) {
+    ADD_FAILURE() << *why;
+    return;
   }
+  SettingsManager::defaultManager().setServerURL(baseURL());
 }
 
 int SyncServerTest::startAnother() {
-  _others.emplace_back();
-  return launch(_others.back(), {}).value_or(0);
-}
-
-std::optional<int> SyncServerTest::stopProcess(std::unique_ptr<ChildProcess>& process) {
-  if (!process) return std::nullopt;
-  process->signal(SIGTERM);
-  auto status = process->wait(std::chrono::seconds(10));
-  _log += process->standardError();
-  process.reset();
-  return status;
+  // Output files of its own; the certificate is the first server's (its own attempt to make
+  // one finds it there).
+  auto folder = home.root() / ("other-server-" + std::to_string(_others.size() + 1));
+  std::filesystem::create_directories(folder);
+  _others.push_back(std::make_unique<SyncServerProcess>(data, folder));
+  if (auto why = _others.back()->start(serverArguments({}))) {
+    ADD_FAILURE() << *why;
+    return 0;
+  }
+  return _others.back()->port();
 }
 
 std::optional<int> SyncServerTest::stop() {
   for (auto& other : _others) {
-    if (auto status = stopProcess(other)) {
-      EXPECT_EQ(*status, 0) << serverLog();
+    if (auto status = other->stop()) {
+      EXPECT_EQ(*status, 0) << other->log();
     }
   }
   _others.clear();
-  return stopProcess(_process);
+  return _process->stop();
 }
 
-void SyncServerTest::signalServer(int number) {
-  if (_process) _process->signal(number);
-}
-
-std::string SyncServerTest::baseURL() const { return "https://127.0.0.1:" + std::to_string(_port) + "/api"; }
-
-std::string SyncServerTest::serverLog() const { return _log + (_process ? _process->standardError() : ""); }
+void SyncServerTest::signalServer(int number) { _process->signal(number); }
 
 ServerReply SyncServerTest::send(const std::string& method, const std::string& path, const std::string& body,
                                  const std::optional<std::string>& credentials, const Headers& headers) {
-  return sendTo(_port, method, path, body, credentials, headers);
+  return sendTo(port(), method, path, body, credentials, headers);
 }
 
 ServerReply SyncServerTest::sendTo(int port, const std::string& method, const std::string& path, const std::string& body,
@@ -205,7 +185,7 @@ std::vector<std::string> SyncServerTest::measurements(std::uint32_t pid) const {
 }
 
 ProgramResult SyncServerTest::server(const std::vector<std::string>& args, const std::string& input) {
-  return runProgram(DRIVANTA_SERVER_PROGRAM, args, home.root(), input);
+  return _process->run(args, input);
 }
 
 ProgramResult SyncServerTest::cli(const std::vector<std::string>& args, const std::string& input) {

@@ -15,6 +15,7 @@
 #include "server/HttpsClient.h"
 #include "storage/CarObject.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SyncServerProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tools/drivanta-server/SqlConnection.h"
 
@@ -52,9 +53,9 @@ class SyncServerTest : public ::testing::Test {
   // Another server process on the same database (the same data folder); its port.
   int startAnother();
   void signalServer(int number);
-  int port() const { return _port; }
-  std::string baseURL() const;  // "https://127.0.0.1:PORT/api"
-  std::string serverLog() const;
+  int port() const { return _process->port(); }
+  std::string baseURL() const { return _process->baseURL(); }
+  std::string serverLog() const { return _process->log(); }
 
   // One request through the client's HTTPS client; credentials as user:password when given.
   using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -87,18 +88,14 @@ class SyncServerTest : public ::testing::Test {
   std::string fingerprintLine;
 
  private:
-  // A server started on this test's database; its port, none when it did not start.
-  std::optional<int> launch(std::unique_ptr<ChildProcess>& process, const std::vector<std::string>& extra);
-  std::optional<int> stopProcess(std::unique_ptr<ChildProcess>& process);
+  // --database and the URL when the test runs on PostgreSQL, followed by extra.
+  std::vector<std::string> serverArguments(const std::vector<std::string>& extra) const;
 
   StoreEngine _engine;
   std::string _databaseURL;  // PostgreSQL's, when the test runs on it
   std::string _skipReason;
-  std::unique_ptr<ChildProcess> _process;
-  std::vector<std::unique_ptr<ChildProcess>> _others;
-  int _port = 0;
-  int _runs = 0;
+  std::unique_ptr<SyncServerProcess> _process;
+  std::vector<std::unique_ptr<SyncServerProcess>> _others;  // more servers on the same database
   int _uploadFiles = 0;
   std::optional<std::string> _bus, _certFile;
-  std::string _log;  // the output of earlier runs
 };

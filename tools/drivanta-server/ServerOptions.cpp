@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "tools/drivanta-server/ServerConfigFile.h"
+
 namespace serveroptions {
 namespace {
 
@@ -32,12 +34,31 @@ bool contains(const std::vector<std::string>& list, const std::string& word) {
   return false;
 }
 
+// The config file's settings that the command takes and its command line leaves out.
+std::optional<std::string> addConfigFile(const Grammar& grammar, const std::string& file, Parsed& parsed) {
+  auto read = serverconfigfile::read(file);
+  if (auto* why = std::get_if<std::string>(&read)) return *why;
+  for (const auto& [key, value] : std::get<std::map<std::string, std::string>>(read)) {
+    if (key == "signup") {
+      if (value == "no" && contains(grammar.switches, "--no-signup") && !parsed.has("--no-signup"))
+        parsed.switches.push_back("--no-signup");
+    } else if (contains(grammar.valued, "--" + key)) {
+      parsed.values.emplace("--" + key, value);  // keeps the command line's
+    }
+  }
+  return std::nullopt;
+}
+
 std::variant<Parsed, std::string> parseWith(const Grammar& grammar, const std::vector<std::string>& arguments,
                                             std::size_t from) {
   Parsed parsed;
+  std::optional<std::string> configFile;
   for (std::size_t i = from; i < arguments.size(); ++i) {
     const std::string& word = arguments[i];
-    if (contains(grammar.valued, word)) {
+    if (word == "--config") {
+      if (i + 1 >= arguments.size()) return word + " needs a value";
+      configFile = arguments[++i];
+    } else if (contains(grammar.valued, word)) {
       if (i + 1 >= arguments.size()) return word + " needs a value";
       parsed.values[word] = arguments[++i];
     } else if (contains(grammar.switches, word)) {
@@ -47,6 +68,9 @@ std::variant<Parsed, std::string> parseWith(const Grammar& grammar, const std::v
     } else {
       parsed.words.push_back(word);
     }
+  }
+  if (configFile) {
+    if (auto why = addConfigFile(grammar, *configFile, parsed)) return *why;
   }
   return parsed;
 }
@@ -153,8 +177,9 @@ std::variant<Command, std::string> parse(const std::vector<std::string>& argumen
 
 const char* usageText() {
   return "Usage:\n"
-         "  drivanta-server [--data DIR] [--listen ADDRESS:PORT] [--certificate FILE --key FILE]\n"
-         "                  [--database sqlite|postgresql://...] [--no-signup]\n"
+         "  drivanta-server [--config FILE] [--data DIR] [--listen ADDRESS:PORT]\n"
+         "                  [--certificate FILE --key FILE] [--database sqlite|postgresql://...]\n"
+         "                  [--no-signup]\n"
          "  drivanta-server make-certificate [--data DIR] NAME...\n"
          "  drivanta-server add-user [--data DIR] [--database URL] --user NAME [--email ADDRESS]\n"
          "                  (the password on standard input)\n"
@@ -175,6 +200,9 @@ const char* usageText() {
          "                      server makes and updates its tables, and several servers may share\n"
          "                      one database\n"
          "  --no-signup         refuse account creation; add accounts with add-user\n"
+         "  --config FILE       read these settings from FILE, one \"key = value\" per line (data,\n"
+         "                      listen, certificate, key, database, signup = yes|no; \"#\" starts a\n"
+         "                      comment); every command takes it, the command line wins\n"
          "\n"
          "make-certificate writes DIR/cert.pem and DIR/key.pem, a self-signed certificate for the\n"
          "names and addresses given, and prints its SHA-256 fingerprint. Give the clients cert.pem\n"
