@@ -84,6 +84,12 @@ TEST_F(ServerCommandLine, NoSignupLeavesAccountsToAddUser) {
   EXPECT_NE(twice.err.find("user name already in use"), std::string::npos);
 }
 
+// A client deletes its upload file once the server has answered, so an answered upload must
+// survive a power cut: each SQLite commit is synced to disk (FULL), not only at checkpoints.
+TEST_F(ServerCommandLine, SqliteSyncsEveryCommitToDisk) {
+  EXPECT_EQ(database()->run("PRAGMA synchronous", {}).at(0).integer(0), 2);
+}
+
 // The config file holds the same settings as the options; the command line wins.
 TEST_F(ServerCommandLine, AConfigFileSetsWhatTheCommandLineLeavesOut) {
   auto writeConfig = [&](const std::string& name, const std::string& text) {

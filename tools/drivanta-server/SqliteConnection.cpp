@@ -32,9 +32,10 @@ std::filesystem::path sqliteFileIn(const std::filesystem::path& dataFolder) { re
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file) : _db(file) {
   if (!_db.isOpen()) throw StoreError("cannot open the database " + file.string() + ": " + _db.errorMessage());
-  // WAL: readers never wait for the writer; NORMAL sync is durable at each checkpoint and
-  // never corrupts. Foreign keys hold the car and upload rows together.
-  for (const char* setting : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON",
+  // WAL: readers never wait for the writer. FULL sync: a commit is on disk before the reply
+  // says so, since a client deletes its upload file once the server has taken it; NORMAL
+  // could lose the last uploads to a power cut. Foreign keys hold the car and upload rows together.
+  for (const char* setting : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON",
                               "PRAGMA busy_timeout=5000"}) {
     execute(setting);
   }
