@@ -27,6 +27,7 @@
 #include "platform/WakeSignal.h"
 #include "scantool/ScanToolDelegate.h"
 #include "scantool/ScanToolServices.h"
+#include "scantool/TargetRotation.h"
 
 enum ScanToolState : int {
   STATE_INITIALIZING = 0,
@@ -75,6 +76,8 @@ struct ScanToolPacing {
   // Fast: the supply voltage is read at most this often, so that nearly every request
   // is for a target however few there are (the default pacing reads it once a pass).
   std::chrono::milliseconds fastVoltageInterval{1000};
+  // Fast, with priority targets: each other target is read at least this often.
+  std::chrono::milliseconds fastBackgroundPeriod{2000};
 };
 
 // The longest a fast scan waits on the transport at a time. The wait ends early for the
@@ -82,7 +85,8 @@ struct ScanToolPacing {
 inline constexpr std::chrono::milliseconds kFastReplyWaitLimit{1000};
 
 // At most this many events wait for the main thread: a scan faster than the screens
-// waits for them instead of filling memory (no event is ever dropped).
+// waits for them instead of filling memory (no event is ever dropped; a screen that shows
+// the latest values only is spared the replies that a later one replaced).
 inline constexpr std::size_t kMaxEventsInFlight = 512;
 
 // Which callback an event is for, and what it carries.
@@ -128,6 +132,11 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   // PIDs to poll in rotation; a negative entry stands for an empty one.
   void setSensorScanTargets(std::optional<std::vector<int>> targets);
   std::optional<std::vector<int>> sensorScanTargets() const;
+  // Fast mode: the targets polled at full rate (the values on screen) from the next request
+  // on; the other targets go round in the background (fastBackgroundPeriod). Empty: all
+  // in turn. The default pacing polls every target in turn whatever this says.
+  void setPriorityScanTargets(std::vector<int> targets);
+  std::vector<int> priorityScanTargets() const;
   std::vector<int> supportedSensors() const;
   bool isService01PIDSupported(unsigned pid) const;
   void startScan();
@@ -201,7 +210,7 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   void locationDidFail(int code, const std::string& domain, const std::string& description) override;
 
   // Tests and benchmarks run the loop faster; the shipped values are the defaults.
-  void setPacing(const ScanToolPacing& pacing) { _pacing = pacing; }
+  void setPacing(const ScanToolPacing& pacing);
   // The fast pacing mode (the "Fast Polling" setting); call before startScan.
   void setFastPolling(bool fast) { _pacing.fast = fast; }
   const ScanToolPacing& pacing() const { return _pacing; }
@@ -257,10 +266,9 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   std::atomic<bool> _useLocation{false};
   ScanToolPacing _pacing;
 
-  mutable std::mutex _lock;  // guards the five fields below; never held across calls out
+  mutable std::mutex _lock;  // guards the four fields below; never held across calls out
   std::deque<ScanToolCommandPtr> _priorityCommandQueue;
-  std::optional<std::vector<int>> _sensorScanTargets;
-  std::size_t _currentSensorIndex = 0;
+  TargetRotation _rotation;
   std::vector<int> _supportedSensorList;
   std::string _initialisationPhase;  // guarded by _lock too
 
@@ -277,10 +285,18 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   unsigned _workSignal = 0;  // guarded by _sleepLock
   std::stop_token _scanStop;
   std::atomic<std::thread::id> _scanThreadId;  // set by the scan thread as it starts
-  std::size_t _eventsInFlight = 0;  // guarded by _sleepLock; posted, not yet delivered
-  // The scan thread waits here while kMaxEventsInFlight are queued (or until cancelled).
-  void waitForRoomInEventQueue();
-  void eventDelivered();
+  // The events posted and not yet taken by the main thread, each with its receiver; one
+  // queued call takes them all in a turn. Guarded by _sleepLock.
+  struct PendingEvent {
+    std::weak_ptr<ScanToolDelegate> receiver;
+    ScanToolEvent event;
+    ScanToolEventObject object;
+  };
+  std::vector<PendingEvent> _pendingEvents;
+  bool _deliveryPosted = false;
+  // The scan thread waits here while kMaxEventsInFlight are pending (or until cancelled).
+  void waitForRoomInEventQueue(std::unique_lock<std::mutex>& hold);
+  void deliverPendingEvents();
   WakeSignal _scanStopWake;
   // Scan thread only: the highest step rank this initialisation reached, and whether a
   // new one was reached since the wait last looked.

@@ -1,5 +1,6 @@
 #include "screens/dashboard/CarDashboardViewController.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "app/ScanToolSettings.h"
@@ -52,7 +53,9 @@ CarDashboardViewController::CarDashboardViewController(std::shared_ptr<CarObject
     : TableScreen(TableStyle::Plain, parent),
       _car(std::move(car)),
       _scanToolMaker(makeELM327),
-      _delegateHandle(std::make_shared<ScanLinkWatch>(this, [this](ScanTool& tool) { scanToolDidDisconnect(tool); })) {}
+      _delegateHandle(std::make_shared<ScanLinkWatch>(this, [this](ScanTool& tool) { scanToolDidDisconnect(tool); })) {
+  connect(tableView(), &TableView::visibleRowsChanged, this, [this] { pollPidsOnScreenFirst(); });
+}
 
 CarDashboardViewController::~CarDashboardViewController() {
   tableView()->setSource(nullptr);  // the table outlives this part of the screen
@@ -334,6 +337,24 @@ void CarDashboardViewController::didSelectRow(TableView& table, IndexPath path) 
   else pushRealTimeGaugeViewForSensor(row->sensor, row->isMeasurement2());
 }
 
+std::vector<int> CarDashboardViewController::pidsOnScreen() const {
+  std::vector<int> pids{0x01, 0x0D, 0x10};  // the header's lamp, and the fuel economy's speed and air flow
+  for (const IndexPath& path : tableView()->indexPathsForVisibleRows()) {
+    const SensorTableViewDescriptor* row = path.section == 0 ? _rows.rowAt(static_cast<std::size_t>(path.row)) : nullptr;
+    if (row && row->sensor) pids.push_back(static_cast<int>(row->sensor->pid()));
+  }
+  std::sort(pids.begin(), pids.end());
+  pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+  return pids;
+}
+
+// Only while the dashboard's own rows are polled; the setting is read as the scan starts.
+void CarDashboardViewController::pollPidsOnScreenFirst() {
+  if (_scanTool && _scanTool->pacing().fast && !_initializingScanTool && !borrowedByAnotherScreen()) {
+    _scanTool->setPriorityScanTargets(pidsOnScreen());
+  }
+}
+
 void CarDashboardViewController::redrawRows(const std::vector<std::string>& keys) {
   QList<IndexPath> paths;
   for (const std::string& key : keys) {
@@ -434,7 +455,6 @@ void CarDashboardViewController::scanToolDidReceiveResponse(ScanTool&,
   LOG_INFO("DID RECEIVE RESPONSE");
   if (!responses || responses->empty()) return;
   try {
-    recordResponsesForCar(*responses, _car);
     // The car refused the parameter; the driver names the PID it asked for.
     for (const ScanToolResponsePtr& reply : *responses) {
       if (!reply) continue;
@@ -470,6 +490,14 @@ void CarDashboardViewController::scanToolDidReceiveResponse(ScanTool&,
       default:
         break;
     }
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+  }
+}
+
+void CarDashboardViewController::scanToolDidReceiveEveryResponse(ScanTool&, const ScanToolResponseList& responses) {
+  try {
+    recordResponsesForCar(responses, _car);
   } catch (const std::exception& error) {
     LOG_EXCEPTION(error);
   }

@@ -89,6 +89,7 @@ TableView::TableView(TableStyle style, QWidget* parent)
     indicator->setVisible(max > min);
   });
   connect(real, &QScrollBar::valueChanged, indicator, &QScrollBar::setValue);
+  connect(real, &QScrollBar::valueChanged, this, &TableView::visibleRowsChanged);
   connect(indicator, &QScrollBar::valueChanged, real, &QScrollBar::setValue);
   setProperty("scrollIndicator", QVariant::fromValue(static_cast<QObject*>(indicator)));
   // A finger drags the rows directly; a mouse drag does too (its scroller sits on the
@@ -439,6 +440,7 @@ void TableView::layoutRows(bool) {
   }
   if (_tableFooter) place(_tableFooter, _tableFooter->height(), 0, width);
   _content->resize(width, std::max(qRound(y), viewport()->height()));
+  emit visibleRowsChanged();
 }
 
 void TableView::resizeEvent(QResizeEvent* event) {
@@ -687,6 +689,19 @@ std::optional<IndexPath> TableView::indexPathForCell(const TableCell* cell) cons
 QRect TableView::rectForRow(IndexPath path) const {
   TableCell* cell = cellForRow(path);
   return cell ? cell->geometry() : QRect();
+}
+
+QList<IndexPath> TableView::indexPathsForVisibleRows() const {
+  const QRect inView(0, verticalScrollBar()->value(), viewport()->width(), viewport()->height());
+  QList<IndexPath> paths;
+  for (int s = 0; s < numberOfSections(); ++s) {
+    const std::vector<Row>& rows = _sections[static_cast<std::size_t>(s)].rows;
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+      const TableCell* cell = rows[static_cast<std::size_t>(r)].cell;
+      if (cell && cell->geometry().intersects(inView)) paths.append({s, r});
+    }
+  }
+  return paths;
 }
 
 QWidget* TableView::headerViewForSection(int section) const {

@@ -68,6 +68,8 @@ class TableView : public QScrollArea {
   TableCell* cellForRow(IndexPath path) const;
   std::optional<IndexPath> indexPathForCell(const TableCell* cell) const;
   QRect rectForRow(IndexPath path) const;  // in the table's content, points
+  // The rows at least partly in view, in order.
+  QList<IndexPath> indexPathsForVisibleRows() const;
   QWidget* headerViewForSection(int section) const;
   QWidget* footerViewForSection(int section) const;
 
@@ -81,6 +83,10 @@ class TableView : public QScrollArea {
 
   void setBackgroundColor(const QColor& colour);  // transparent by default
   void scrollToRow(IndexPath path);
+
+ signals:
+  // Scrolled, resized or laid out again: the rows in view may be others.
+  void visibleRowsChanged();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
