@@ -25,6 +25,20 @@ double secondsSince1970() {
   return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
+// What a scan sends all the time; the rest (start, initialisation, errors, the end) is
+// never held back for a screen's pace.
+bool scanToolIsRoutineEvent(ScanToolEvent event) {
+  switch (event) {
+    case ScanToolEvent::DidSendCommand:
+    case ScanToolEvent::DidReceiveResponse:
+    case ScanToolEvent::DidReceiveVoltage:
+    case ScanToolEvent::DidReceiveNonDataReply:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool scanToolAllCurrentData(const ScanToolResponseList& list) {
   return std::all_of(list.begin(), list.end(), [](const ScanToolResponsePtr& record) {
     return record && record->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData;
@@ -292,12 +306,26 @@ void ScanTool::waitForRoomInEventQueue(std::unique_lock<std::mutex>& hold) {
 }
 
 void ScanTool::deliverPendingEvents() {
+  const auto now = std::chrono::steady_clock::now();
+  std::shared_ptr<ScanToolDelegate> current = delegate();
+  const bool paced = current && current->showsLatestRepliesOnly() && _lastDelivery &&
+                     now - *_lastDelivery < kLatestRepliesInterval;
   std::vector<PendingEvent> batch;
   {
     std::lock_guard<std::mutex> hold(_sleepLock);
+    if (paced && std::all_of(_pendingEvents.begin(), _pendingEvents.end(),
+                             [](const PendingEvent& pending) { return scanToolIsRoutineEvent(pending.event); })) {
+      // Too soon for the screen: the replies stay pending (still posted) until its next turn.
+      std::weak_ptr<ScanTool> self = weak_from_this();
+      mainRunLoop().schedule(*_lastDelivery + kLatestRepliesInterval - now, [self] {
+        if (auto tool = self.lock()) tool->deliverPendingEvents();
+      });
+      return;
+    }
     batch.swap(_pendingEvents);
     _deliveryPosted = false;
   }
+  _lastDelivery = now;
   if (batch.size() >= kMaxEventsInFlight) _sleepWake.notify_all();  // only then can the scan thread be waiting
   // A screen that shows the latest only gets each PID of a multi-PID reply as the reply to
   // that PID alone, and of each PID's replies the latest.

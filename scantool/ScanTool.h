@@ -89,6 +89,10 @@ inline constexpr std::chrono::milliseconds kFastReplyWaitLimit{1000};
 // the latest values only is spared the replies that a later one replaced).
 inline constexpr std::size_t kMaxEventsInFlight = 512;
 
+// A delegate that shows the latest values only is sent its events at most this often
+// (in batches, in order): a screen redraws at a display's pace, not at the scan's.
+inline constexpr std::chrono::milliseconds kLatestRepliesInterval{25};
+
 // Which callback an event is for, and what it carries.
 enum class ScanToolEvent {
   DidStart, DidPause, DidCancel, WillSleep, DidConnect, DidDisconnect, DidInitialize, DidFailToInitialize,
@@ -294,6 +298,7 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   };
   std::vector<PendingEvent> _pendingEvents;
   bool _deliveryPosted = false;
+  std::optional<std::chrono::steady_clock::time_point> _lastDelivery;  // main thread only
   // The scan thread waits here while kMaxEventsInFlight are pending (or until cancelled).
   void waitForRoomInEventQueue(std::unique_lock<std::mutex>& hold);
   void deliverPendingEvents();

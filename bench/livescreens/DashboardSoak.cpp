@@ -1,10 +1,11 @@
 // The dashboard showing about 40 rows of a simulated car, polled as fast as the shipped
 // scan loop allows, for a bounded time: prints the process's CPU share and its resident
 // memory at the start and the end (and each minute), and the replies recorded.
-//   QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 build/bench/livescreens/dashboard_soak [seconds] [--fast] [--all-in-view] [--quick-scan]
+//   QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 build/bench/livescreens/dashboard_soak [seconds] [--fast] [--all-in-view] [--quick-scan] [--ecu-ms N]
 // --fast: the "Fast Polling" setting against the simulator without latency; --all-in-view:
 // a window tall enough for every row, so that every PID is polled at full rate;
-// --quick-scan: no car, so nothing is recorded (the scan and the screen alone).
+// --quick-scan: no car, so nothing is recorded (the scan and the screen alone); --ecu-ms N:
+// the simulated car answers N ms after each request, as a real bus does.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -59,11 +60,13 @@ int main(int argc, char** argv) {
   diagnosticlog::setEchoToStandardError(false);
   int seconds = 600;
   bool fast = false, allInView = false, quickScan = false;
+  std::string ecuMs = "0";
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     if (argument == "--fast") fast = true;
     else if (argument == "--all-in-view") allInView = true;
     else if (argument == "--quick-scan") quickScan = true;
+    else if (argument == "--ecu-ms" && i + 1 < argc) ecuMs = argv[++i];
     else seconds = std::stoi(argument);
   }
 
@@ -71,7 +74,7 @@ int main(int argc, char** argv) {
   std::filesystem::path profile = home.root() / "soak.json";
   std::ofstream(profile) << kProfile;
   std::filesystem::path trace = home.root() / "trace.txt";  // the requests answered, counted at the end
-  Elm327Simulator simulator({"--profile", profile.string(), "--trace", trace.string()});
+  Elm327Simulator simulator({"--profile", profile.string(), "--trace", trace.string(), "--ecu-ms", ecuMs});
   SettingsManager::defaultManager().setScanToolIPAddress(simulator.host());
   SettingsManager::defaultManager().setScanToolPortNumber(simulator.port());
   SettingsManager::defaultManager().setFastPolling(fast);

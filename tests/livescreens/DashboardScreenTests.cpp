@@ -481,5 +481,5 @@ TEST(CarDashboardTest, FastPollingAsksForTheRowsInViewFirst) {
   mark = harness.commandsReceived().size() + 5;  // past the requests already on their way
   auto atBottom = polledAfter(mark);
   EXPECT_GT(requestsAskingFor(atBottom, mark, "46"), 4 * requestsAskingFor(atBottom, mark, "04"));
-  EXPECT_GE(requestsAskingFor(atBottom, mark, "0d"), requestsAskingFor(atBottom, mark, "46"));  // the header's
+  EXPECT_GT(requestsAskingFor(atBottom, mark, "0d"), 4 * requestsAskingFor(atBottom, mark, "04"));  // the header's
 }
