@@ -22,7 +22,8 @@ constexpr long long kDefaultScanToolPortNumber = 35000;
 
 void DrivantaAppDelegate::applicationDidFinishLaunching() {
   SettingsManager& settings = SettingsManager::defaultManager();
-  settings.setServerURL(builtInAPIBaseURL());
+  // A server the user chose (a self-hosted one) is kept; a first launch gets the built-in one.
+  if (auto stored = settings.serverURL(); !stored || stored->empty()) settings.setServerURL(builtInAPIBaseURL());
   settings.setUseLocation(true);
   auto address = settings.scanToolIPAddress();
   if (!address || address->empty()) {

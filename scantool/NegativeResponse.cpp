@@ -75,6 +75,8 @@ bool settleNegativeResponses(ScanToolResponseList& records, const ScanToolComman
     if (refusal && request && refusal->service == kScanToolModeRequestCurrentPowertrainDiagnosticData &&
         request->mode() == refusal->service) {
       record->setPid(request->pid());
+    } else if (refusal && request && request->customParameter() && request->mode() == refusal->service) {
+      record->setPid(request->customPid());
     }
   }
   return false;

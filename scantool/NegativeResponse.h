@@ -28,8 +28,8 @@ std::string negativeResponseText(const NegativeResponse& response);
 
 // What a driver does with the records of one reply before it delivers them: "7F xx 78"
 // (response pending) records are dropped, since the unit's final answer follows, and a
-// refusal of a service 01 request takes the PID of that request, which the refusal does
-// not repeat. True when the reply held nothing but response-pending records: the final
+// refusal of a service 01 request (or of a custom parameter's) takes the PID of that request,
+// which the refusal does not repeat. True when the reply held nothing but response-pending records: the final
 // answer is still due, and the driver keeps waiting for it.
 bool settleNegativeResponses(ScanToolResponseList& records, const ScanToolCommandPtr& request);
 

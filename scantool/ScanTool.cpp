@@ -123,6 +123,11 @@ void ScanTool::setPacing(const ScanToolPacing& pacing) {
   _rotation.setBackgroundPeriod(pacing.fastBackgroundPeriod);
 }
 
+void ScanTool::setCustomRequests(std::vector<ScanToolCustomRequest> requests) {
+  std::lock_guard<std::mutex> hold(_lock);
+  _customRequests = std::move(requests);
+}
+
 std::optional<std::vector<int>> ScanTool::sensorScanTargets() const {
   std::lock_guard<std::mutex> hold(_lock);
   return _rotation.targets();
@@ -432,10 +437,25 @@ ScanToolCommandPtr ScanTool::commandForNextSensor() {
     waitingForVoltageCommand.store(true);
     return commandForGetBatteryVoltage();
   }
-  std::uint8_t pid = nextSensor();
-  if (pid > kScanToolHighestSensorPID) return nullptr;  // includes 255, an empty entry
-  return commandForTargetPid(pid);
+  int target = nextSensor();
+  if (target >= kScanToolFirstCustomTarget) {
+    return commandForCustomTarget(static_cast<std::size_t>(target - kScanToolFirstCustomTarget));
+  }
+  if (target < 0 || target > kScanToolHighestSensorPID) return nullptr;  // an empty entry
+  return commandForTargetPid(static_cast<std::uint8_t>(target));
 }
+
+ScanToolCommandPtr ScanTool::commandForCustomTarget(std::size_t index) {
+  std::optional<ScanToolCustomRequest> request;
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    if (index < _customRequests.size()) request = _customRequests[index];
+  }
+  if (!request || !asksForCustomParameters()) return nullptr;
+  return commandForCustomRequest(*request, index);
+}
+
+ScanToolCommandPtr ScanTool::commandForCustomRequest(const ScanToolCustomRequest&, std::size_t) { return nullptr; }
 
 ScanToolCommandPtr ScanTool::commandForTargetPid(std::uint8_t pid) {
   return commandForGenericOBDPidData(kScanToolModeRequestCurrentPowertrainDiagnosticData, pid, std::nullopt);
@@ -455,11 +475,11 @@ bool ScanTool::voltageDue() const {
   return std::chrono::steady_clock::now() - *_lastVoltageRequest >= _pacing.fastVoltageInterval;
 }
 
-std::uint8_t ScanTool::nextSensor() {
+int ScanTool::nextSensor() {
   std::lock_guard<std::mutex> hold(_lock);
   std::optional<int> target =
       _rotation.takeIf(std::chrono::steady_clock::now(), _pacing.fast, [](int) { return true; });
-  return !target || *target < 0 ? 255 : static_cast<std::uint8_t>(*target);
+  return target.value_or(-1);
 }
 
 // Several control units may report the same PID: the list is their union, each PID

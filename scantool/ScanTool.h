@@ -133,7 +133,8 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   std::shared_ptr<ScanToolDelegate> delegate() const;
   bool useLocation() const { return _useLocation.load(); }
   void setUseLocation(bool use) { _useLocation.store(use); }
-  // PIDs to poll in rotation; a negative entry stands for an empty one.
+  // PIDs to poll in rotation; a negative entry stands for an empty one, and
+  // scanToolCustomTarget(i) for the i-th custom request.
   void setSensorScanTargets(std::optional<std::vector<int>> targets);
   std::optional<std::vector<int>> sensorScanTargets() const;
   // Fast mode: the targets polled at full rate (the values on screen) from the next request
@@ -141,6 +142,10 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   // in turn. The default pacing polls every target in turn whatever this says.
   void setPriorityScanTargets(std::vector<int> targets);
   std::vector<int> priorityScanTargets() const;
+  // A maker's own parameters, asked for by the targets scanToolCustomTarget(0), (1) ...
+  void setCustomRequests(std::vector<ScanToolCustomRequest> requests);
+  // Whether the driver can send them; the others leave their targets out of the rotation.
+  virtual bool asksForCustomParameters() const { return false; }
   std::vector<int> supportedSensors() const;
   bool isService01PIDSupported(unsigned pid) const;
   void startScan();
@@ -174,7 +179,9 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   void enqueueCommand(const ScanToolCommandPtr& command);
   ScanToolCommandPtr dequeueCommand();
   ScanToolCommandPtr commandForNextSensor();
-  std::uint8_t nextSensor();
+  // The next entry of this pass as it is (a PID, a custom target, negative for an empty
+  // one); -1 at the end of the pass.
+  int nextSensor();
   // The next target of this pass, taken when accept says it may join the request being
   // built; none at the end of the pass or when it may not (it stays next). accept runs
   // under the targets' lock: it only looks at the PID.
@@ -203,6 +210,8 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
                                                         const OptionalBytes& data);
   // The rotation's request for target pid; a driver may ask further targets with it.
   virtual ScanToolCommandPtr commandForTargetPid(std::uint8_t pid);
+  // The request of custom parameter index (none from the drivers that cannot send one).
+  virtual ScanToolCommandPtr commandForCustomRequest(const ScanToolCustomRequest& request, std::size_t index);
   virtual void initScanTool();
   virtual void getResponse();
   virtual void sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand);
@@ -250,6 +259,7 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
 
  private:
   void addSupportedPID(int pid);
+  ScanToolCommandPtr commandForCustomTarget(std::size_t index);
   void runScan(std::stop_token stop);
   void runScanSteps(std::stop_token stop);
   bool initialiseInPolls(int pollsSpent, const std::stop_token& stop);
@@ -270,9 +280,10 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   std::atomic<bool> _useLocation{false};
   ScanToolPacing _pacing;
 
-  mutable std::mutex _lock;  // guards the four fields below; never held across calls out
+  mutable std::mutex _lock;  // guards the five fields below; never held across calls out
   std::deque<ScanToolCommandPtr> _priorityCommandQueue;
   TargetRotation _rotation;
+  std::vector<ScanToolCustomRequest> _customRequests;
   std::vector<int> _supportedSensorList;
   std::string _initialisationPhase;  // guarded by _lock too
 

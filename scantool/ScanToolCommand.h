@@ -2,8 +2,10 @@
 // Each driver's subclass knows how the request looks on its wire.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/Bytes.h"
 
@@ -18,6 +20,14 @@ class ScanToolCommand {
   // Stores a copy; a previous payload is dropped.
   void setData(const OptionalBytes& data) { _data = data; }
   const OptionalBytes& payload() const { return _data; }
+  // For a request of a custom parameter: its place in the tool's list, and its PID bytes
+  // as one number (F40D), which a refusal of it does not repeat.
+  const std::optional<std::size_t>& customParameter() const { return _customParameter; }
+  std::uint32_t customPid() const { return _customPid; }
+  void setCustomParameter(std::size_t index, std::uint32_t pid) {
+    _customParameter = index;
+    _customPid = pid;
+  }
 
   // The bytes to write to the adapter; the base class has none to give.
   virtual Bytes data();
@@ -28,6 +38,8 @@ class ScanToolCommand {
   std::uint8_t _mode = 0;
   std::uint8_t _pid = 0;
   OptionalBytes _data;
+  std::optional<std::size_t> _customParameter;
+  std::uint32_t _customPid = 0;
 };
 
 using ScanToolCommandPtr = std::shared_ptr<ScanToolCommand>;

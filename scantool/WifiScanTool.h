@@ -20,6 +20,9 @@ class WifiScanTool : public ScanTool {
   // (A serial line is set here: scantool/ScanToolConnection.h.)
   using StreamPairMaker = std::function<StreamPair()>;
   void setStreamPairMaker(StreamPairMaker maker) { _streamPairMaker = std::move(maker); }
+  // A serial line carries every byte at its baud rate, so drivers send fewer where they can.
+  void setSerialLine(bool serial) { _serialLine = serial; }
+  bool isSerialLine() const { return _serialLine; }
 
   void open() override;
   void close() override;
@@ -64,6 +67,7 @@ class WifiScanTool : public ScanTool {
   void writeUnsentBytes();
 
   StreamPairMaker _streamPairMaker;
+  bool _serialLine = false;
   bool _reportedStreamEnd = false;
   ScanToolCommandPtr _firstCommand;  // waiting for the connection
   AwaitedCommand _awaited;           // the polled request whose reply is due

@@ -160,6 +160,14 @@ std::string CustomParameter::requestText() const {
   return hex + pidText();
 }
 
+ScanToolCustomRequest CustomParameter::request() const { return {header, service, pid}; }
+
+std::vector<ScanToolCustomRequest> customRequestsOf(const std::vector<CustomParameter>& parameters) {
+  std::vector<ScanToolCustomRequest> requests;
+  for (const auto& parameter : parameters) requests.push_back(parameter.request());
+  return requests;
+}
+
 std::string CustomParameterRefusal::text() const {
   std::string where = "line " + std::to_string(line);
   if (entry > 0) where += " (entry " + std::to_string(entry) + ")";
@@ -266,4 +274,35 @@ std::optional<double> CustomFormula::valueOf(const std::vector<std::uint8_t>& da
   } catch (const mu::Parser::exception_type&) {
     return std::nullopt;
   }
+}
+
+std::string customValueText(double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  std::string shown = text;
+  while (shown.back() == '0') shown.pop_back();
+  if (shown.back() == '.') shown.pop_back();
+  return shown == "-0" ? "0" : shown;
+}
+
+CustomParameterDecoder::CustomParameterDecoder(std::vector<CustomParameter> parameters) {
+  for (auto& parameter : parameters) {
+    std::string reason;
+    auto formula = CustomFormula::compile(parameter.formula, reason);
+    if (!formula) continue;  // a loaded parameter's formula compiled once already
+    _formulas.push_back(std::move(*formula));
+    _parameters.push_back(std::move(parameter));
+  }
+}
+
+std::optional<std::size_t> CustomParameterDecoder::parameterOf(std::uint32_t service, std::uint32_t pid) const {
+  for (std::size_t i = 0; i < _parameters.size(); ++i) {
+    if (_parameters[i].service == service && _parameters[i].request().pidValue() == pid) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> CustomParameterDecoder::valueOf(std::size_t index, const Bytes& data) const {
+  if (index >= _formulas.size()) return std::nullopt;
+  return _formulas[index].valueOf(data);
 }

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bytes.h"
+#include "scantool/ScanToolServices.h"
+
 struct CustomParameter {
   std::string name;       // "Transmission Fluid Temperature"
   std::string shortName;  // "TFT": unique in the file
@@ -25,6 +28,8 @@ struct CustomParameter {
   // The PID in hex ("F40D"), and the request as the adapter takes it ("22F40D").
   std::string pidText() const;
   std::string requestText() const;
+  // What the scan engine sends for it.
+  ScanToolCustomRequest request() const;
 };
 
 // An entry of the file that was not loaded, or the file itself (entry 0).
@@ -70,4 +75,27 @@ class CustomFormula {
   struct Compiled;
   explicit CustomFormula(std::unique_ptr<Compiled> compiled);
   std::unique_ptr<Compiled> _compiled;
+};
+
+// The requests of a file's parameters, in its order: custom target i asks for parameter i.
+std::vector<ScanToolCustomRequest> customRequestsOf(const std::vector<CustomParameter>& parameters);
+
+// A value as the rows show it: up to two decimals, none that are zero ("83", "12.35").
+std::string customValueText(double value);
+
+// Which custom parameter a reply answers, and its value: what the window, the terminal tools
+// and the export share. One per thread, like the formulas it holds.
+class CustomParameterDecoder {
+ public:
+  explicit CustomParameterDecoder(std::vector<CustomParameter> parameters);
+  const std::vector<CustomParameter>& parameters() const { return _parameters; }
+  // The first parameter of this service and PID (as a reply's record keeps them: 0x22 and
+  // 0xF40D); none when no parameter is.
+  std::optional<std::size_t> parameterOf(std::uint32_t service, std::uint32_t pid) const;
+  // Parameter index's value for a reply's data bytes; none when they do not make one.
+  std::optional<double> valueOf(std::size_t index, const Bytes& data) const;
+
+ private:
+  std::vector<CustomParameter> _parameters;
+  std::vector<CustomFormula> _formulas;  // _formulas[i] is _parameters[i]'s
 };

@@ -84,13 +84,8 @@ std::string hexByte(std::uint8_t byte) {
   return text;
 }
 
-}  // namespace
-}  // namespace monitortests
-
-MonitorTestReading readMonitorTests(const Bytes& message) {
-  using namespace monitortests;
+MonitorTestReading readCanLayout(const Bytes& message) {
   MonitorTestReading reading;
-  if (message.size() < 2 || message[0] != kMonitorReplyService) return reading;
   std::size_t at = 2;
   for (; at + kTestBytes <= message.size(); at += kTestBytes) {
     MonitorTestResult test;
@@ -122,6 +117,46 @@ MonitorTestReading readMonitorTests(const Bytes& message) {
   return reading;
 }
 
+constexpr std::size_t kOlderLayoutBytes = 7;  // 46, TID, limit type and component, value, limit
+constexpr std::uint8_t kLimitIsMinimum = 0x80;
+
+MonitorTestReading readOlderLayout(const Bytes& message) {
+  MonitorTestReading reading;
+  if (message.size() < kOlderLayoutBytes) {
+    reading.problem = "the result of test " + hexByte(message[1]) + " is cut short";
+    return reading;
+  }
+  MonitorTestResult test;
+  test.tid = message[1];
+  test.componentId = static_cast<std::uint8_t>(message[2] & ~kLimitIsMinimum);
+  test.value = numberOf(message[3], message[4], false);
+  double limit = numberOf(message[5], message[6], false);
+  if (message[2] & kLimitIsMinimum) {
+    test.minimum = limit;
+    test.passed = test.value >= limit;
+  } else {
+    test.maximum = limit;
+    test.passed = test.value <= limit;
+  }
+  reading.tests.push_back(test);
+  return reading;
+}
+
+std::string numberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+}  // namespace
+}  // namespace monitortests
+
+MonitorTestReading readMonitorTests(const Bytes& message, bool can) {
+  using namespace monitortests;
+  if (message.size() < 2 || message[0] != kMonitorReplyService) return {};
+  return can ? readCanLayout(message) : readOlderLayout(message);
+}
+
 std::string monitorName(std::uint8_t mid) {
   using namespace monitortests;
   if (mid >= 0x01 && mid <= 0x10) {
@@ -146,4 +181,23 @@ std::string monitorTestName(std::uint8_t tid) {
   if (tid == 0x0C) return "misfire counts, last or current drive cycle";
   if (tid >= 0x80) return "test " + hexByte(tid) + " (manufacturer's)";
   return "test " + hexByte(tid);
+}
+
+std::string monitorOfTest(const MonitorTestResult& test) {
+  if (test.componentId) return "component " + monitortests::hexByte(*test.componentId);
+  return monitorName(test.mid);
+}
+
+std::string monitorTestValueText(const MonitorTestResult& test) {
+  std::string unit = test.unit.empty() ? "" : " " + test.unit;
+  return monitortests::numberText(test.value) + unit;
+}
+
+std::string monitorTestLimitsText(const MonitorTestResult& test) {
+  using monitortests::numberText;
+  std::string unit = test.unit.empty() ? "" : " " + test.unit;
+  if (test.minimum && test.maximum) return numberText(*test.minimum) + " to " + numberText(*test.maximum) + unit;
+  if (test.maximum) return "at most " + numberText(*test.maximum) + unit;
+  if (test.minimum) return "at least " + numberText(*test.minimum) + unit;
+  return "none";
 }

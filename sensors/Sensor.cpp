@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "scantool/ScanToolServices.h"
+#include "sensors/CustomParameters.h"
+
 namespace {
 
 bool isInRange(std::uint32_t pid, std::uint32_t first, std::uint32_t last) { return pid >= first && pid <= last; }
@@ -170,6 +173,8 @@ std::string Sensor::valueStringForMeasurement1(bool metric) const {
   if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
   const float* number = std::get_if<float>(&value);
   float shown = number != nullptr ? *number : 0.0f;  // no value shows as zero
+  // The maker's formulas may give any fraction: shown as the terminal tool shows them.
+  if (pid() >= static_cast<std::uint32_t>(kScanToolFirstCustomTarget)) return customValueText(static_cast<double>(shown));
   return showsWholeNumberForMeasurement1(pid()) ? wholeNumberText(shown) : threeDecimalsText(shown);
 }
 

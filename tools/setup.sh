@@ -18,6 +18,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libxkbcommon-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick
   dpkg-dev desktop-file-utils xdg-utils
+  libjs-chart.js chromium chromium-driver
 )
 
 as_root() {

@@ -54,6 +54,7 @@ std::shared_ptr<ELM327Command> ELM327::commandForInitState(int state, unsigned p
       return ELM327Command::commandForOBD2PidData(kScanToolModeRequestCurrentPowertrainDiagnosticData, pidGroup, std::nullopt);
     case ELM327_INIT_STATE_PROTOCOL: return ELM327Command::commandForReadProtocol();
     case ELM327_INIT_STATE_ADAPTIVE_TIMING: return ELM327Command::commandForAdaptiveTiming();
+    case ELM327_INIT_STATE_SPACES_OFF: return ELM327Command::commandForSpacesOff();
     default: return nullptr;
   }
 }
@@ -94,6 +95,76 @@ ScanToolCommandPtr ELM327::commandForTargetPid(std::uint8_t pid) {
   }
   if (pids.size() == 1) return ScanTool::commandForTargetPid(pid);
   return ELM327Command::commandForPidList(pids, responseCountFor(pids));
+}
+
+ScanToolCommandPtr ELM327::commandForCustomRequest(const ScanToolCustomRequest& request, std::size_t index) {
+  return ELM327Command::commandForCustomRequest(request, index);
+}
+
+std::string ELM327::defaultHeader() const {
+  switch (scanToolProtocol()) {
+    case kScanToolProtocolCAN11bit250KB:
+    case kScanToolProtocolCAN11bit500KB: return "7DF";
+    case kScanToolProtocolCAN29bit250KB:
+    case kScanToolProtocolCAN29bit500KB: return "18DB33F1";
+    case kScanToolProtocolJ1850PWM: return "616AF1";
+    case kScanToolProtocolJ1850VPW:
+    case kScanToolProtocolISO9141Keywords0808:
+    case kScanToolProtocolISO9141Keywords9494: return "686AF1";
+    case kScanToolProtocolKWP2000FastInit:
+    case kScanToolProtocolKWP2000SlowInit: return "C133F1";
+    default: return "";
+  }
+}
+
+bool ELM327::sendHeaderChangeFirst(const ScanToolCommandPtr& command) {
+  auto request = std::dynamic_pointer_cast<ELM327Command>(command);
+  if (!request) return false;
+  std::string wanted = request->header().value_or("");
+  if (wanted == _adapterHeader) return false;
+  std::string header = wanted.empty() ? defaultHeader() : wanted;
+  if (header.empty()) {  // no bus known to go back to: the adapter keeps what it has
+    _adapterHeader = wanted;
+    return false;
+  }
+  _headerChange = HeaderChange{wanted, command};
+  auto setHeader = ELM327Command::commandForSetHeader(header);
+  _lastCommandText = setHeader->description();
+  _lastRequest = nullptr;
+  WifiScanTool::sendCommandInitCommand(setHeader, false);
+  return true;
+}
+
+void ELM327::readHeaderReply() {
+  try {
+    Framing framing = readAndFrame(false);
+    if (framing == Framing::Incomplete || framing == Framing::NothingRead) {
+      setState(STATE_AWAITING_RESPONSE);
+      return;
+    }
+    setState(STATE_PROCESSING_RESPONSE);
+    replyArrived();
+    HeaderChange change = std::move(*_headerChange);
+    _headerChange.reset();
+    bool taken = framing == Framing::Complete && elm327shapes::isOk(replyText());
+    std::string said = framing == Framing::Complete ? nonDataReplyText() : std::string();
+    clearBuffer();
+    setState(STATE_IDLE);
+    if (taken || change.header.empty()) {
+      // An adapter that will not go back to its own header leaves nothing better to do.
+      if (!taken) LOG_ERROR("The adapter did not set its own header back (%s)", said.c_str());
+      _adapterHeader = change.header;
+      sendCommandInitCommand(change.then, false);
+      return;
+    }
+    LOG_ERROR("The adapter refused header %s (%s)", change.header.c_str(), said.c_str());
+    dispatchDelegate(ScanToolEvent::DidReceiveNonDataReply, ScanToolNonDataReply{change.then, said});
+    dispatchDelegate(ScanToolEvent::DidReceiveResponse, std::optional<ScanToolResponseList>{});
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+    clearBuffer();
+    setState(STATE_INITIALIZING);
+  }
 }
 
 void ELM327::learnUnitCount(const std::optional<ScanToolResponseList>& records) {
@@ -167,6 +238,8 @@ void ELM327::initScanTool() {
     _unitsAnswering.fill(0);  // another car, or the same with other units awake
     _responseCountRefused = false;
     _multiPidRefused = false;
+    _adapterHeader.clear();  // the reset sets the adapter's own header
+    _headerChange.reset();
     auto statusOf = [](const auto& stream) { return stream ? static_cast<unsigned>(stream->status()) : 0u; };
     LOG_DEBUG("_inputStream status = %08X", statusOf(_inputStream));
     LOG_DEBUG("_outputStream status = %08X", statusOf(_outputStream));
@@ -200,6 +273,7 @@ void ELM327::reportInitialisationStep() {
     case ELM327_INIT_STATE_RESET: return initialisationReachedStep(0, "adapter reset");
     case ELM327_INIT_STATE_ECHO_OFF: return initialisationReachedStep(1, "echo off");
     case ELM327_INIT_STATE_ADAPTIVE_TIMING: return initialisationReachedStep(2, "adaptive timing");
+    case ELM327_INIT_STATE_SPACES_OFF: return initialisationReachedStep(2, "spaces off");
     case ELM327_INIT_STATE_VERSION: return initialisationReachedStep(3, "adapter identification");
     case ELM327_INIT_STATE_PID_SEARCH:
       // The first request of a session makes the adapter look for the car's bus.
@@ -219,7 +293,7 @@ void ELM327::readInitResponse() {
     LOG_ENTRY();
     Framing framing = readAndFrame(true);
     if (framing == Framing::Incomplete || framing == Framing::NothingRead) return;
-    bool optionalStep = _initState == ELM327_INIT_STATE_ADAPTIVE_TIMING;
+    bool optionalStep = _initState == ELM327_INIT_STATE_ADAPTIVE_TIMING || _initState == ELM327_INIT_STATE_SPACES_OFF;
     if (framing == Framing::Discarded || framing == Framing::Malformed || (isErrorReply() && !optionalStep)) {
       startInitialisationAgain();
     } else {
@@ -269,6 +343,11 @@ void ELM327::handleInitReply() {
       break;
     case ELM327_INIT_STATE_ADAPTIVE_TIMING:
       if (!elm327shapes::isOk(text) && text != "?") return refuseInitReply();  // a clone without it: fine
+      // Hex without spaces is a quarter fewer bytes per value; the parser reads both layouts.
+      _initState = isSerialLine() ? ELM327_INIT_STATE_SPACES_OFF : ELM327_INIT_STATE_VERSION;
+      break;
+    case ELM327_INIT_STATE_SPACES_OFF:
+      if (!elm327shapes::isOk(text) && text != "?") return refuseInitReply();
       _initState = ELM327_INIT_STATE_VERSION;
       break;
     case ELM327_INIT_STATE_VERSION:
@@ -518,6 +597,7 @@ ELM327::Framing ELM327::readAndFrame(bool logLength) {
 
 void ELM327::sendCommandInitCommand(const ScanToolCommandPtr& command, bool initCommand) {
   if (!command) return;
+  if (!initCommand && sendHeaderChangeFirst(command)) return;
   _lastCommandText = command->description();
   _lastRequest = std::dynamic_pointer_cast<ELM327Command>(command);
   WifiScanTool::sendCommandInitCommand(command, initCommand);
@@ -527,6 +607,8 @@ void ELM327::discardPartialReply() {
   clearBuffer();
   _discardingOverlongReply = false;
   waitingForVoltageCommand = false;
+  if (_headerChange) _adapterHeader = "?";  // whether the adapter took it is not known
+  _headerChange.reset();
 }
 
 void ELM327::readAvailableBytes() {
@@ -534,7 +616,8 @@ void ELM327::readAvailableBytes() {
     case STATE_INITIALIZING: readInitResponse(); break;
     case STATE_IDLE:
     case STATE_AWAITING_RESPONSE:
-      if (waitingForVoltageCommand) readVoltageResponse();
+      if (_headerChange) readHeaderReply();
+      else if (waitingForVoltageCommand) readVoltageResponse();
       else readDataResponse();
       break;
     default: LOG_ERROR("Received bytes in unknown state: %d", scanToolState()); break;

@@ -21,6 +21,7 @@ enum ELM327InitState : int {
   ELM327_INIT_STATE_PROTOCOL = 16,
   ELM327_INIT_STATE_COMPLETE = 32,
   ELM327_INIT_STATE_ADAPTIVE_TIMING = 64,  // fast pacing only, after echo off
+  ELM327_INIT_STATE_SPACES_OFF = 128,      // fast pacing on a serial line, after adaptive timing
 };
 
 // The adapter's protocol numbers 0 to C as the bus protocol codes of the scan engine.
@@ -39,6 +40,8 @@ class ELM327 : public WifiScanTool {
   ScanToolCommandPtr commandForGenericOBDPidData(std::uint8_t service, std::uint8_t pid,
                                                 const OptionalBytes& data) override;
   ScanToolCommandPtr commandForTargetPid(std::uint8_t pid) override;
+  bool asksForCustomParameters() const override { return true; }
+  ScanToolCommandPtr commandForCustomRequest(const ScanToolCustomRequest& request, std::size_t index) override;
   ScanToolCommandPtr commandForStartProtocolSearch() override { return nullptr; }
   ScanToolCommandPtr commandForTestForMultipleECUs() override { return nullptr; }
   ScanToolCommandPtr commandForSetSerialNumber() override { return nullptr; }
@@ -105,6 +108,20 @@ class ELM327 : public WifiScanTool {
   // refused them or did not split, after its PIDs have been queued to be asked one by one.
   bool splitMultiPidReply(std::optional<ScanToolResponseList>& records, const std::string& nonDataText);
   bool _multiPidRefused = false;
+
+  // A custom parameter's header is set (AT SH) just before its request, and the adapter's
+  // own is set back before any other request: "" stands for the adapter's own, "?" for a
+  // header not known after a lost reply (sent again either way).
+  struct HeaderChange {
+    std::string header;
+    ScanToolCommandPtr then;  // the request that goes out once the adapter took it
+  };
+  // The adapter's own header on this bus ("7DF"); empty when the bus is not known.
+  std::string defaultHeader() const;
+  bool sendHeaderChangeFirst(const ScanToolCommandPtr& command);
+  void readHeaderReply();
+  std::string _adapterHeader;
+  std::optional<HeaderChange> _headerChange;  // while the reply to AT SH is due
 
   std::string _afterPrompt;      // bytes that came behind the prompt of the last framed reply
   std::string _lastCommandText;  // to recognise an echo of it

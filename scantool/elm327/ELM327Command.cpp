@@ -15,6 +15,7 @@ std::shared_ptr<ELM327Command> ELM327Command::commandForReadVersionID() { return
 std::shared_ptr<ELM327Command> ELM327Command::commandForReadProtocol() { return initWithCommandString("AT DPN"); }
 std::shared_ptr<ELM327Command> ELM327Command::commandForReadVoltage() { return initWithCommandString("AT RV"); }
 std::shared_ptr<ELM327Command> ELM327Command::commandForAdaptiveTiming() { return initWithCommandString("AT AT1"); }
+std::shared_ptr<ELM327Command> ELM327Command::commandForSpacesOff() { return initWithCommandString("AT S0"); }
 
 std::shared_ptr<ELM327Command> ELM327Command::commandForOBD2PidData(unsigned service, unsigned pid,
                                                                     const OptionalBytes& data, unsigned expectedReplies) {
@@ -65,6 +66,27 @@ std::shared_ptr<ELM327Command> ELM327Command::commandForPidList(const std::vecto
   if (!pids.empty()) command->setPid(pids.front());
   command->_pids = pids;
   return command;
+}
+
+std::shared_ptr<ELM327Command> ELM327Command::commandForCustomRequest(const ScanToolCustomRequest& request, std::size_t index) {
+  char pair[4];
+  std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(request.service));
+  std::string line = pair;
+  for (std::uint8_t byte : request.pid) {
+    std::snprintf(pair, sizeof pair, " %02x", static_cast<unsigned>(byte));
+    line += pair;
+  }
+  auto command = initWithCommandString(line);
+  command->setMode(request.service);
+  if (!request.pid.empty()) command->setPid(request.pid.front());
+  command->setData(request.pid);
+  command->setCustomParameter(index, request.pidValue());
+  command->_header = request.header;
+  return command;
+}
+
+std::shared_ptr<ELM327Command> ELM327Command::commandForSetHeader(const std::string& header) {
+  return initWithCommandString("AT SH " + header);
 }
 
 Bytes ELM327Command::data() {

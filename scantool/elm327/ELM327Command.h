@@ -2,10 +2,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "scantool/ScanToolCommand.h"
+#include "scantool/ScanToolServices.h"
 
 class ELM327Command : public ScanToolCommand {
  public:
@@ -17,7 +19,8 @@ class ELM327Command : public ScanToolCommand {
   static std::shared_ptr<ELM327Command> commandForReadVersionID();  // "AT I"
   static std::shared_ptr<ELM327Command> commandForReadProtocol();   // "AT DPN"
   static std::shared_ptr<ELM327Command> commandForReadVoltage();    // "AT RV"
-  static std::shared_ptr<ELM327Command> commandForAdaptiveTiming(); // "AT AT1"
+  static std::shared_ptr<ELM327Command> commandForAdaptiveTiming();  // "AT AT1"
+  static std::shared_ptr<ELM327Command> commandForSpacesOff();        // "AT S0"
   // "%02x %02x" of service and PID ("01 0c"); the service alone for a PID above 78.
   // A payload is kept in the command but not sent. A response count (1 to 15) is appended
   // ("01 0c 1"): the adapter answers once that many units have, without its time-out.
@@ -25,9 +28,15 @@ class ELM327Command : public ScanToolCommand {
                                                               unsigned expectedReplies = 0);
   // Service 01 for several PIDs in one request ("01 0c 0d 05"), with a response count as above.
   static std::shared_ptr<ELM327Command> commandForPidList(const std::vector<std::uint8_t>& pids, unsigned expectedReplies);
+  // A maker's parameter: its service and PID bytes ("22 f4 0d"), marked as custom parameter index.
+  static std::shared_ptr<ELM327Command> commandForCustomRequest(const ScanToolCustomRequest& request, std::size_t index);
+  // "AT SH 7E0": the header of the requests that follow.
+  static std::shared_ptr<ELM327Command> commandForSetHeader(const std::string& header);
   unsigned expectedReplies() const { return _expectedReplies; }
   // The service 01 PIDs a request asks for: more than one for a PID list.
   const std::vector<std::uint8_t>& pids() const { return _pids; }
+  // The header a custom parameter's request goes with; none: the adapter's own.
+  const std::optional<std::string>& header() const { return _header; }
 
   const std::string& commandString() const { return _command; }
   void setCommandString(const std::string& text) { _command = text; }
@@ -42,4 +51,5 @@ class ELM327Command : public ScanToolCommand {
   std::string _command;
   unsigned _expectedReplies = 0;
   std::vector<std::uint8_t> _pids;
+  std::optional<std::string> _header;
 };

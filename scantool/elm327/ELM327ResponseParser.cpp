@@ -154,11 +154,16 @@ ScanToolResponsePtr ELM327ResponseParser::decodeResponseDataOfLengthForProtocol(
   if (length == 0) return response;
   response->setMode(bytes[0]);
   std::size_t dataStart = 1;
-  if (response->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData) {
+  if (response->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData ||
+      response->mode() == kScanToolModeReadDataByLocalIdentifier) {
     if (length > 1) response->setPid(bytes[1]);
     dataStart = 2;
+  } else if (response->mode() == kScanToolModeReadDataByIdentifier) {
+    // A data identifier is two bytes: the record keeps both as its PID.
+    if (length > 2) response->setPid(static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2]);
+    dataStart = 3;
   }
-  if (length <= 2) return response;
+  if (length <= 2 || length <= dataStart) return response;
   std::size_t dataEnd = length;
   bool codeList = response->mode() == 0x03 || response->mode() == 0x07 || response->mode() == 0x0A;
   if (codeList && ScanTool::isCANProtocol(protocol)) {

@@ -7,6 +7,7 @@
 #include "app/SettingsManager.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
+#include "platform/Paths.h"
 #include "platform/qt/DisplayIdleTimer.h"
 #include "platform/qt/Translations.h"
 #include "scantool/WifiScanTool.h"
@@ -18,6 +19,7 @@
 #include "screens/kit/Spinner.h"
 #include "screens/troublecodes/TroubleCodeViewController.h"
 #include "screens/vehicle/InspectionReadinessViewController.h"
+#include "screens/vehicle/MonitorTestsViewController.h"
 #include "screens/vehicle/VehicleInformationViewController.h"
 #include "screens/widgets/GlobalAppToolbar.h"
 #include "screens/widgets/LoadingCell.h"
@@ -139,8 +141,9 @@ void CarDashboardViewController::viewDidAppear(bool) {
     startScanning();
   } else if (borrowedByAnotherScreen()) {
     _delegateHandle->arm(*_scanTool);
-    _scanTool->setSensorScanTargets(
-        pidsShownOnDashboard(_scanTool->supportedSensors(), SettingsManager::defaultManager().showAllParameters()));
+    _scanTool->setSensorScanTargets(withCustomScanTargets(
+        pidsShownOnDashboard(_scanTool->supportedSensors(), SettingsManager::defaultManager().showAllParameters()),
+        _customSensors.size()));
   } else {
     setInitializing(true);
     clearRows();
@@ -203,6 +206,13 @@ void CarDashboardViewController::showInspectionReadiness() {
   navigationController()->pushScreen(screen, true);
 }
 
+void CarDashboardViewController::showMonitorTests() {
+  auto* screen = new MonitorTestsViewController;
+  screen->setScanTool(_scanTool);
+  _viewingReadings = true;
+  navigationController()->pushScreen(screen, true);
+}
+
 void CarDashboardViewController::pushRealTimeGaugeViewForSensor(const std::shared_ptr<Sensor>& sensor,
                                                                 bool useMeasurement2) {
   auto* screen = new RealTimeGaugeViewController;
@@ -243,11 +253,17 @@ qreal CarDashboardViewController::heightForHeader(TableView&, int section) {
 }
 
 TableCell* CarDashboardViewController::readingsCell(int row) {
-  const std::string key = row == kVehicleRow ? "Vehicle" : "InspectionReadiness";
-  QPointer<TableCell>& kept = _cells[key];
+  struct ReadingsRowText {
+    const char* key;
+    const char* title;
+  };
+  static constexpr ReadingsRowText kRows[kReadingsRowCount] = {
+      {"Vehicle", "Vehicle"}, {"InspectionReadiness", "Inspection Readiness"}, {"MonitorTests", "Monitor Tests"}};
+  const ReadingsRowText& text = kRows[row];
+  QPointer<TableCell>& kept = _cells[text.key];
   if (!kept) {
     kept = new TableCell(CellStyle::Default, QStringLiteral("ReadingsCell"));
-    kept->textLabel()->setText(row == kVehicleRow ? localized("Vehicle") : localized("Inspection Readiness"));
+    kept->textLabel()->setText(localized(text.title));
     kept->setAccessory(Accessory::DisclosureIndicator);
     kept->setSelectionStyle(SelectionStyle::Gray);
   }
@@ -269,6 +285,7 @@ TableCell* CarDashboardViewController::cellForRow(TableView&, IndexPath path) {
   }
   cell->setSensor(row.sensor);
   cell->setUnavailable(row.sensor && _unavailablePIDs.count(row.sensor->pid()) > 0);
+  cell->setAccessory(isCustomParameterRow(row) ? Accessory::None : Accessory::DisclosureIndicator);
   cell->setUseMeasurement2(row.isMeasurement2());
   cell->setUseMetric(SettingsManager::defaultManager().useMetric());
   return cell;
@@ -320,7 +337,7 @@ bool CarDashboardViewController::willSelectRow(TableView&, IndexPath path) {
   const SensorTableViewDescriptor* row = _rows.rowAt(static_cast<std::size_t>(path.row));
   // A row without sensor has nothing to open; a bitmap has no gauge. The lamp status row
   // opens the codes it counts.
-  if (row == nullptr || !row->sensor || row->sensor->isAlphaValue()) return false;
+  if (row == nullptr || !row->sensor || row->sensor->isAlphaValue() || isCustomParameterRow(*row)) return false;
   return rowKindFor(*row) != DashboardRowKind::Supported || row->sensor->pid() == 0x01;
 }
 
@@ -328,7 +345,8 @@ void CarDashboardViewController::didSelectRow(TableView& table, IndexPath path) 
   table.deselectRow(path, true);
   if (path.section == kReadingsSection) {
     if (path.row == kVehicleRow) showVehicleInformation();
-    else showInspectionReadiness();
+    else if (path.row == kInspectionReadinessRow) showInspectionReadiness();
+    else showMonitorTests();
     return;
   }
   const SensorTableViewDescriptor* row = _rows.rowAt(static_cast<std::size_t>(path.row));
@@ -403,10 +421,27 @@ void CarDashboardViewController::scanToolDidInitialize(ScanTool& tool) {
   LOG_DEBUG("scanTool.supportedSensors count: %d", static_cast<int>(supported.size()));
   _sleepMessageReceived = false;
   std::vector<int> shown = pidsShownOnDashboard(supported, SettingsManager::defaultManager().showAllParameters());
-  _rows = DashboardRows::forSupportedPIDs(shown);
-  tool.setSensorScanTargets(shown);
+  loadCustomParameters(tool);
+  _rows = DashboardRows::forSupportedPIDs(shown, &_customSensors);
+  tool.setSensorScanTargets(withCustomScanTargets(shown, _customSensors.size()));
   setInitializing(false);
   tableView()->reloadData();
+}
+
+void CarDashboardViewController::loadCustomParameters(ScanTool& tool) {
+  std::vector<CustomParameter> parameters;
+  if (auto folder = paths::configFolder()) {
+    auto file = customParametersFile(*folder);
+    auto loaded = ::loadCustomParameters(file);
+    for (const auto& refusal : loaded.refused) LOG_ERROR("%s: %s", file.c_str(), refusal.text().c_str());
+    parameters = std::move(loaded.parameters);
+  }
+  if (!parameters.empty() && !tool.asksForCustomParameters()) {
+    LOG_INFO("The custom parameters are not asked for: the %s driver cannot send them", tool.scanToolName().c_str());
+    parameters.clear();
+  }
+  _customSensors = CustomParameterSensors(std::move(parameters));
+  tool.setCustomRequests(customRequestsOf(_customSensors.decoder().parameters()));
 }
 
 void CarDashboardViewController::scanToolDidFailToInitialize(ScanTool& tool) {
@@ -439,7 +474,10 @@ void CarDashboardViewController::scanToolDidReceiveError(ScanTool& tool, const s
 // coming; its row says so instead of loading for ever.
 void CarDashboardViewController::scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr& command,
                                                                 const std::string& reply) {
-  if (reply == "?" && command && command->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData) {
+  if (command && command->customParameter()) {
+    // A maker's parameter the car does not answer ("NO DATA" too) has no value coming either.
+    parameterUnavailable(static_cast<std::uint32_t>(scanToolCustomTarget(*command->customParameter())));
+  } else if (reply == "?" && command && command->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData) {
     parameterUnavailable(command->pid());
   }
 }
@@ -455,6 +493,7 @@ void CarDashboardViewController::scanToolDidReceiveResponse(ScanTool&,
   LOG_INFO("DID RECEIVE RESPONSE");
   if (!responses || responses->empty()) return;
   try {
+    customRepliesReceived(*responses);
     // The car refused the parameter; the driver names the PID it asked for.
     for (const ScanToolResponsePtr& reply : *responses) {
       if (!reply) continue;
@@ -500,6 +539,30 @@ void CarDashboardViewController::scanToolDidReceiveEveryResponse(ScanTool&, cons
     recordResponsesForCar(responses, _car);
   } catch (const std::exception& error) {
     LOG_EXCEPTION(error);
+  }
+}
+
+// The custom parameters' replies go to their rows; a refusal or a reply whose bytes the
+// formula cannot use makes the row say it is not available.
+void CarDashboardViewController::customRepliesReceived(const ScanToolResponseList& replies) {
+  for (const ScanToolResponsePtr& reply : replies) {
+    if (!reply) continue;
+    std::optional<std::size_t> index;
+    bool hasValue = false;
+    if (auto refusal = negativeResponseOf(*reply)) {
+      if (refusal->code != kNegativeResponseCodePending) index = _customSensors.decoder().parameterOf(refusal->service, reply->pid());
+    } else if (auto taken = _customSensors.takeReply(*reply)) {
+      index = taken->index;
+      hasValue = taken->hasValue;
+    }
+    if (!index) continue;
+    auto pid = static_cast<std::uint32_t>(scanToolCustomTarget(*index));
+    if (!hasValue) {
+      parameterUnavailable(pid);
+      continue;
+    }
+    _unavailablePIDs.erase(pid);
+    redrawRows({rowKeyForPID(pid, false)});
   }
 }
 

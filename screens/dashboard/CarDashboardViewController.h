@@ -18,6 +18,7 @@
 #include "screens/dashboard/CheckEngineLamp.h"
 #include "screens/dashboard/DashboardHeaderView.h"
 #include "screens/dashboard/DashboardRows.h"
+#include "sensors/CustomParametersSensors.h"
 #include "screens/dashboard/FuelEconomy.h"
 #include "screens/kit/TableScreen.h"
 #include "screens/live/LoggingScanToolDelegate.h"
@@ -52,11 +53,12 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   unsigned troubleCodeCount() const;
   const FuelEconomy& fuelEconomy() const { return _fuelEconomy; }
 
-  // The section below the parameters: "Vehicle", "Inspection Readiness".
+  // The section below the parameters: "Vehicle", "Inspection Readiness", "Monitor Tests".
   static constexpr int kReadingsSection = 1;
-  enum ReadingsRow { kVehicleRow, kInspectionReadinessRow, kReadingsRowCount };
+  enum ReadingsRow { kVehicleRow, kInspectionReadinessRow, kMonitorTestsRow, kReadingsRowCount };
   void showVehicleInformation();
   void showInspectionReadiness();
+  void showMonitorTests();
 
   void pushRealTimeGaugeViewForSensor(const std::shared_ptr<Sensor>& sensor, bool useMeasurement2);
   void showTroubleCodeDisplay() override;
@@ -103,6 +105,9 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   void troubleCodesCleared();
   void sensorReplyReceived(const ScanToolResponsePtr& response);
   void parameterUnavailable(std::uint32_t pid);
+  // The user's custom parameters, asked for when the tool's driver can.
+  void loadCustomParameters(ScanTool& tool);
+  void customRepliesReceived(const ScanToolResponseList& replies);
   void checkMILActive(const Sensor& sensor);
   void updateMPG(const Sensor& sensor);
   void showLampState();
@@ -122,6 +127,7 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   QPointer<DashboardHeaderView> _dashboardHeaderView;
   QPointer<LoadingCell> _loadingCell;
   DashboardRows _rows;
+  CustomParameterSensors _customSensors;  // their rows come after the standard ones
   std::map<std::string, QPointer<TableCell>> _cells;  // kept per row key
   CheckEngineLamp _lamp;
   FuelEconomy _fuelEconomy;

@@ -1,16 +1,22 @@
 #include "screens/dashboard/DashboardRows.h"
 
 #include <cstdio>
+#include <string>
 
+#include "scantool/ScanToolServices.h"
+#include "sensors/CustomParametersSensors.h"
 #include "sensors/Sensor.h"
 
 std::string rowKeyForPID(std::uint32_t pid, bool measurement2) {
+  if (pid >= static_cast<std::uint32_t>(kScanToolFirstCustomTarget)) {
+    return "custom-" + std::to_string(pid - static_cast<std::uint32_t>(kScanToolFirstCustomTarget) + 1);
+  }
   char key[16];
   std::snprintf(key, sizeof key, measurement2 ? "%02X-2" : "%02X-1", pid & 0xFFu);
   return key;
 }
 
-DashboardRows DashboardRows::forSupportedPIDs(const std::vector<int>& pids) {
+DashboardRows DashboardRows::forSupportedPIDs(const std::vector<int>& pids, const CustomParameterSensors* custom) {
   DashboardRows rows;
   for (int pid : pids) {
     if (pid < 0) continue;
@@ -24,7 +30,16 @@ DashboardRows DashboardRows::forSupportedPIDs(const std::vector<int>& pids) {
     add(false);
     if (sensor && sensor->isMultiValue()) add(true);
   }
+  for (std::size_t i = 0; custom && i < custom->size(); ++i) {
+    std::string key = rowKeyForPID(custom->sensor(i)->pid(), false);
+    rows.map[key] = SensorTableViewDescriptor{custom->sensor(i), static_cast<unsigned>(rows.keys.size()), false};
+    rows.keys.push_back(std::move(key));
+  }
   return rows;
+}
+
+bool isCustomParameterRow(const SensorTableViewDescriptor& row) {
+  return row.sensor && row.sensor->pid() >= static_cast<std::uint32_t>(kScanToolFirstCustomTarget);
 }
 
 const SensorTableViewDescriptor* DashboardRows::find(const std::string& key) const {

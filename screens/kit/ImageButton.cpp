@@ -8,6 +8,7 @@
 ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {
   setFont(boldSystemFont(15));
   setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);  // repainted as the pointer comes and goes
 }
 
 void ImageButton::setBackgroundImage(State state, const QString& imageName) {
@@ -78,6 +79,10 @@ void ImageButton::paintEvent(QPaintEvent*) {
     if (dim) {
       images.setCompositionMode(QPainter::CompositionMode_SourceAtop);
       images.fillRect(area, state == State::Disabled ? QColor(255, 255, 255, 110) : QColor(0, 0, 0, 80));
+    } else if (state == State::Normal && testAttribute(Qt::WA_UnderMouse)) {
+      // Under the pointer the button lightens a little, only where it is drawn.
+      images.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+      images.fillRect(area, QColor(255, 255, 255, 50));
     }
   }
   painter.drawImage(area, layer);

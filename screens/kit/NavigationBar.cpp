@@ -34,6 +34,7 @@ class BarButton : public QAbstractButton {
     setFont(boldSystemFont(12));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
   }
   void setShape(ButtonShape shape) {
     _shape = shape;
@@ -68,6 +69,7 @@ class BarButton : public QAbstractButton {
     }
     QColor base = _shape == ButtonShape::Done ? kDoneColour : _tint.darker(125);
     if (isDown()) base = base.darker(140);
+    else if (isEnabled() && underMouse()) base = base.lighter(115);
     if (!isEnabled()) base.setAlphaF(0.5f);
     painter.fillPath(path, drawing::linearGradient(pill.topLeft(), pill.bottomLeft(),
                                                    {{0, base.lighter(130)}, {0.5, base}, {1, base.darker(110)}}));

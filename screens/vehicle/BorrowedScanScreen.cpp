@@ -66,6 +66,7 @@ void BorrowedScanScreen::viewWillDisappear(bool) {
 }
 
 void BorrowedScanScreen::show(QString heading, std::vector<ReadingSection> sections) {
+  LOG_INFO("%s shown: %s", title().toUtf8().constData(), heading.toUtf8().constData());
   _shown = true;
   _heading = std::move(heading);
   _sections = std::move(sections);
@@ -84,6 +85,7 @@ void BorrowedScanScreen::show(QString heading, std::vector<ReadingSection> secti
 }
 
 void BorrowedScanScreen::fail(const QString& text) {
+  LOG_INFO("%s failed: %s", title().toUtf8().constData(), text.toUtf8().constData());
   _failure = text;
   tableView()->reloadData();
 }

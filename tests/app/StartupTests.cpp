@@ -51,7 +51,7 @@ TEST(Startup, StoredAddressesAndPorts) {
     DrivantaAppDelegate().applicationDidFinishLaunching();
     EXPECT_EQ(settings().scanToolIPAddress(), c.expectedAddress);
     EXPECT_EQ(settings().scanToolPortNumber(), c.expectedPort);
-    EXPECT_EQ(settings().serverURL(), builtInAPIBaseURL()) << "overwritten at every launch";
+    EXPECT_EQ(settings().serverURL(), "https://elsewhere.invalid/api") << "a chosen server is kept";
   }
 }
 

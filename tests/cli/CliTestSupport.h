@@ -57,6 +57,13 @@ inline void writeSettings(const TemporaryHome& home, const std::string& text) {
   std::ofstream(folder / "settings.json") << text;
 }
 
+// The user's custom-parameters.json (beside the settings file).
+inline void writeCustomParameters(const TemporaryHome& home, const std::string& text) {
+  auto folder = home.root() / "config" / "Drivanta";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "custom-parameters.json") << text;
+}
+
 // Replies in the car's upload files (each a JSON list of replies).
 inline std::size_t repliesInUploadFiles(const std::string& carID) {
   std::size_t count = 0;

@@ -224,3 +224,39 @@ TEST_F(CliTest, RecordedRepliesStayExportableAfterSyncForTheDaysKept) {
 }
 
 }  // namespace
+
+// A recording keeps the custom parameters' replies with their service and PID bytes, and the
+// export names them by the parameter.
+TEST(ExportCustom, RecordedCustomParametersRoundTripIntoTheExport) {
+  TemporaryHome home;
+  writeCustomParameters(home, kMakerProfileParameters);
+  Elm327Simulator simulator({"--profile", Elm327Simulator::profile("can11-maker-parameters").string()});
+  auto added = runCli(home, {"cars", "add", "--name", "Van"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  std::string car = added.out.substr(0, 36);
+  auto recorded = runCli(home, {"record", "--car", car, "--host", "127.0.0.1", "--port", std::to_string(simulator.port()),
+                                "--seconds", "5"});
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  std::size_t customInFiles = 0;
+  for (const auto& file : carfolder::uploadFilesForCarID(car)) {
+    for (const auto& reply : nlohmann::json::parse(readTextFile(file).value_or("[]"))) {
+      customInFiles += reply["service"] == 0x22 && reply["pid"] == 0x1940;
+    }
+  }
+  EXPECT_GE(customInFiles, 1u) << "kept with service 22 and both PID bytes";
+
+  auto exported = runCli(home, {"export", "--car", car});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  std::size_t tft = 0, oil = 0;
+  for (const auto& row : parseCsv(exported.out)) {
+    ASSERT_EQ(row.size(), 7u);
+    if (row[1] == "1940") {
+      ++tft;
+      EXPECT_EQ(std::vector<std::string>(row.begin() + 2, row.begin() + 5),
+                (std::vector<std::string>{"Transmission Fluid Temperature", "83.0", "°C"}));
+    }
+    oil += row[1] == "F40D" && row[3] == "60.0";
+  }
+  EXPECT_EQ(tft, customInFiles);
+  EXPECT_GE(oil, 1u);
+}

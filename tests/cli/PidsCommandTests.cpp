@@ -9,12 +9,6 @@
 
 namespace {
 
-void writeCustomParameters(const TemporaryHome& home, const std::string& text) {
-  auto folder = home.root() / "config" / "Drivanta";
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "custom-parameters.json") << text;
-}
-
 constexpr const char* kOneGoodOneBad = R"([
   {"name": "Transmission Fluid Temperature", "shortName": "TFT", "header": "7E1", "service": "22", "pid": "1940",
    "formula": "A-40", "unit": "C", "min": -40, "max": 215},

@@ -153,8 +153,10 @@ TEST(ScanCommand, AnUnexpectedFailureIsAMessageAndStatusOne) {
   EXPECT_NE(result.err.find("can11-500k"), std::string::npos) << result.err;
 }
 
+// Their drivers cannot ask for a maker's own parameters: they say so and scan the rest.
 TEST(ScanCommand, TheOtherAdapterFamiliesScanToo) {
   TemporaryHome home;
+  writeCustomParameters(home, kMakerProfileParameters);
   SimulatorProcess kestrix(toolsFolder() / "kestrix-sim" / "kestrix-sim", {});
   std::string port = std::to_string(kestrix.port());
   const std::vector<std::vector<std::string>> runs = {
@@ -164,6 +166,7 @@ TEST(ScanCommand, TheOtherAdapterFamiliesScanToo) {
   for (const auto& args : runs) {
     auto result = runProgram(cli(), args, home.root());
     ASSERT_EQ(result.status, 0) << args[2] << ": " << result.err;
+    EXPECT_NE(result.err.find("the custom parameters are not asked for: the "), std::string::npos) << result.err;
     auto lines = jsonLines(result.out);
     ASSERT_GE(lines.size(), 3u) << args[2];
     EXPECT_EQ(lines[1]["event"], "initialized") << args[2];
@@ -303,4 +306,42 @@ TEST(ScanCommand, TheStartUpWaitFollowsTheAdapter) {
   EXPECT_NE(stuck->standardOutput().find("the adapter did not finish initialising (at the protocol number, after "),
             std::string::npos)
       << stuck->standardOutput();
+}
+
+// The maker's own parameters of custom-parameters.json come after the standard ones, named
+// by the parameter in both outputs; one the car does not have says so and the scan goes on.
+// Fast pacing, so that a pass of every supported PID fits the time on a busy machine.
+TEST(ScanCommand, CustomParametersAreReadAndNamedByTheParameter) {
+  TemporaryHome home;
+  writeCustomParameters(home, kMakerProfileParameters);
+  Elm327Simulator simulator({"--profile", Elm327Simulator::profile("can11-maker-parameters").string()});
+  std::vector<std::string> scan = {"scan", "--host", "127.0.0.1", "--port", std::to_string(simulator.port()), "--seconds", "5", "--fast"};
+  auto json = runCli(home, [&] { auto args = scan; args.push_back("--json"); return args; }());
+  ASSERT_EQ(json.status, 0) << json.err;
+  std::map<std::string, nlohmann::json> replies;
+  std::map<std::string, int> noData;
+  bool standard = false;
+  for (const auto& line : jsonLines(json.out)) {
+    if (line["event"] == "reply" && line.contains("custom")) replies[line["custom"]] = line;
+    if (line["event"] == "reply" && line["service"] == 1) standard = true;
+    if (line["event"] == "noData" && line.contains("custom")) ++noData[line["custom"]];
+  }
+  EXPECT_TRUE(standard);
+  ASSERT_EQ(replies.count("TFT"), 1u) << json.out.substr(0, 2000);
+  EXPECT_EQ(replies["TFT"]["service"], 0x22);
+  EXPECT_EQ(replies["TFT"]["pid"], "1940");
+  EXPECT_EQ(replies["TFT"]["raw"], "6219407B");
+  EXPECT_EQ(replies["TFT"]["measurements"][0]["name"], "Transmission Fluid Temperature");
+  EXPECT_EQ(replies["TFT"]["measurements"][0]["value"], 83.0);
+  EXPECT_EQ(replies["TFT"]["measurements"][0]["unit"], "°C");
+  ASSERT_EQ(replies.count("OIL"), 1u);
+  EXPECT_EQ(replies["OIL"]["measurements"][0]["value"], 60.0);
+  EXPECT_EQ(replies.count("GBX"), 0u);
+  EXPECT_GE(noData["GBX"], 1);
+
+  auto text = runCli(home, scan);  // not a terminal: a line per changed value
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("TFT  Transmission Fluid Temperature: 83 °C"), std::string::npos) << text.out.substr(0, 3000);
+  EXPECT_NE(text.out.find("OIL  Oil Life: 60 %"), std::string::npos);
+  EXPECT_NE(text.out.find("GBX  Gearbox Code: no data"), std::string::npos);
 }

@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "platform/Files.h"
+#include "scantool/NegativeResponse.h"
 #include "scantool/elm327/ELM327.h"
+#include "sensors/CustomParameters.h"
 #include "tests/scantool/RecordingDelegate.h"
 #include "tests/support/Elm327Simulator.h"
 #include "tests/support/TestSupport.h"
@@ -862,5 +864,84 @@ TEST(ELM327SimulatorFast, WithoutMultiPidSupportEveryPidIsAskedAlone) {
     }
     EXPECT_LE(several, 1u) << adapter.front() << ": asked together after it was refused";
     EXPECT_GE(single, 18u) << adapter.front();
+  }
+}
+
+// The third parameter is one the car does not have ("NO DATA"), or one it refuses (7F 22 31),
+// or one whose header the adapter refuses ("?"): it is unanswered and the scan goes on.
+TEST(ELM327SimulatorCustom, MakerParametersArePolledWithTheirHeaderAndDecodedByTheirFormulas) {
+  enum class Third { NoData, Refused, HeaderRefused };
+  struct Case {
+    bool fast;
+    Third third;
+    std::vector<std::string> answers;
+  };
+  const Case cases[] = {
+      {false, Third::NoData, {}},
+      {true, Third::Refused, {"--answer", "220101=7F 22 31"}},
+      {true, Third::HeaderRefused, {"--answer", "ATSH7E1=?"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.third));
+    std::vector<std::string> arguments = {"--profile", SimulatorProcess::profile("can11-maker-parameters").string()};
+    arguments.insert(arguments.end(), c.answers.begin(), c.answers.end());
+    SimulatedScan scan(arguments);
+    if (c.fast) scan.tool->setPacing(fastMode());
+    CustomParameterDecoder decoder(parseCustomParameters(kMakerProfileParameters).parameters);
+    ASSERT_EQ(decoder.parameters().size(), 3u);
+    scan.tool->setCustomRequests(customRequestsOf(decoder.parameters()));
+    scan.tool->startScan();
+    ASSERT_TRUE(scan.waitFor("didInitialize"));
+    scan.tool->setSensorScanTargets(
+        std::vector<int>{0x0C, scanToolCustomTarget(0), scanToolCustomTarget(1), scanToolCustomTarget(2), 0x0D});
+    std::map<std::size_t, double> values;
+    std::size_t refusals = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+      refusals = 0;
+      for (const auto& record : scan.delegate->responses) {
+        auto refusal = negativeResponseOf(*record);
+        if (refusal) {
+          EXPECT_EQ(refusal->service, 0x22);
+          EXPECT_EQ(refusal->code, 0x31);
+          EXPECT_EQ(decoder.parameterOf(refusal->service, record->pid()), std::optional<std::size_t>(2))
+              << "the refusal takes the PID it refuses";
+          ++refusals;
+          continue;
+        }
+        auto index = decoder.parameterOf(record->mode(), record->pid());
+        if (index && record->data()) values[*index] = decoder.valueOf(*index, *record->data()).value_or(-1);
+      }
+      return values.size() == 2 && (c.third == Third::Refused ? refusals : scan.delegate->unanswered.size()) >= 2;
+    }));
+    EXPECT_DOUBLE_EQ(values[0], 0x7B - 40);
+    EXPECT_DOUBLE_EQ(values[1], 60.0);
+    EXPECT_TRUE(scan.delegate->has("response")) << "the standard targets still answer";
+    EXPECT_EQ(refusals > 0, c.third == Third::Refused);
+    for (const auto& command : scan.delegate->unanswered) {
+      EXPECT_EQ(command->customParameter(), std::optional<std::size_t>(2)) << command->description();
+    }
+    scan.tool->cancelScan();
+    ASSERT_TRUE(scan.waitFor("didCancel"));
+
+    // Each header goes on just before its request, and the adapter's own comes back before
+    // any other request; a parameter without a header goes with the adapter's own. A header
+    // the adapter refused changed nothing, and its request is not sent.
+    auto polled = scan.wireAfter("AT DPN");
+    std::string header = "7DF";
+    std::size_t customRequests = 0;
+    for (const auto& command : polled) {
+      if (command.rfind("AT SH ", 0) == 0) {
+        if (!(c.third == Third::HeaderRefused && command == "AT SH 7E1")) header = command.substr(6);
+        continue;
+      }
+      if (command == "22 19 40") EXPECT_EQ(header, "7E0");
+      else if (command == "22 01 01") EXPECT_EQ(header, "7E1");
+      else EXPECT_EQ(header, "7DF") << command;
+      customRequests += command.rfind("22 ", 0) == 0;
+    }
+    EXPECT_GE(customRequests, c.third == Third::HeaderRefused ? 2u : 3u);
+    if (c.third == Third::HeaderRefused) {
+      EXPECT_EQ(countOf(polled, "22 01 01"), 0u);
+    }
   }
 }

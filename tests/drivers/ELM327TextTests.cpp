@@ -43,6 +43,12 @@ TEST(ELM327Command, Texts) {
       {ELM327Command::commandForOBD2PidData(6, 0xA2, std::nullopt), "06 a2"},    // a MID beyond the sensor table
   };
   for (const auto& [command, text] : cases) EXPECT_EQ(command->commandString(), text);
+  auto custom = ELM327Command::commandForCustomRequest({std::string("7E0"), 0x22, {0xF4, 0x0D}}, 3);
+  EXPECT_EQ(custom->commandString(), "22 f4 0d");
+  EXPECT_EQ(custom->customParameter(), std::optional<std::size_t>(3));
+  EXPECT_EQ(custom->customPid(), 0xF40Du);
+  EXPECT_EQ(custom->header(), std::optional<std::string>("7E0"));
+  EXPECT_EQ(ELM327Command::commandForSetHeader("18DA10F1")->commandString(), "AT SH 18DA10F1");
   auto rpm = ELM327Command::commandForOBD2PidData(1, 12, Bytes{0xAA});
   EXPECT_EQ(rpm->data(), (Bytes{'0', '1', ' ', '0', 'c', '\r'}));
   EXPECT_EQ(rpm->payload(), Bytes{0xAA}) << "kept, not sent";
@@ -58,6 +64,10 @@ TEST(ELM327ResponseParser, Replies) {
       {"41 0C", {{1, 0x0C, std::nullopt}}},
       {"7F 01 12", {{0x3F, 0, Bytes{0x01, 0x12}}}},
       {"41 00 BE 3E B8 11\rSEARCHING...", {{1, 0x00, Bytes{0xBE, 0x3E, 0xB8, 0x11}}}},
+      // A maker's data identifier is both bytes of the PID; a local identifier one.
+      {"62 F4 0D 02 58", {{0x22, 0xF40D, Bytes{0x02, 0x58}}}},
+      {"62 F4 0D", {{0x22, 0xF40D, std::nullopt}}},
+      {"61 0A 01 2C", {{0x21, 0x0A, Bytes{0x01, 0x2C}}}},
   };
   for (const auto& [text, expected] : cases) {
     auto list = parse(text);

@@ -1,6 +1,6 @@
 // The whole road as a person meets it: the real drivanta window in a private X server,
-// tapped and typed at from outside, against the adapter simulator and the local HTTPS
-// server. Positions come from the screens' layout in points (bar 44, the car list's
+// tapped and typed at from outside, against the adapter simulator and a real
+// drivanta-server (SQLite, its own certificate). Positions come from the screens' layout in points (bar 44, the car list's
 // 64-point Quick Scan header, 40-point section headers, 75-point car rows, ...).
 // What happened comes from the screen (screenshots) and the program's log on stderr.
 #include <gtest/gtest.h>
@@ -18,7 +18,8 @@
 #include "tests/e2e/X11Session.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Elm327Simulator.h"
-#include "tests/support/HttpsTestServer.h"
+#include "storage/SqliteDatabase.h"
+#include "tests/support/SyncServerProcess.h"
 #include "tests/support/TestSupport.h"
 
 using namespace std::chrono_literals;
@@ -83,11 +84,21 @@ int pixelsNear(const std::string& rgb, int r, int g, int b) {
   return count;
 }
 
-// The server side of an account and its cars: accounts and cars are created, uploads accepted.
-ScriptedReply serverReply(const RecordedRequest& request) {
-  if (request.method == "POST" && request.target == "/api/v2/accounts/") return ScriptedReply::empty(201);
-  if (request.method == "POST") return ScriptedReply::json(201, "{}");
-  return ScriptedReply::json(200, "{}");
+// Each row of a query on the server's database, its columns joined by "|".
+std::vector<std::string> serverRows(const SyncServerProcess& server, const char* sql, int columns) {
+  sqlite::Database db(server.database());
+  auto query = db.prepare(sql);
+  std::vector<std::string> rows;
+  while (query.isValid() && query.step() == SQLITE_ROW) {
+    std::string row;
+    for (int column = 0; column < columns; ++column) {
+      if (column) row += "|";
+      Bytes value = query.columnBlob(column);
+      row.append(value.begin(), value.end());
+    }
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 class EndToEnd : public ::testing::Test {
@@ -100,6 +111,8 @@ class EndToEnd : public ::testing::Test {
     std::filesystem::remove_all(artefacts);
     std::filesystem::create_directories(artefacts);
     std::filesystem::create_directories(scratch);
+    EXPECT_EQ(server.certificateMade().status, 0) << server.certificateMade().err;
+    if (auto why = server.start()) ADD_FAILURE() << *why;
   }
   ~EndToEnd() override {
     if (_bus) ::setenv("DBUS_SESSION_BUS_ADDRESS", _bus->c_str(), 1);
@@ -170,6 +183,7 @@ class EndToEnd : public ::testing::Test {
   void startProgram(const Elm327Simulator& adapter) {
     ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.address", "127.0.0.1"}, scratch).status, 0);
     ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.port", std::to_string(adapter.port())}, scratch).status, 0);
+    ASSERT_EQ(runProgram(kCli, {"config", "set", "server.ca", server.certificate().string()}, scratch).status, 0);
     x = std::make_unique<PrivateXServer>(scratch, 800, kWindowHeightPoints + 100);
     ::setenv("DRIVANTA_REPORT_FIRST_FRAME", "1", 1);
     program = std::make_unique<ChildProcess>(
@@ -226,7 +240,7 @@ class EndToEnd : public ::testing::Test {
   std::optional<std::string> _bus;
   TemporaryHome home;
   std::filesystem::path scratch = home.root() / "scratch";
-  HttpsTestServer server;  // SSL_CERT_FILE points at its throwaway CA for every child
+  SyncServerProcess server{home.root() / "server", home.root()};
   Elm327Simulator simulator;
   std::unique_ptr<PrivateXServer> x;
   OutsideHands hands{scratch, kScale};
@@ -236,7 +250,6 @@ class EndToEnd : public ::testing::Test {
 };
 
 TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
-  server.setScript(serverReply);
   startProgram(simulator);
 
   bool ok = step(1, "first launch: quick start, account creation, back to the list", [&] {
@@ -256,11 +269,8 @@ TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
     hands.tap(kLeftBarButtonX, kBar / 2);  // Save: creates the account
     ASSERT_TRUE(waitForLog("Alert: Account Created", 0)) << "no success alert";
     shot("account-created");
-    auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].target, "/api/v2/accounts/");
-    EXPECT_NE(requests[0].body.find(kUser), std::string::npos) << requests[0].body;
-    EXPECT_NE(requests[0].body.find("driver@example.org"), std::string::npos);
+    EXPECT_EQ(serverRows(server, "SELECT name, email FROM users", 2),
+              std::vector<std::string>{kUser + "|driver@example.org"});
     hands.key("Return");  // Ok
     shot("account-saved");
     hands.tap(kLeftBarButtonX, kBar / 2);   // Save again: stores the account and goes back
@@ -357,24 +367,29 @@ TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
     std::map<std::string, std::string> files;
     for (const auto& file : uploadFiles()) files[file.filename().string()] = text(file);
     const std::string carID = uploadFiles().front().parent_path().filename().string();
-    const std::size_t requestsBefore = server.requestCount();
+    // The server restarts (its machine rebooted) before the sync: the account is still there.
+    ASSERT_EQ(server.restart(), std::nullopt);
 
     hands.tap(160, kFirstCarRowTop + 75 + 25);  // the sync button in the section's footer
     ASSERT_TRUE(waitFor([&] { return uploadFiles().empty(); })) << "the upload files are still there";
-    ASSERT_TRUE(server.waitForRequests(requestsBefore + 1 + files.size(), 10s));
-    auto requests = server.requests();
-    std::vector<RecordedRequest> sent(requests.begin() + static_cast<long>(requestsBefore), requests.end());
-    ASSERT_GE(sent.size(), 1u);
-    EXPECT_EQ(sent[0].target, "/api/v2/cars/");
-    EXPECT_NE(sent[0].body.find(kCarName), std::string::npos) << sent[0].body;
-    EXPECT_NE(sent[0].body.find(carID), std::string::npos) << sent[0].body;
-    std::multiset<std::string> uploaded, expected;
-    for (std::size_t i = 1; i < sent.size(); ++i) {
-      EXPECT_EQ(sent[i].target, "/api/v2/cars/" + carID + "/responses/");
-      uploaded.insert(sent[i].body);
-    }
+    ASSERT_TRUE(waitFor([&] { return serverRows(server, "SELECT body FROM uploads", 1).size() >= files.size(); }))
+        << server.log();
+    EXPECT_EQ(serverRows(server, "SELECT name FROM cars", 1), std::vector<std::string>{kCarName});
+    EXPECT_EQ(serverRows(server, "SELECT car_id FROM car_ids", 1), std::vector<std::string>{carID});
+    auto stored = serverRows(server, "SELECT body FROM uploads", 1);
+    std::multiset<std::string> uploaded(stored.begin(), stored.end()), expected;
     for (const auto& [name, body] : files) expected.insert(body);
-    EXPECT_TRUE(uploaded == expected) << "the server did not receive the upload files byte for byte";
+    EXPECT_TRUE(uploaded == expected) << "the server did not store the upload files byte for byte";
+
+    {  // A second client, in a home of its own, downloads the car list of the same account.
+      TemporaryHome secondClient;
+      const auto folder = secondClient.root();
+      ASSERT_EQ(runProgram(kCli, {"config", "set", "server.ca", server.certificate().string()}, folder).status, 0);
+      ASSERT_EQ(runProgram(kCli, {"account", "set", "--user", kUser}, folder, kPassword + "\n").status, 0);
+      auto list = runProgram(kCli, {"download-cars", "--server", server.baseURL()}, folder);
+      ASSERT_EQ(list.status, 0) << list.err;
+      EXPECT_NE(list.out.find(kCarName), std::string::npos) << list.out;
+    }
 
     std::filesystem::path after;
     const double markY = kFirstCarRowTop + 22.5;
@@ -397,7 +412,6 @@ TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
 // A car with an engine and a gearbox unit: the trouble codes of both are listed (the clear
 // button sits below all three), and a clear that the gearbox refuses says so and clears nothing.
 TEST_F(EndToEnd, TwoUnitCarTroubleCodesAndARefusedClear) {
-  server.setScript(serverReply);
   Elm327Simulator twoUnits({"--profile", "can11-two-ecus", "--answer", "04=44|7F 04 22"});
   startProgram(twoUnits);
 
@@ -447,6 +461,89 @@ TEST_F(EndToEnd, TwoUnitCarTroubleCodesAndARefusedClear) {
     EXPECT_EQ(seen("Trouble Codes Cleared"), 0u) << "a refused clear was taken as done";
     hands.key("Return");  // Dismiss
     shot("codes-still-there");
+  });
+
+  program->signal(SIGTERM);
+  auto status = program->wait(20s);
+  std::ofstream(artefacts / "drivanta.log") << log();
+  EXPECT_TRUE(status && *status == 0) << "drivanta did not end cleanly";
+}
+
+// A new car whose VIN, year and make come from the car ("Read from Car"), then its dashboard
+// and the Inspection Readiness screen, whose verdict is read from the program's log.
+TEST_F(EndToEnd, NewCarReadsItsVinAndShowsItsInspectionReadiness) {
+  Elm327Simulator twoUnits({"--profile", "can11-two-ecus"});
+  startProgram(twoUnits);
+  constexpr double kVinRowTop = kBar + 40 + 4 * 44 + 10 + 10;  // below the four car rows and the gap
+  constexpr double kReadFromCarY = kVinRowTop + 44 + 22;
+
+  bool ok = step(1, "first launch, no account", [&] {
+    waitForWindow();
+    if (::testing::Test::HasFailure()) return;
+    shot("quick-start");  // once it is at rest
+    hands.tap(kRightBarButtonX, kBar / 2);  // Done on the quick start
+    ASSERT_TRUE(waitForLog("Alert: Welcome to Drivanta", 0)) << "the account screen did not open in creation mode";
+    hands.key("Escape");  // the alert's Dismiss
+    shot("account-creation");
+    hands.key("Escape");  // Back
+    ASSERT_TRUE(waitFor([&] {
+      return std::regex_search(text(home.root() / "config" / "Drivanta" / "settings.json"),
+                               std::regex("PreviouslyRunKey\"\\s*:\\s*true"));
+    })) << "the list did not come back";
+    shot("car-list");
+  });
+
+  if (ok) ok = step(2, "add a car: its VIN, year and make read from the car", [&] {
+    hands.tap(kRightBarButtonX, kBar / 2);  // Edit
+    shot("editing");
+    hands.tap(160, kFirstCarRowTop + 22);  // "Add Car"
+    shot("add-car");
+    hands.tap(220, kFormRowY(0));
+    hands.type(kCarName);
+    auto before = shot("named");
+    // The VIN field's text only: the row below lights up when tapped.
+    auto vinField = [&](const std::filesystem::path& shot) { return hands.pixels(shot, 110, kVinRowTop + 8, 190, 28); };
+    const std::string emptyVinField = vinField(before);
+    hands.tap(160, kReadFromCarY);
+    std::filesystem::path read;
+    ASSERT_TRUE(waitFor([&] {
+      read = shot("vin-read");
+      return vinField(read) != emptyVinField;
+    })) << "the VIN row never filled: " << read;
+    hands.tap(kRightBarButtonX, kBar / 2);  // Save
+    shot("car-added");
+    hands.tap(kRightBarButtonX, kBar / 2);  // Done
+    shot("car-list");
+    auto cars = runProgram(kCli, {"cars", "--json"}, scratch);
+    ASSERT_EQ(cars.status, 0) << cars.err;
+    auto list = nlohmann::json::parse(cars.out);
+    ASSERT_EQ(list.size(), 1u) << cars.out;
+    EXPECT_EQ(list[0]["name"], kCarName);
+    EXPECT_EQ(list[0]["vin"], "4T1BF1FK4CU000002");
+    EXPECT_EQ(list[0]["year"], "2012") << "the model year the VIN names";
+    EXPECT_EQ(list[0]["make"], "Toyota");
+  });
+
+  if (ok) ok = step(3, "the dashboard and its Inspection Readiness screen", [&] {
+    const std::size_t initialised = seen("SCANTOOL INITIALIZATION COMPLETE");
+    hands.tap(160, kFirstCarRowTop + 37);  // the car
+    ASSERT_TRUE(waitForLog("SCANTOOL INITIALIZATION COMPLETE", initialised)) << "the dashboard never initialised";
+    ASSERT_TRUE(waitForLog("CarDashboardViewController::scanToolDidReceiveResponse", 0)) << "no live values";
+    shot("dashboard", true);
+    // The readings section is below the parameters, further down than the window reaches:
+    // the keyboard goes there (End: its last row, Monitor Tests; Up: Inspection Readiness).
+    hands.key("End");
+    hands.key("Up");
+    shot("readings", true);
+    hands.key("Return");
+    ASSERT_TRUE(waitForLog("Inspection Readiness shown: ", 0)) << "the readiness screen showed no verdict";
+    std::smatch verdict;
+    const std::string after = log();
+    ASSERT_TRUE(std::regex_search(after, verdict, std::regex("Inspection Readiness shown: ([^\n]*)")));
+    EXPECT_EQ(verdict[1].str(),
+              "Not ready for an emissions inspection: the check engine light is on and the evaporative system monitor is "
+              "not complete yet.");
+    shot("readiness");
   });
 
   program->signal(SIGTERM);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Log.h"
+#include "screens/kit/ImageButton.h"
 #include "screens/kit/ImageLayer.h"
 #include "screens/kit/Images.h"
 #include "screens/kit/SegmentedControl.h"
@@ -55,6 +56,27 @@ TEST(TextField, AfterEditingALongTextShowsItsStartAgain) {
   wide->setText("Weekend coupe");
   // The narrow field's visible part is the start of what the wide one shows.
   EXPECT_EQ(typed->grab().toImage().copy(0, 0, 50, 30), wide->grab().toImage().copy(0, 0, 50, 30));
+}
+
+// The pointer over a button lightens it, only where the button is drawn; it goes back on leaving.
+TEST(ImageButton, ThePointerOverItLightensIt) {
+  QWidget window;
+  window.resize(200, 100);
+  auto* button = new ImageButton(&window);
+  button->setBackgroundImage(ImageButton::State::Normal, QStringLiteral("SyncButtonLarge"));
+  button->setGeometry(20, 20, 160, 44);
+  window.show();
+  uitest::pumpEvents();
+  const QImage away = button->grab().toImage();
+  QTest::mouseMove(window.windowHandle(), QPoint(100, 42));
+  ASSERT_TRUE(uitest::waitUntil([&] { return button->underMouse(); }));
+  const QImage over = button->grab().toImage();
+  EXPECT_NE(over, away);
+  const QPoint middle(over.width() / 2, over.height() / 2);
+  EXPECT_GT(qGray(over.pixel(middle)), qGray(away.pixel(middle)));
+  QTest::mouseMove(window.windowHandle(), QPoint(5, 95));
+  ASSERT_TRUE(uitest::waitUntil([&] { return !button->underMouse(); }));
+  EXPECT_EQ(button->grab().toImage(), away);
 }
 
 TEST(ToggleSwitch, ClickingTurnsItOnAndReportsIt) {

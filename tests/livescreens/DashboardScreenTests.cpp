@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "screens/dashboard/DashboardRows.h"
@@ -428,6 +430,49 @@ TEST(CarDashboardTest, AReplyRepaintsOnlyItsRows) {
   EXPECT_EQ(counters["0D-1"].paints, 0);
   EXPECT_GE(counters["14-1"].paints, 1);
   EXPECT_GE(counters["14-2"].paints, 1);
+}
+
+// The maker's own parameters of custom-parameters.json: rows after the standard ones, drawn
+// as they are (value, unit, gauge over the range), polled after the standard targets; one
+// the car does not have says so.
+TEST(CarDashboardTest, CustomParametersAreRowsAfterTheStandardOnes) {
+  LiveScreenHarness harness({"--profile", Elm327Simulator::profile("can11-maker-parameters").string()});
+  auto folder = harness.home().root() / "config" / "Drivanta";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "custom-parameters.json") << kMakerProfileParameters;
+  ASSERT_TRUE(harness.showDashboard(nullptr));
+  CarDashboardViewController* dashboard = harness.dashboard();
+  const auto& keys = dashboard->rows().keys;
+  ASSERT_GE(keys.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(keys.end() - 3, keys.end()), (std::vector<std::string>{"custom-1", "custom-2", "custom-3"}));
+  auto targets = dashboard->scanTool()->sensorScanTargets().value_or(std::vector<int>{});
+  ASSERT_GE(targets.size(), 3u);
+  EXPECT_EQ(std::vector<int>(targets.end() - 3, targets.end()),
+            (std::vector<int>{scanToolCustomTarget(0), scanToolCustomTarget(1), scanToolCustomTarget(2)}));
+
+  auto cellOf = [&](const std::string& key) {
+    return qobject_cast<SensorDisplayCell*>(
+        dashboard->tableView()->cellForRow({0, static_cast<int>(dashboard->rows().find(key)->tableViewRow)}));
+  };
+  ASSERT_TRUE(harness.waitForLiveRow("custom-1"));
+  ASSERT_TRUE(harness.waitForLiveRow("custom-2"));
+  SensorDisplayCell* fluid = cellOf("custom-1");
+  ASSERT_NE(fluid, nullptr);
+  EXPECT_EQ(dashboard->tableView()->rectForRow({0, static_cast<int>(dashboard->rows().find("custom-1")->tableViewRow)}).height(), 130);
+  EXPECT_EQ(fluid->sensorView()->shownValueText(), "83");
+  EXPECT_EQ(fluid->sensor()->descriptionStringForMeasurement1(), "Transmission Fluid Temperature");
+  EXPECT_EQ(fluid->sensor()->unitStringForMeasurement1(true), "°C");
+  EXPECT_EQ(fluid->sensor()->minValueStringForMeasurement1(true), "-40");
+  EXPECT_EQ(fluid->sensor()->maxValueStringForMeasurement1(true), "215");
+  EXPECT_EQ(fluid->accessory(), Accessory::None) << "no gauge screen opens from it";
+  EXPECT_EQ(cellOf("custom-2")->sensorView()->shownValueText(), "60");
+  EXPECT_TRUE(uitest::waitUntil([&] { return cellOf("custom-3")->sensorView()->shownValueText() == "Not available"; }));
+  fluid->resize(320, 130);
+  fluid->grab();  // drawn: the needle stands on the value within the range
+  ASSERT_TRUE(fluid->sensorView()->needlePositionX());
+  const QRectF gauge = SensorDisplayCellView::gaugeRect();
+  double share = (*fluid->sensorView()->needlePositionX() - gauge.left()) / gauge.width();
+  EXPECT_NEAR(share, (83.0 + 40.0) / 255.0, 0.05);
 }
 
 namespace {

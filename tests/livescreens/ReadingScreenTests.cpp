@@ -1,5 +1,5 @@
-// The vehicle information and inspection readiness screens, opened from the dashboard's rows
-// and read through its running scan against the adapter simulator.
+// The vehicle information, inspection readiness and monitor tests screens, opened from the
+// dashboard's rows and read through its running scan against the adapter simulator.
 #include <gtest/gtest.h>
 
 #include "screens/kit/Label.h"
@@ -7,6 +7,7 @@
 #include "screens/kit/TableCell.h"
 #include "screens/kit/TableView.h"
 #include "screens/vehicle/InspectionReadinessViewController.h"
+#include "screens/vehicle/MonitorTestsViewController.h"
 #include "screens/vehicle/VehicleInformationViewController.h"
 #include "storage/CarObject.h"
 #include "tests/livescreens/LiveScreenHarness.h"
@@ -99,4 +100,45 @@ TEST(ReadingScreenTest, ARefusedReadinessSaysWhy) {
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->failure().value_or(QString()), "The car refused the request: sub-function not supported.");
   EXPECT_EQ(shownRows(screen->tableView()), QStringList{"The car refused the request: sub-function not supported.: "});
+}
+
+// Each test under its monitor, the monitors with a failed test first, on CAN and in the older
+// layout of a K-line car; a car without results or without the service says so in plain words.
+TEST(ReadingScreenTest, TheMonitorTestsRowShowsEachTestFailuresFirst) {
+  struct Case {
+    std::vector<std::string> arguments;
+    QString heading;
+    QStringList sections;
+    QStringList firstRows;  // the rows the table starts with
+  };
+  const Case cases[] = {
+      {{"--profile", "can11-500k"},
+       "1 of 5 tests failed.",
+       {"Catalyst monitor, bank 1", "Oxygen sensor monitor, bank 1 sensor 1", "EGR monitor, bank 1", "Misfire monitor, cylinder 1"},
+       {"Test 80 (manufacturer's): Failed: 0.749568 (limits 0 to 0.599661)",
+        "Rich to lean sensor threshold voltage: Passed: 0.45 V (limits 0.4 to 0.5 V)",
+        "Rich to lean sensor switch time: Passed: 70 ms (limits 0 to 100 ms)"}},
+      {{"--profile", "iso9141-kline"},
+       "1 of 3 tests failed.",
+       {"Component 11", "Component 01"},
+       {"Test 21: Failed: 500 (limit: at most 400)", "Rich to lean sensor threshold voltage: Passed: 90 (limit: at most 100)",
+        "Rich to lean sensor switch time: Passed: 48 (limit: at least 32)"}},
+      {{"--profile", "can29-500k"}, "", {}, {"The car reports no monitor test results.: "}},
+      {{"--answer", "0600=7F 06 11"}, "", {}, {"The car does not support monitor tests.: "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    LiveScreenHarness harness(c.arguments);
+    auto* screen = openReadingScreen<MonitorTestsViewController>(harness, CarDashboardViewController::kMonitorTestsRow);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->title(), "Monitor Tests");
+    EXPECT_EQ(screen->heading(), c.heading);
+    QStringList sections;
+    if (!screen->failure()) {
+      for (const auto& section : screen->sections()) sections << section.title;
+    }
+    EXPECT_EQ(sections.join(" | ").toStdString(), c.sections.join(" | ").toStdString());
+    QStringList rows = shownRows(screen->tableView()).mid(0, static_cast<int>(c.firstRows.size()));
+    EXPECT_EQ(rows.join(" | ").toStdString(), c.firstRows.join(" | ").toStdString());
+  }
 }

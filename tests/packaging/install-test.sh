@@ -15,7 +15,7 @@ for file in bin/drivanta bin/drivanta-cli bin/elm327-sim share/applications/driv
             share/man/man1/drivanta-cli.1 share/drivanta/QuenmarshTroubleCodeDB.db \
             share/drivanta/translations/drivanta_en.qm share/drivanta/images/AppBackground@2x.png \
             share/drivanta/profiles/can11-500k.json sbin/drivanta-server share/man/man8/drivanta-server.8 \
-            lib/systemd/system/drivanta-server.service; do
+            lib/systemd/system/drivanta-server.service share/drivanta-server/server.conf; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 [ ! -e "$prefix/share/drivanta/cmake_install.cmake" ] || fail "build files installed with the resources"
@@ -55,17 +55,30 @@ for _ in $(seq 100); do grep -q "listening on" "$work/sim" && break; sleep 0.1; 
 kill "$sim"; wait "$sim" 2>/dev/null || true
 grep -q "listening on 127.0.0.1:" "$work/sim" || fail "installed elm327-sim: $(cat "$work/sim")"
 
-# The Debian package: our files, and the runtime packages of the linked libraries.
+# The Debian packages: our files in each, and the runtime packages of the linked libraries.
 if command -v dpkg-shlibdeps >/dev/null 2>&1; then
   (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >/dev/null) || fail "cpack"
-  deb=$(ls "$work"/deb/*.deb)
-  dpkg-deb --contents "$deb" >"$work/contents"
+  client=$(ls "$work"/deb/drivanta_*.deb) server=$(ls "$work"/deb/drivanta-server_*.deb) ||
+    fail "cpack made $(ls "$work"/deb)"
+  dpkg-deb --contents "$client" >"$work/contents"
   for file in ./usr/bin/drivanta ./usr/share/applications/drivanta.desktop ./usr/share/drivanta/images/logo.svg; do
     grep -q " $file\$" "$work/contents" || fail "$file is not in the package"
   done
-  depends=$(dpkg-deb --field "$deb" Depends)
+  ! grep -q "drivanta-server" "$work/contents" || fail "the window's package holds the server"
+  depends=$(dpkg-deb --field "$client" Depends)
   for package in libqt6widgets6 libcurl4 libsqlite3-0 libsecret-1-0; do
     echo "$depends" | grep -q "$package" || fail "the package does not depend on $package: $depends"
+  done
+  dpkg-deb --contents "$server" >"$work/contents"
+  for file in ./usr/sbin/drivanta-server ./usr/lib/systemd/system/drivanta-server.service \
+              ./usr/share/drivanta-server/server.conf ./usr/share/man/man8/drivanta-server.8; do
+    grep -q " $file\$" "$work/contents" || fail "$file is not in the server package"
+  done
+  ! grep -q "/usr/bin/drivanta\$" "$work/contents" || fail "the server's package holds the window"
+  dpkg-deb --ctrl-tarfile "$server" | tar -t | grep -q "postinst" || fail "the server package has no postinst"
+  depends=$(dpkg-deb --field "$server" Depends)
+  for package in libsodium23 libsqlite3-0 libssl3; do
+    echo "$depends" | grep -q "$package" || fail "the server package does not depend on $package: $depends"
   done
 fi
 echo "installed layout, resources from the prefix, desktop entry and package are right"

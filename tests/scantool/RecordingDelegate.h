@@ -23,6 +23,9 @@ class RecordingDelegate : public ScanToolDelegate {
       for (const auto& record : *list) responses.push_back(record);
     }
   }
+  void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr& command, const std::string&) override {
+    if (command) unanswered.push_back(command);
+  }
   void scanToolDidReceiveVoltage(ScanTool&, const std::string& text) override {
     note("voltage");
     voltages.push_back(text);
@@ -41,6 +44,7 @@ class RecordingDelegate : public ScanToolDelegate {
 
   std::vector<std::string> events;
   ScanToolResponseList responses;
+  std::vector<ScanToolCommandPtr> unanswered;  // requests answered without data
   std::vector<std::string> voltages;
   bool allOnMainThread = true;
 

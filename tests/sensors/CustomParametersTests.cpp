@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sensors/CustomParameters.h"
+#include "sensors/CustomParametersSensors.h"
 
 namespace {
 
@@ -136,3 +137,49 @@ TEST(CustomParameters, FormulasComputeFromTheDataBytes) {
 }
 
 }  // namespace
+
+// A reply is matched to its parameter by service and PID (both bytes for 22), and its value
+// reaches the parameter's sensor as the rows show it.
+TEST(CustomParameters, RepliesFindTheirParameterAndItsSensor) {
+  auto file = parseCustomParameters(R"([
+    {"name": "Oil Life", "shortName": "OIL", "service": "22", "pid": "F40D", "formula": "(A*256+B)/10", "unit": "%", "min": 0, "max": 100},
+    {"name": "Boost", "shortName": "BOOST", "header": "7E0", "service": "21", "pid": "0A", "formula": "A/100", "unit": "bar", "min": 0, "max": 2.5}
+  ])");
+  ASSERT_EQ(file.parameters.size(), 2u);
+  EXPECT_EQ(file.parameters[1].request().header, std::optional<std::string>("7E0"));
+  EXPECT_EQ(file.parameters[0].request().pidValue(), 0xF40Du);
+  CustomParameterSensors sensors(file.parameters);
+  struct Case {
+    std::uint32_t service, pid;
+    Bytes data;
+    std::optional<std::size_t> index;
+    bool hasValue;
+  };
+  const Case cases[] = {
+      {0x22, 0xF40D, {0x02, 0x58}, 0, true},  // 60 %
+      {0x22, 0xF40D, {0x02}, 0, false},       // too few bytes for the formula
+      {0x21, 0x0A, {0x7D}, 1, true},          // 1.25 bar
+      {0x22, 0x0A, {0x7D}, std::nullopt, false},
+      {0x01, 0x0A, {0x7D}, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    ScanToolResponse reply;
+    reply.setMode(c.service | 0x40);
+    reply.setPid(c.pid);
+    reply.setData(c.data);
+    auto taken = sensors.takeReply(reply);
+    EXPECT_EQ(taken ? std::optional<std::size_t>(taken->index) : std::nullopt, c.index) << c.service << " " << c.pid;
+    if (taken) {
+      EXPECT_EQ(taken->hasValue, c.hasValue) << c.pid;
+    }
+  }
+  EXPECT_EQ(sensors.sensor(0)->valueForMeasurement1(true), SensorValue(60.0f));
+  EXPECT_EQ(sensors.sensor(1)->valueForMeasurement1(true), SensorValue(1.25f));
+  EXPECT_EQ(sensors.sensor(0)->valueStringForMeasurement1(true), "60");
+  EXPECT_EQ(sensors.sensor(1)->valueStringForMeasurement1(true), "1.25") << "a fraction is not cut off";
+  EXPECT_EQ(sensors.sensor(1)->maxValueStringForMeasurement1(true), "3") << "the range widened to whole numbers";
+  EXPECT_EQ(sensors.sensor(1)->unitStringForMeasurement1(false), "bar") << "the maker's unit in both systems";
+  for (const auto& [value, text] : {std::pair{83.0, "83"}, {12.345, "12.35"}, {-0.001, "0"}, {1.5, "1.5"}}) {
+    EXPECT_EQ(customValueText(value), text);
+  }
+}

@@ -5,6 +5,7 @@
 
 #include "app/ScanToolSettings.h"
 #include "app/SettingsManager.h"
+#include "platform/Files.h"
 #include "scantool/ScanToolConnection.h"
 #include "scantool/elm327/ELM327.h"
 #include "tests/scantool/RecordingDelegate.h"
@@ -189,4 +190,34 @@ TEST(SerialTransport, TheSettingsChooseTheConnectionAndWifiStaysTheDefault) {
   EXPECT_TRUE(pumpUntil([&] { return delegate->has("didInitialize"); }));
   tool->cancelScan();
   EXPECT_TRUE(pumpUntil([&] { return delegate->has("didCancel"); }, 5s));
+}
+
+// Fast polling on a serial line turns the adapter's spaces off: the replies still decode,
+// live values and a multi-line vehicle information reply alike.
+TEST(SerialTransport, FastPollingTurnsSpacesOffAndRepliesStillDecode) {
+  TemporaryHome home;
+  auto trace = home.root() / "trace";
+  PtySimulator simulator(home.root(), {"--trace", trace.string()});
+  SerialScan scan(simulator.devicePath());
+  ScanToolPacing pacing = fastPacing();
+  pacing.fast = true;
+  scan.tool->setPacing(pacing);
+  scan.tool->startScan();
+  ASSERT_TRUE(scan.waitFor("didInitialize"));
+  EXPECT_NE(readTextFile(trace).value_or("").find("AT S0"), std::string::npos);
+  scan.tool->setSensorScanTargets(std::vector<int>{0x0C, 0x0D});
+  ASSERT_TRUE(pumpUntil([&] { return scan.delegate->responses.size() >= 6; }));
+  for (const auto& record : scan.delegate->responses) {
+    ASSERT_TRUE(record->data());
+    EXPECT_EQ(record->data()->size(), record->pid() == 0x0C ? 2u : 1u) << "PID " << record->pid();
+  }
+  scan.tool->setSensorScanTargets(std::vector<int>{});
+  scan.delegate->responses.clear();
+  scan.tool->getVehicleInformation(0x02);
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const auto& record : scan.delegate->responses)
+      if (record->mode() == 9 && record->data() && record->data()->size() >= 17) return true;
+    return false;
+  }));
+  EXPECT_TRUE(scan.cancel());
 }

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "scantool/MultiPidReply.h"
 #include "sensors/Readiness.h"
 #include "sensors/ReplyFrameAssembly.h"
@@ -351,6 +353,30 @@ TEST(Simulator, VehicleInformationOnKLineInNumberedMessages) {
   EXPECT_EQ(informationText(vin.units[0].items.at(0)), "1N4AL11D25C000003");
 }
 
+// A VIN in frames on 29-bit CAN, whose headers are four bytes: the count line and numbered
+// lines with headers off, first and consecutive frames with them on.
+TEST(Simulator, VehicleInformationInFramesOnTwentyNineBitCan) {
+  TemporaryHome home;
+  auto profile = nlohmann::json::parse(std::ifstream(Elm327Simulator::profile("can29-500k")));
+  profile["vin"] = "WDB9066331S000004";
+  const auto file = home.root() / "can29-vin.json";
+  std::ofstream(file) << profile.dump();
+  Elm327Simulator sim({"--profile", file.string()});
+  SimulatorClient client(sim.port());
+  client.exchange("AT E0");
+  for (bool headers : {false, true}) {
+    if (headers) client.exchange("AT H1");
+    const std::string reply = client.exchange("09 02");
+    EXPECT_NE(reply.find(headers ? "18 DA F1 10 10 14 49 02 01 57 44 42 \r18 DA F1 10 21 " : "014\r0: 49 02 01 57 44 42 \r1: "),
+              std::string::npos)
+        << reply;
+    auto vin = readVehicleInformation(messagesOf(reply, ReplyBus::Can, headers), 0x02, true);
+    ASSERT_EQ(vin.units.size(), 1u) << reply;
+    EXPECT_EQ(vin.units[0].unit, headers ? 0x18DAF110u : 0u);
+    EXPECT_EQ(informationText(vin.units[0].items.at(0)), "WDB9066331S000004");
+  }
+}
+
 TEST(Simulator, ReadinessWithMonitorsNotCompleteYet) {
   Elm327Simulator sim(profileArguments("can11-two-ecus"));
   SimulatorClient client(sim.port());
@@ -383,7 +409,7 @@ TEST(Simulator, FreezeFrameOfTheFirstStoredCodeUntilAClear) {
                           });
 }
 
-TEST(Simulator, MonitorTestResultsOnCanOnly) {
+TEST(Simulator, MonitorTestResultsOnCanAndInTheOlderLayoutOnKLine) {
   Elm327Simulator sim(profileArguments("can11-500k"));
   SimulatorClient client(sim.port());
   client.exchange("AT E0");
@@ -400,7 +426,14 @@ TEST(Simulator, MonitorTestResultsOnCanOnly) {
   SimulatorClient legacy(kline.port());
   legacy.exchange("AT E0");
   legacy.exchange("01 00");
-  EXPECT_EQ(legacy.exchange("06 00"), "NO DATA\r\r>");
+  expectExchanges(legacy, {
+                              {"06 00", "46 00 88 00 00 01 \r\r>"},
+                              {"06 20", "46 20 80 00 00 00 \r\r>"},
+                              {"06 21", "46 21 11 01 F4 01 90 \r\r>"},
+                              {"AT H1", "OK\r\r>"},
+                              {"06 05", "48 6B 10 46 05 81 00 30 00 20 DF \r\r>"},
+                              {"06 02", "NO DATA\r\r>"},
+                          });
 }
 
 // Several PIDs in one request: on CAN one message per unit holding them in the order asked,

@@ -37,3 +37,14 @@ class Elm327Simulator : public SimulatorProcess {
   explicit Elm327Simulator(const std::vector<std::string>& arguments = {}) : SimulatorProcess(binary(), arguments) {}
   static std::filesystem::path binary();  // toolsFolder()/elm327-sim/elm327-sim
 };
+
+// custom-parameters.json for the "can11-maker-parameters" profile: its two data identifiers
+// (one behind the engine's own header) and one that no unit of it has.
+inline constexpr const char* kMakerProfileParameters = R"([
+  {"name": "Transmission Fluid Temperature", "shortName": "TFT", "header": "7E0", "service": "22", "pid": "1940",
+   "formula": "A-40", "unit": "°C", "min": -40, "max": 215},
+  {"name": "Oil Life", "shortName": "OIL", "service": "22", "pid": "F40D", "formula": "(A*256+B)/10", "unit": "%",
+   "min": 0, "max": 100},
+  {"name": "Gearbox Code", "shortName": "GBX", "header": "7E1", "service": "22", "pid": "0101", "formula": "A",
+   "unit": "", "min": 0, "max": 255}
+])";

@@ -13,6 +13,7 @@
 #include <regex>
 #include <thread>
 
+#include "platform/Files.h"
 #include "storage/SqliteDatabase.h"
 #include "tests/syncserver/SyncServerFixture.h"
 
@@ -74,6 +75,38 @@ TEST_F(ServerCommandLine, NoSignupLeavesAccountsToAddUser) {
   auto twice = server({"add-user", "--data", data.string(), "--user", "ann"}, "other\n");
   EXPECT_EQ(twice.status, 1);
   EXPECT_NE(twice.err.find("user name already in use"), std::string::npos);
+}
+
+// The config file holds the same settings as the options; the command line wins.
+TEST_F(ServerCommandLine, AConfigFileSetsWhatTheCommandLineLeavesOut) {
+  auto writeConfig = [&](const std::string& name, const std::string& text) {
+    auto file = home.root() / name;
+    EXPECT_TRUE(writeFileAtomically(file, text));
+    return file.string();
+  };
+  auto closed = writeConfig("closed.conf", "# a home server\n\n  listen = 127.0.0.1:1  \nsignup = no\n");
+  start({"--config", closed});  // start's own --listen 127.0.0.1:0 wins over the file's port
+  EXPECT_EQ(send("POST", "/v2/accounts/", R"([{"username":"ann","password":"pw-ann"}])").status, 403);
+  stopCleanly();
+
+  struct Case {
+    std::string text, says;
+  };
+  const Case cases[] = {
+      {"data = /srv\nport = 80\n", "bad.conf line 2: unknown key \"port\""},
+      {"listen\n", "bad.conf line 1: expected key = value"},
+      {"signup = maybe\n", "signup takes yes or no"},
+      {"key =\n", "key needs a value"},
+      {"listen = localhost:8443\n", "numeric address"},
+  };
+  for (const auto& c : cases) {
+    auto run = server({"--config", writeConfig("bad.conf", c.text)});
+    EXPECT_EQ(run.status, 2) << c.text;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  auto missing = server({"backup", "--config", (home.root() / "none.conf").string(), "out.db"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("cannot read the config file"), std::string::npos) << missing.err;
 }
 
 TEST_F(ServerCommandLine, BackupCopiesTheDatabaseWhileItServes) {

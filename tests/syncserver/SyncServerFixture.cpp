@@ -1,8 +1,6 @@
 #include "tests/syncserver/SyncServerFixture.h"
 
-#include <csignal>
 #include <cstdio>
-#include <thread>
 
 #include "app/SettingsManager.h"
 #include "platform/Base64.h"
@@ -42,10 +40,10 @@ SyncServerTest::SyncServerTest() {
   CarObjectCacheManager::defaultCacheManager().resetForTesting();
   ScanToolResponseCacheManager::defaultCacheManager().resetForTesting();
   data = home.root() / "server";
-  certificate = data / "cert.pem";
-  auto made = server({"make-certificate", "--data", data.string(), "127.0.0.1"});
-  EXPECT_EQ(made.status, 0) << made.err;
-  fingerprintLine = made.out;
+  _process = std::make_unique<SyncServerProcess>(data, home.root());
+  certificate = _process->certificate();
+  EXPECT_EQ(_process->certificateMade().status, 0) << _process->certificateMade().err;
+  fingerprintLine = _process->certificateMade().out;
   SettingsManager::defaultManager().setServerCAFile(certificate.string());
   start();
 }
@@ -67,40 +65,16 @@ void SyncServerTest::stopCleanly() {
 
 void SyncServerTest::start(const std::vector<std::string>& extra) {
   stopCleanly();
-  std::vector<std::string> args{"--data", data.string(), "--listen", "127.0.0.1:0"};
-  args.insert(args.end(), extra.begin(), extra.end());
-  _process = std::make_unique<ChildProcess>(DRIVANTA_SERVER_PROGRAM, args, home.root());
-  ++_runs;
-  const std::string prefix = "listening on 127.0.0.1:";
-  for (int turn = 0; turn < 1000; ++turn) {
-    std::string out = _process->standardOutput();
-    auto end = out.find('\n');
-    if (out.rfind(prefix, 0) == 0 && end != std::string::npos) {
-      _port = std::stoi(out.substr(prefix.size(), end - prefix.size()));
-      SettingsManager::defaultManager().setServerURL(baseURL());
-      return;
-    }
-    if (_process->wait(std::chrono::milliseconds(10))) break;
+  if (auto why = _process->start(extra)) {
+    ADD_FAILURE() << *why;
+    return;
   }
-  ADD_FAILURE() << "drivanta-server did not start: " << _process->standardError();
+  SettingsManager::defaultManager().setServerURL(baseURL());
 }
 
-std::optional<int> SyncServerTest::stop() {
-  if (!_process) return std::nullopt;
-  _process->signal(SIGTERM);
-  auto status = _process->wait(std::chrono::seconds(10));
-  _log += _process->standardError();
-  _process.reset();
-  return status;
-}
+std::optional<int> SyncServerTest::stop() { return _process->stop(); }
 
-void SyncServerTest::signalServer(int number) {
-  if (_process) _process->signal(number);
-}
-
-std::string SyncServerTest::baseURL() const { return "https://127.0.0.1:" + std::to_string(_port) + "/api"; }
-
-std::string SyncServerTest::serverLog() const { return _log + (_process ? _process->standardError() : ""); }
+void SyncServerTest::signalServer(int number) { _process->signal(number); }
 
 ServerReply SyncServerTest::send(const std::string& method, const std::string& path, const std::string& body,
                                  const std::optional<std::string>& credentials, const Headers& headers) {
@@ -161,7 +135,7 @@ std::vector<std::string> SyncServerTest::measurements(std::uint32_t pid) const {
 }
 
 ProgramResult SyncServerTest::server(const std::vector<std::string>& args, const std::string& input) {
-  return runProgram(DRIVANTA_SERVER_PROGRAM, args, home.root(), input);
+  return _process->run(args, input);
 }
 
 ProgramResult SyncServerTest::cli(const std::vector<std::string>& args, const std::string& input) {

@@ -14,6 +14,7 @@
 #include "server/HttpsClient.h"
 #include "storage/CarObject.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SyncServerProcess.h"
 #include "tests/support/TestSupport.h"
 
 struct ServerReply {
@@ -41,9 +42,9 @@ class SyncServerTest : public ::testing::Test {
   // stop(), expecting status 0 when it ran.
   void stopCleanly();
   void signalServer(int number);
-  int port() const { return _port; }
-  std::string baseURL() const;  // "https://127.0.0.1:PORT/api"
-  std::string serverLog() const;
+  int port() const { return _process->port(); }
+  std::string baseURL() const { return _process->baseURL(); }
+  std::string serverLog() const { return _process->log(); }
 
   // One request through the client's HTTPS client; credentials as user:password when given.
   using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -71,10 +72,7 @@ class SyncServerTest : public ::testing::Test {
   std::string fingerprintLine;
 
  private:
-  std::unique_ptr<ChildProcess> _process;
-  int _port = 0;
-  int _runs = 0;
+  std::unique_ptr<SyncServerProcess> _process;
   int _uploadFiles = 0;
   std::optional<std::string> _bus, _certFile;
-  std::string _log;  // the output of earlier runs
 };

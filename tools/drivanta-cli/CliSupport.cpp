@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "platform/Paths.h"
 #include "platform/VisibleText.h"
 
 namespace cli {
@@ -174,6 +175,17 @@ void installStopHandlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+}
+
+std::vector<CustomParameter> userCustomParameters() {
+  auto folder = paths::configFolder();
+  if (!folder) return {};
+  auto file = customParametersFile(*folder);
+  auto loaded = loadCustomParameters(file);
+  for (const auto& refusal : loaded.refused) {
+    std::fprintf(stderr, "drivanta-cli: %s: %s\n", visibleText(file.string()).c_str(), visibleText(refusal.text()).c_str());
+  }
+  return loaded.parameters;
 }
 
 }  // namespace cli

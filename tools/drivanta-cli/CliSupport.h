@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sensors/CustomParameters.h"
+
 namespace cli {
 
 // A subcommand gets its arguments (after its name) and returns the exit status.
@@ -82,6 +84,10 @@ bool stopRequested();
 void installStopHandlers();
 // 128 + the signal that asked to stop (130 for Ctrl-C).
 int interruptedStatus();
+
+// The parameters of the user's custom-parameters.json that load; each refused entry on
+// standard error.
+std::vector<CustomParameter> userCustomParameters();
 
 }  // namespace cli
 

@@ -47,7 +47,7 @@ void LiveView::addReply(const ScanToolResponse& reply, Clock::time_point now) {
   int index = 0;
   for (const auto& measurement : measurementsJson(reply, _metric)) {
     _rows[{static_cast<int>(reply.pid()), index++}] =
-        Row{liveText(measurement["name"]), liveText(measurement["text"]), liveText(measurement["unit"]), "", now};
+        Row{liveText(measurement["name"]), liveText(measurement["text"]), liveText(measurement["unit"]), "", now, ""};
   }
 }
 
@@ -64,9 +64,26 @@ void LiveView::markUnanswered(int pid, const std::string& state, Clock::time_poi
   // A PID that never answered still gets its row, named from the table.
   int index = 0;
   for (const auto& measurement : measurementsJsonForPid(static_cast<std::uint32_t>(pid), _metric)) {
-    _rows[{pid, index++}] = Row{liveText(measurement["name"]), "", liveText(measurement["unit"]), shown, now};
+    _rows[{pid, index++}] = Row{liveText(measurement["name"]), "", liveText(measurement["unit"]), shown, now, ""};
   }
 }
+
+void LiveView::addCustomValue(std::size_t index, const CustomParameter& parameter, std::optional<double> value,
+                              Clock::time_point now) {
+  _recentReplies.push_back(now);
+  while (!_recentReplies.empty() && now - _recentReplies.front() > kRateWindow) _recentReplies.pop_front();
+  _rows[{scanToolCustomTarget(index), 0}] = Row{visibleText(parameter.name), value ? customValueText(*value) : "",
+                                                visibleText(parameter.unit), value ? "" : "no value", now,
+                                                visibleText(parameter.shortName)};
+}
+
+void LiveView::markCustomUnanswered(std::size_t index, const CustomParameter& parameter, const std::string& state,
+                                    Clock::time_point now) {
+  _rows[{scanToolCustomTarget(index), 0}] = Row{visibleText(parameter.name), "", visibleText(parameter.unit),
+                                                visibleText(state), now, visibleText(parameter.shortName)};
+}
+
+std::string LiveView::rowId(int key, const Row& row) const { return row.id.empty() ? pidText(key) : row.id; }
 
 double LiveView::repliesPerSecond(Clock::time_point now) const {
   std::size_t count = 0;
@@ -96,7 +113,7 @@ std::string LiveView::shownValue(const Row& row) { return row.state.empty() ? ro
 // with the name cut to what the value leaves; else the name, then the value on lines of its own.
 std::vector<std::string> LiveView::rowLines(int pid, const Row& row, std::size_t width, std::size_t valueWidth,
                                             std::size_t unitWidth) const {
-  std::string id = pidText(pid) + "  ";
+  std::string id = (row.id.empty() ? pidText(pid) : std::string(2, ' ')) + "  ";
   std::string value = shownValue(row);
   std::string unit = row.state.empty() ? row.unit : "";
   std::size_t columns = kIdWidth + 2 + valueWidth + 1 + unitWidth;
@@ -159,7 +176,7 @@ std::vector<std::string> LiveView::changedLines(Clock::time_point now) {
     auto& told = _told[key];
     if (told == value) continue;
     told = value;
-    lines.push_back(clock + pidText(key.first) + "  " + row.name + ": " + value);
+    lines.push_back(clock + rowId(key.first, row) + "  " + row.name + ": " + value);
   }
   return lines;
 }

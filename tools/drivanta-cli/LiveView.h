@@ -6,11 +6,13 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "scantool/ScanToolResponse.h"
+#include "sensors/CustomParameters.h"
 
 namespace cli {
 
@@ -30,6 +32,12 @@ class LiveView {
   // A request that brought no data: its rows say why ("no data", "error").
   void markUnanswered(int pid, const std::string& state, Clock::time_point now);
 
+  // A custom parameter's reply (its value, none when the formula made none) or lack of one:
+  // its row comes after the standard ones, named by the parameter.
+  void addCustomValue(std::size_t index, const CustomParameter& parameter, std::optional<double> value, Clock::time_point now);
+  void markCustomUnanswered(std::size_t index, const CustomParameter& parameter, const std::string& state,
+                            Clock::time_point now);
+
   // The screen's lines: the status line, then rows (or the phase), fitted to width
   // columns and height lines. Values are never cut: the names give way, and a value
   // wider than its row gets lines of its own. Stale values are dimmed when styled.
@@ -45,7 +53,9 @@ class LiveView {
     std::string name, value, unit;
     std::string state;  // empty while the value is current, else "no data" or "error"
     Clock::time_point updated;
+    std::string id;  // a custom parameter's short name; standard rows show their PID
   };
+  std::string rowId(int key, const Row& row) const;
   std::string statusLine(std::size_t width, Clock::time_point now) const;
   std::vector<std::string> rowLines(int pid, const Row& row, std::size_t width, std::size_t valueWidth,
                                     std::size_t unitWidth) const;
@@ -55,7 +65,8 @@ class LiveView {
   bool _metric;
   Clock::time_point _started;
   std::string _phase, _protocol, _voltage;
-  std::map<std::pair<int, int>, Row> _rows;  // (PID, measurement) in PID order
+  // (PID, measurement) in PID order; then (scanToolCustomTarget(i), 0) for the custom ones
+  std::map<std::pair<int, int>, Row> _rows;
   // What changedLines last told: each row's shown value, the protocol and the voltage.
   std::map<std::pair<int, int>, std::string> _told;
   std::string _toldProtocol, _toldVoltage;

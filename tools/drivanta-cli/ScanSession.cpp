@@ -190,4 +190,16 @@ void ScanSession::run(double seconds, const std::function<void()>& everyHalfSeco
   if (!cancelled) _tool->cancelScan();  // a loop that ended by itself still counts as scanning
 }
 
+std::vector<CustomParameter> useCustomParameters(ScanTool& tool) {
+  std::vector<CustomParameter> parameters = userCustomParameters();
+  if (parameters.empty()) return {};
+  if (!tool.asksForCustomParameters()) {
+    std::fprintf(stderr, "drivanta-cli: the custom parameters are not asked for: the %s driver cannot send them\n",
+                 tool.scanToolName().c_str());
+    return {};
+  }
+  tool.setCustomRequests(customRequestsOf(parameters));
+  return parameters;
+}
+
 }  // namespace cli

@@ -12,6 +12,7 @@
 #include "platform/SerialStreams.h"
 #include "platform/VisibleText.h"
 #include "scantool/ScanTool.h"
+#include "sensors/CustomParameters.h"
 
 namespace cli {
 
@@ -65,6 +66,11 @@ class InitialisationWatch {
 // A scan whose --seconds ran out before the adapter was ready: "the 5 s given with
 // --seconds ran out before the adapter had finished initialising (at the protocol search)"
 std::string startUpOutlastedSecondsText(double seconds, const ScanTool& tool);
+
+// The user's custom parameters for a scan, their requests given to the tool (their targets
+// go after the standard ones: withCustomScanTargets); each refused entry on standard error,
+// and a note when the tool's driver cannot ask for them (then there are none).
+std::vector<CustomParameter> useCustomParameters(ScanTool& tool);
 
 // Starts the scan and runs the main loop until the scan has ended (scanDidCancel)
 // after the delegate asked to finish, the seconds ran out, or SIGINT/SIGTERM came.

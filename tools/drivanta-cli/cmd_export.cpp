@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/VisibleText.h"
+#include "sensors/CustomParameters.h"
 #include "sensors/SensorJson.h"
 #include "storage/ReplyHistory.h"
 #include "tools/drivanta-cli/CarChoice.h"
@@ -116,18 +117,43 @@ class MeasurementCellCache {
 // A position as its number, or empty for none (-1).
 std::string positionText(double degrees) { return degrees == -1.0 ? std::string() : jsonText(degrees); }
 
+// The cell of a custom parameter's reply, named by the parameter; none when it is no
+// parameter's or its formula makes no value of it.
+std::optional<MeasurementCells> customCellOf(const CustomParameterDecoder& custom, std::size_t index, const Bytes& data) {
+  std::optional<double> value = custom.valueOf(index, data);
+  if (!value) return std::nullopt;
+  const CustomParameter& parameter = custom.parameters()[index];
+  nlohmann::ordered_json name = parameter.name, number = *value, unit = parameter.unit;
+  return MeasurementCells{csvText(name) + "," + csvText(number) + "," + csvText(unit),
+                          "\"name\":" + jsonText(name) + ",\"value\":" + jsonText(number) + ",\"unit\":" + jsonText(unit)};
+}
+
 class MeasurementWriter {
  public:
-  MeasurementWriter(std::FILE* out, bool json, bool metric) : _out(out), _json(json), _cells(metric) {
+  MeasurementWriter(std::FILE* out, bool json, bool metric, std::vector<CustomParameter> custom)
+      : _out(out), _json(json), _cells(metric), _custom(std::move(custom)) {
     if (!_json) std::fputs("time,pid,name,value,unit,latitude,longitude\r\n", _out);
   }
 
   void write(const HistoryReply& recorded) {
-    if (recorded.service != 1) return;  // only service 01 replies hold measurements
+    // Service 01 replies hold measurements, and those of the user's custom parameters.
+    auto custom = _custom.parameterOf(recorded.service, recorded.pid);
+    if (custom) {
+      if (auto cell = customCellOf(_custom, *custom, recorded.data)) {
+        writeRows(recorded, _custom.parameters()[*custom].pidText(), {*cell});
+      }
+    }
+    if (recorded.service != 1) return;
     const auto& cells = _cells.cellsOf(recorded);
     if (cells.empty()) return;
     char pid[4];
     std::snprintf(pid, sizeof pid, "%02X", recorded.pid & 0xFF);
+    writeRows(recorded, pid, cells);
+  }
+  long rows() const { return _rows; }
+
+ private:
+  void writeRows(const HistoryReply& recorded, const std::string& pid, const std::vector<MeasurementCells>& cells) {
     const std::string time = isoTime(recorded.timestamp);
     const std::string latitude = positionText(recorded.latitude), longitude = positionText(recorded.longitude);
     for (const auto& cell : cells) {
@@ -144,12 +170,11 @@ class MeasurementWriter {
       std::fwrite(_line.data(), 1, _line.size(), _out);
     }
   }
-  long rows() const { return _rows; }
 
- private:
   std::FILE* _out;
   bool _json;
   MeasurementCellCache _cells;
+  CustomParameterDecoder _custom;
   std::string _line;  // one buffer for every row
   long _rows = 0;
 };
@@ -184,7 +209,8 @@ int exportCar(const std::vector<std::string>& argv) {
       return cli::fail("cannot create " + *output + ": " + std::strerror(errno) + hint, cli::kExitFailed);
     }
   }
-  MeasurementWriter writer(out, args.flag("--json"), cli::metricUnits(args.flag("--metric"), args.flag("--imperial")));
+  MeasurementWriter writer(out, args.flag("--json"), cli::metricUnits(args.flag("--metric"), args.flag("--imperial")),
+                           cli::userCustomParameters());
   int status = cli::kExitSuccess;
   // Upload files of earlier versions (or put there by hand) join the history first.
   auto& history = ReplyHistory::defaultHistory();

@@ -1,20 +1,16 @@
 // drivanta-cli monitors: the on-board monitors' test results (service 06), failures first.
 #include <algorithm>
 #include <cstdio>
-#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "scantool/NegativeResponse.h"
-#include "sensors/MonitorTests.h"
-#include "sensors/SupportBitmap.h"
-#include "sensors/TroubleCodeReply.h"
+#include "sensors/MonitorTestsWalk.h"
+#include "sensors/UnitMessage.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ServiceRequestReader.h"
 
 namespace {
-
-constexpr std::uint8_t kLastMidGroup = 0xE0;
 
 class MonitorTestReader : public cli::ServiceRequestReader {
  public:
@@ -22,110 +18,87 @@ class MonitorTestReader : public cli::ServiceRequestReader {
 
  private:
   void start(ScanTool& tool) override {
-    if (!ScanTool::isCANProtocol(tool.scanToolProtocol())) {
-      return stop("monitor test results are read on CAN cars only; this car's bus (" +
-                  ScanTool::stringForProtocol(tool.scanToolProtocol()) + ") answers in an older layout");
-    }
-    askMid(tool, 0x00);
+    _walk.emplace(ScanTool::isCANProtocol(tool.scanToolProtocol()));
+    askNext(tool);
   }
 
-  void askMid(ScanTool& tool, std::uint8_t mid) {
-    _asking = mid;
-    ask(tool, "the monitor test request", [mid](ScanTool& t) { t.getMonitorTestResults(mid); });
+  void askNext(ScanTool& tool) {
+    auto id = _walk->idToAsk();
+    if (!id) {
+      print();
+      return done();
+    }
+    ask(tool, "the monitor test request", [id](ScanTool& t) { t.getMonitorTestResults(*id); });
   }
 
   void answered(ScanTool& tool, const std::optional<ScanToolResponseList>& records) override {
-    std::vector<Bytes> messages;
+    std::vector<UnitMessage> messages;
     if (records) {
       if (auto refusal = refusalOfService(*records, kScanToolModeRequestOnBoardMonitoringTestResults)) {
         return stop(negativeResponseText(*refusal));
       }
-      for (const auto& record : *records) {
-        Bytes message = serviceMessageOf(*record);
-        if (message.size() >= 2 && message[0] == 0x46 && message[1] == _asking) messages.push_back(message);
-      }
+      messages = unitMessagesOf(*records);
     }
-    if (_asking % 0x20 == 0) return groupAnswered(tool, messages);
-    for (const auto& message : messages) {
-      MonitorTestReading reading = readMonitorTests(message);
-      if (!reading.problem.empty()) return stop("the car's answer to the monitor test request could not be read: " + reading.problem);
-      _tests.insert(_tests.end(), reading.tests.begin(), reading.tests.end());
+    if (auto problem = _walk->take(messages)) {
+      return stop("the car's answer to the monitor test request could not be read: " + *problem);
     }
-    askNextMid(tool);
+    askNext(tool);
   }
 
-  void groupAnswered(ScanTool& tool, const std::vector<Bytes>& messages) {
-    bool more = false;
-    for (const auto& message : messages) {
-      SupportBitmap listed = listedInBitmap(Bytes(message.begin() + 2, message.end()), _asking);
-      _mids.insert(listed.listed.begin(), listed.listed.end());
-      more = more || listed.moreGroups;
-    }
-    if (more && _asking < kLastMidGroup) return askMid(tool, static_cast<std::uint8_t>(_asking + 0x20));
-    askNextMid(tool);
-  }
-
-  void askNextMid(ScanTool& tool) {
-    auto next = _mids.upper_bound(_lastAsked);
-    if (next == _mids.end()) {
-      print();
-      return done();
-    }
-    _lastAsked = *next;
-    askMid(tool, *next);
-  }
-
-  static std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
+  static std::string hexText(std::uint8_t byte) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(byte));
     return text;
   }
 
+  static nlohmann::ordered_json jsonOf(const MonitorTestResult& test) {
+    nlohmann::ordered_json item;
+    if (test.componentId) {
+      item["tid"] = hexText(test.tid);
+      item["componentId"] = hexText(*test.componentId);
+    } else {
+      item["mid"] = hexText(test.mid);
+      item["tid"] = hexText(test.tid);
+    }
+    item["monitor"] = monitorOfTest(test);
+    item["test"] = monitorTestName(test.tid);
+    item["value"] = test.value;
+    item["min"] = test.minimum ? nlohmann::ordered_json(*test.minimum) : nlohmann::ordered_json();
+    item["max"] = test.maximum ? nlohmann::ordered_json(*test.maximum) : nlohmann::ordered_json();
+    item["unit"] = test.unit;
+    if (!test.componentId) item["unitAndScaling"] = hexText(test.unitAndScaling);
+    item["scalingKnown"] = test.scalingKnown;
+    item["passed"] = test.passed;
+    return item;
+  }
+
   void print() {
-    std::stable_sort(_tests.begin(), _tests.end(), [](const auto& a, const auto& b) { return !a.passed && b.passed; });
-    auto failed = static_cast<std::size_t>(std::count_if(_tests.begin(), _tests.end(), [](const auto& test) { return !test.passed; }));
+    std::vector<MonitorTestResult> tests = _walk->results();
+    auto failed = static_cast<std::size_t>(std::count_if(tests.begin(), tests.end(), [](const auto& test) { return !test.passed; }));
     if (json()) {
-      nlohmann::ordered_json tests = nlohmann::ordered_json::array();
-      for (const auto& test : _tests) {
-        char mid[4], tid[4], scaling[4];
-        std::snprintf(mid, sizeof mid, "%02X", static_cast<unsigned>(test.mid));
-        std::snprintf(tid, sizeof tid, "%02X", static_cast<unsigned>(test.tid));
-        std::snprintf(scaling, sizeof scaling, "%02X", static_cast<unsigned>(test.unitAndScaling));
-        tests.push_back({{"mid", mid},
-                         {"tid", tid},
-                         {"monitor", monitorName(test.mid)},
-                         {"test", monitorTestName(test.tid)},
-                         {"value", test.value},
-                         {"min", test.minimum},
-                         {"max", test.maximum},
-                         {"unit", test.unit},
-                         {"unitAndScaling", scaling},
-                         {"scalingKnown", test.scalingKnown},
-                         {"passed", test.passed}});
-      }
-      std::printf("%s\n", cli::jsonText({{"failed", failed}, {"tests", tests}}).c_str());
+      nlohmann::ordered_json items = nlohmann::ordered_json::array();
+      for (const auto& test : tests) items.push_back(jsonOf(test));
+      std::printf("%s\n", cli::jsonText({{"failed", failed}, {"tests", items}}).c_str());
       std::fflush(stdout);
       return;
     }
-    if (_tests.empty()) {
+    if (tests.empty()) {
       std::printf("The car reports no monitor test results.\n");
       std::fflush(stdout);
       return;
     }
-    std::printf("%zu of %zu test%s failed.\n", failed, _tests.size(), _tests.size() == 1 ? "" : "s");
-    for (const auto& test : _tests) {
-      std::string unit = test.unit.empty() ? "" : " " + test.unit;
-      std::printf("%-7s %s: %s: %s%s (limits %s to %s%s)%s\n", test.passed ? "passed" : "FAILED", monitorName(test.mid).c_str(),
-                  monitorTestName(test.tid).c_str(), number(test.value).c_str(), unit.c_str(), number(test.minimum).c_str(),
-                  number(test.maximum).c_str(), unit.c_str(), test.scalingKnown ? "" : " [raw: unit and scaling not known]");
+    std::printf("%zu of %zu test%s failed.\n", failed, tests.size(), tests.size() == 1 ? "" : "s");
+    for (const auto& test : tests) {
+      const char* limits = test.minimum && test.maximum ? "limits" : "limit";
+      const char* unknown = !test.scalingKnown ? (test.componentId ? " [raw: scaled as the maker chose]" : " [raw: unit and scaling not known]") : "";
+      std::printf("%-7s %s: %s: %s (%s %s)%s\n", test.passed ? "passed" : "FAILED", monitorOfTest(test).c_str(),
+                  monitorTestName(test.tid).c_str(), monitorTestValueText(test).c_str(), limits,
+                  monitorTestLimitsText(test).c_str(), unknown);
     }
     std::fflush(stdout);
   }
 
-  std::uint8_t _asking = 0;
-  std::uint8_t _lastAsked = 0;
-  std::set<std::uint8_t> _mids;  // over every unit that answered
-  std::vector<MonitorTestResult> _tests;
+  std::optional<MonitorTestsWalk> _walk;
 };
 
 int runMonitorsCommand(const std::vector<std::string>& argv) { return cli::runServiceRequests<MonitorTestReader>(argv); }

@@ -16,15 +16,16 @@ namespace {
 
 class RecordingDelegate : public ScanToolDelegate {
  public:
-  explicit RecordingDelegate(CarObjectPtr car) : _car(std::move(car)) {}
+  RecordingDelegate(CarObjectPtr car, std::size_t customCount) : _car(std::move(car)), _customCount(customCount) {}
   cli::ScanSession* session = nullptr;
 
   void scanToolDidInitialize(ScanTool& tool) override {
     initialised = true;
     auto supported = tool.supportedSensors();
     std::printf("adapter ready, polling %zu PIDs\n", supported.size());
+    if (_customCount > 0) std::printf("and %zu custom parameters\n", _customCount);
     std::fflush(stdout);
-    tool.setSensorScanTargets(supported);
+    tool.setSensorScanTargets(withCustomScanTargets(supported, _customCount));
   }
   void scanToolDidConnect(ScanTool&) override { _watch.connected(); }
   void scanToolDidReceiveNonDataReply(ScanTool&, const ScanToolCommandPtr&, const std::string& reply) override {
@@ -59,6 +60,7 @@ class RecordingDelegate : public ScanToolDelegate {
     session->finish();
   }
   CarObjectPtr _car;
+  std::size_t _customCount;
 };
 
 int record(const std::vector<std::string>& args) {
@@ -78,7 +80,7 @@ int record(const std::vector<std::string>& args) {
   auto tool = cli::makeScanTool(*target.target);
   if (!tool) return cli::fail("no driver for --device " + target.target->device, 1);
   cli::installStopHandlers();
-  auto delegate = std::make_shared<RecordingDelegate>(car);
+  auto delegate = std::make_shared<RecordingDelegate>(car, cli::useCustomParameters(*tool).size());
   cli::ScanSession session(tool, delegate);
   delegate->session = &session;
   session.run(static_cast<double>(seconds.value_or(0)));

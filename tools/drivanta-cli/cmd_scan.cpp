@@ -14,6 +14,7 @@
 #include "platform/VisibleText.h"
 #include "scantool/NegativeResponse.h"
 #include "scantool/ScanTool.h"
+#include "sensors/CustomParameters.h"
 #include "sensors/SensorJson.h"
 #include "tools/drivanta-cli/CliSupport.h"
 #include "tools/drivanta-cli/ConfigKeys.h"
@@ -64,8 +65,9 @@ std::optional<std::vector<int>> parsePids(const std::string& text, std::string& 
 
 class ScanPrinter : public ScanToolDelegate {
  public:
-  ScanPrinter(bool json, bool metric, std::optional<std::vector<int>> pids, const std::string& adapter)
-      : _json(json), _metric(metric), _pids(std::move(pids)), _live(adapter, metric, Clock::now()) {}
+  ScanPrinter(bool json, bool metric, std::optional<std::vector<int>> pids, const std::string& adapter,
+              std::vector<CustomParameter> custom)
+      : _json(json), _metric(metric), _pids(std::move(pids)), _custom(std::move(custom)), _live(adapter, metric, Clock::now()) {}
   cli::ScanSession* session = nullptr;
   int exitStatus = 0;
 
@@ -92,7 +94,8 @@ class ScanPrinter : public ScanToolDelegate {
       }
       printJson({{"event", "initialized"}, {"protocol", tool.scanToolProtocol()}, {"protocolName", _protocol}, {"supported", list}});
     }
-    tool.setSensorScanTargets(_pids ? *_pids : supported);  // by default, every supported PID
+    // By default, every supported PID and then the custom parameters.
+    tool.setSensorScanTargets(_pids ? *_pids : withCustomScanTargets(supported, _custom.parameters().size()));
     _initialized = true;
   }
   void scanToolDidFailToInitialize(ScanTool& tool) override { fail(_watch.failure(tool)); }
@@ -105,6 +108,8 @@ class ScanPrinter : public ScanToolDelegate {
         continue;
       }
       ++_replies;
+      if (auto custom = _custom.parameterOf(record->mode(), record->pid())) printCustomReply(*record, *custom);
+      if (record->mode() != 1 && _custom.parameterOf(record->mode(), record->pid())) continue;
       if (record->mode() == 1) _live.addReply(*record, Clock::now());
       if (!_json) continue;
       nlohmann::ordered_json line = {{"event", "reply"}, {"service", record->mode()}};
@@ -162,17 +167,54 @@ class ScanPrinter : public ScanToolDelegate {
     std::string text;  // what the adapter said instead; empty for a bare prompt
   };
 
+  // A custom parameter's reply: its row, and a reply event named by the parameter.
+  void printCustomReply(const ScanToolResponse& record, std::size_t index) {
+    const CustomParameter& parameter = _custom.parameters()[index];
+    std::optional<double> value = _custom.valueOf(index, record.data().value_or(Bytes{}));
+    _live.addCustomValue(index, parameter, value, Clock::now());
+    if (!_json) return;
+    nlohmann::ordered_json line = {{"event", "reply"}, {"service", record.mode()}, {"pid", parameter.pidText()},
+                                   {"custom", parameter.shortName}};
+    line["data"] = hexString(record.data().value_or(Bytes{}));
+    line["raw"] = hexString(record.rawData().value_or(Bytes{}));
+    nlohmann::ordered_json measurement = {{"name", parameter.name}, {"short", parameter.shortName}};
+    measurement["value"] = value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+    measurement["text"] = value ? customValueText(*value) : "";
+    measurement["unit"] = parameter.unit;
+    measurement["min"] = parameter.min;
+    measurement["max"] = parameter.max;
+    line["measurements"] = nlohmann::ordered_json::array({measurement});
+    if (record.ecuAddress() != 0) line["ecu"] = ecuText(record.ecuAddress());
+    line["time"] = record.timestamp();
+    printJson(line);
+  }
+
+  // The custom parameter a request or refusal is for; none for the standard ones.
+  std::optional<std::size_t> customParameterOf(const ScanToolCommandPtr& command) const {
+    if (!command || !command->customParameter() || *command->customParameter() >= _custom.parameters().size()) return std::nullopt;
+    return command->customParameter();
+  }
+
   // The request's service and PID as the JSON events name them.
-  static void addRequest(nlohmann::ordered_json& line, const ScanToolCommandPtr& command) {
+  void addRequest(nlohmann::ordered_json& line, const ScanToolCommandPtr& command) const {
     if (!command) return;
     line["service"] = command->mode();
-    if (command->mode() == 1) line["pid"] = hexPid(command->pid());
+    if (auto custom = customParameterOf(command)) {
+      line["pid"] = _custom.parameters()[*custom].pidText();
+      line["custom"] = _custom.parameters()[*custom].shortName;
+    } else if (command->mode() == 1) {
+      line["pid"] = hexPid(command->pid());
+    }
   }
 
   // "NO DATA" (or nothing) is the car having none; anything else is an error, "?" among them.
   void requestUnanswered(const Unanswered& unanswered) {
     const ScanToolCommandPtr& command = unanswered.command;
-    if (command && command->mode() == 1) _live.markUnanswered(command->pid(), unansweredState(unanswered.text), Clock::now());
+    if (auto custom = customParameterOf(command)) {
+      _live.markCustomUnanswered(*custom, _custom.parameters()[*custom], unansweredState(unanswered.text), Clock::now());
+    } else if (command && command->mode() == 1) {
+      _live.markUnanswered(command->pid(), unansweredState(unanswered.text), Clock::now());
+    }
     if (!_json) return;
     bool noData = unanswered.text.empty() || unanswered.text == "NO DATA";
     nlohmann::ordered_json line = {{"event", noData ? "noData" : "error"}};
@@ -186,10 +228,16 @@ class ScanPrinter : public ScanToolDelegate {
 
   // "7F 01 12": the car refused the request; the engine gave the refusal the request's PID.
   void requestRefused(const ScanToolResponse& record, const NegativeResponse& refusal) {
+    auto custom = refusal.service == 1 ? std::nullopt : _custom.parameterOf(refusal.service, record.pid());
+    if (custom) _live.markCustomUnanswered(*custom, _custom.parameters()[*custom], "refused", Clock::now());
     if (refusal.service == 1) _live.markUnanswered(static_cast<int>(record.pid()), "refused", Clock::now());
     if (!_json) return;
     nlohmann::ordered_json line = {{"event", "error"}, {"service", refusal.service}};
     if (refusal.service == 1) line["pid"] = hexPid(static_cast<int>(record.pid()));
+    if (custom) {
+      line["pid"] = _custom.parameters()[*custom].pidText();
+      line["custom"] = _custom.parameters()[*custom].shortName;
+    }
     line["code"] = refusal.code;
     line["reason"] = negativeResponseReason(refusal.code);
     line["raw"] = hexString(record.rawData().value_or(Bytes{}));
@@ -220,6 +268,7 @@ class ScanPrinter : public ScanToolDelegate {
   bool _metric;
   bool _initialized = false;
   std::optional<std::vector<int>> _pids;
+  CustomParameterDecoder _custom;
   std::string _protocol;
   long _replies = 0;
   std::optional<Unanswered> _unanswered;
@@ -253,7 +302,7 @@ int runScanCommand(const std::vector<std::string>& argv) {
   cli::installStopHandlers();
   bool json = args.flag("--json");
   auto printer = std::make_shared<ScanPrinter>(json, cli::metricUnits(args.flag("--metric"), args.flag("--imperial")),
-                                               pids, target.target->description());
+                                               pids, target.target->description(), cli::useCustomParameters(*tool));
   cli::ScanSession session(tool, printer);
   printer->session = &session;
   {

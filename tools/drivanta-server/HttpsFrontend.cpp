@@ -39,7 +39,7 @@ std::string errorBody(const std::string& why) { return nlohmann::json{{"error", 
 void sendReply(httplib::Response& response, const SyncReply& reply) {
   response.status = reply.status;
   for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-  response.set_content(reply.body, "application/json");
+  response.set_content(reply.body, reply.contentType);
 }
 
 // Known reasons for refusals that the HTTP library makes before any handler runs.
@@ -79,8 +79,8 @@ class CountingPool : public httplib::TaskQueue {
 
 class Frontend {
  public:
-  Frontend(const serveroptions::Serve& options, SyncService& service)
-      : _server(options.certificate.c_str(), options.key.c_str()), _service(service) {}
+  Frontend(const serveroptions::Serve& options, SyncService& service, WebView& webView)
+      : _server(options.certificate.c_str(), options.key.c_str()), _service(service), _webView(webView) {}
 
   bool isValid() const { return _server.is_valid(); }
   int connections() const { return _connections.load(); }
@@ -169,19 +169,23 @@ class Frontend {
     if (request.has_header("Authorization")) sync.authorization = request.get_header_value("Authorization");
     sync.body = body;
     sync.peer = request.remote_addr;
+    if (request.has_header("Cookie")) sync.cookie = request.get_header_value("Cookie");
+    if (request.has_header("Content-Type")) sync.contentType = request.get_header_value("Content-Type");
+    sync.query.assign(request.params.begin(), request.params.end());
     std::string fault;
-    sendReply(response, _service.handle(sync, fault));
+    sendReply(response, WebView::isWebPath(sync.path) ? _webView.handle(sync, fault) : _service.handle(sync, fault));
     if (!fault.empty()) serverlog::write("request " + std::to_string(t_requestID) + " failed: " + fault);
   }
 
   httplib::SSLServer _server;
   SyncService& _service;
+  WebView& _webView;
   std::atomic<int> _connections{0};
 };
 
 }  // namespace
 
-int serve(const serveroptions::Serve& options, SyncService& service) {
+int serve(const serveroptions::Serve& options, SyncService& service, WebView& webView) {
   // The signals are taken by sigwait below, never by a handler in some thread.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -191,7 +195,7 @@ int serve(const serveroptions::Serve& options, SyncService& service) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
-  Frontend frontend(options, service);
+  Frontend frontend(options, service, webView);
   if (!frontend.isValid()) {
     std::fprintf(stderr, "drivanta-server: cannot use the certificate %s and key %s (make them with "
                          "drivanta-server make-certificate)\n",

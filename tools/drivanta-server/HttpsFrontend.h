@@ -7,10 +7,11 @@
 
 #include "tools/drivanta-server/ServerOptions.h"
 #include "tools/drivanta-server/SyncService.h"
+#include "tools/drivanta-server/WebView.h"
 
 namespace httpsfrontend {
 
-// Serves until SIGTERM or SIGINT; the exit status.
-int serve(const serveroptions::Serve& options, SyncService& service);
+// Serves the REST interface and the web view until SIGTERM or SIGINT; the exit status.
+int serve(const serveroptions::Serve& options, SyncService& service, WebView& webView);
 
 }  // namespace httpsfrontend

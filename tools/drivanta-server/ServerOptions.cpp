@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "tools/drivanta-server/ServerConfigFile.h"
+
 namespace serveroptions {
 namespace {
 
@@ -32,12 +34,31 @@ bool contains(const std::vector<std::string>& list, const std::string& word) {
   return false;
 }
 
+// The config file's settings that the command takes and its command line leaves out.
+std::optional<std::string> addConfigFile(const Grammar& grammar, const std::string& file, Parsed& parsed) {
+  auto read = serverconfigfile::read(file);
+  if (auto* why = std::get_if<std::string>(&read)) return *why;
+  for (const auto& [key, value] : std::get<std::map<std::string, std::string>>(read)) {
+    if (key == "signup") {
+      if (value == "no" && contains(grammar.switches, "--no-signup") && !parsed.has("--no-signup"))
+        parsed.switches.push_back("--no-signup");
+    } else if (contains(grammar.valued, "--" + key)) {
+      parsed.values.emplace("--" + key, value);  // keeps the command line's
+    }
+  }
+  return std::nullopt;
+}
+
 std::variant<Parsed, std::string> parseWith(const Grammar& grammar, const std::vector<std::string>& arguments,
                                             std::size_t from) {
   Parsed parsed;
+  std::optional<std::string> configFile;
   for (std::size_t i = from; i < arguments.size(); ++i) {
     const std::string& word = arguments[i];
-    if (contains(grammar.valued, word)) {
+    if (word == "--config") {
+      if (i + 1 >= arguments.size()) return word + " needs a value";
+      configFile = arguments[++i];
+    } else if (contains(grammar.valued, word)) {
       if (i + 1 >= arguments.size()) return word + " needs a value";
       parsed.values[word] = arguments[++i];
     } else if (contains(grammar.switches, word)) {
@@ -47,6 +68,9 @@ std::variant<Parsed, std::string> parseWith(const Grammar& grammar, const std::v
     } else {
       parsed.words.push_back(word);
     }
+  }
+  if (configFile) {
+    if (auto why = addConfigFile(grammar, *configFile, parsed)) return *why;
   }
   return parsed;
 }
@@ -76,8 +100,9 @@ std::optional<std::string> setListen(Serve& serve, const std::string& text) {
 }
 
 std::variant<Command, std::string> parseServe(const std::vector<std::string>& arguments) {
-  auto parsed = parseWith({{"--data", "--listen", "--certificate", "--key", "--database"}, {"--no-signup"}, false},
-                          arguments, 0);
+  auto parsed = parseWith(
+      {{"--data", "--listen", "--certificate", "--key", "--database", "--chart-library"}, {"--no-signup"}, false},
+      arguments, 0);
   if (auto* why = std::get_if<std::string>(&parsed)) return *why;
   const Parsed& p = std::get<Parsed>(parsed);
   Serve serve;
@@ -97,6 +122,7 @@ std::variant<Command, std::string> parseServe(const std::vector<std::string>& ar
     if (url != "sqlite") return "--database takes \"sqlite\" (the database file in --data)";
   }
   serve.signupOpen = !p.has("--no-signup");
+  if (auto chart = p.values.find("--chart-library"); chart != p.values.end()) serve.chartLibrary = chart->second;
   return Command(serve);
 }
 
@@ -145,15 +171,17 @@ std::variant<Command, std::string> parse(const std::vector<std::string>& argumen
 
 const char* usageText() {
   return "Usage:\n"
-         "  drivanta-server [--data DIR] [--listen ADDRESS:PORT] [--certificate FILE --key FILE]\n"
-         "                  [--database sqlite] [--no-signup]\n"
+         "  drivanta-server [--config FILE] [--data DIR] [--listen ADDRESS:PORT]\n"
+         "                  [--certificate FILE --key FILE] [--database sqlite] [--no-signup]\n"
+         "                  [--chart-library FILE]\n"
          "  drivanta-server make-certificate [--data DIR] NAME...\n"
          "  drivanta-server add-user [--data DIR] --user NAME [--email ADDRESS]   (password on standard input)\n"
          "  drivanta-server backup [--data DIR] FILE\n"
          "  drivanta-server --help | --version\n"
          "\n"
          "Serves the Drivanta sync interface over HTTPS: accounts, car lists and uploads, kept in\n"
-         "DIR/drivanta-server.db (SQLite). The client's server URL is https://NAME:PORT/api.\n"
+         "DIR/drivanta-server.db (SQLite). The client's server URL is https://NAME:PORT/api;\n"
+         "https://NAME:PORT/ is the web view, where an account's cars' recordings are charted.\n"
          "\n"
          "  --data DIR          the server's folder (default $XDG_DATA_HOME/drivanta-server)\n"
          "  --listen ADDR:PORT  where to listen (default 127.0.0.1:8443; port 0 picks a free one);\n"
@@ -162,6 +190,11 @@ const char* usageText() {
          "  --key FILE          its private key in PEM (default DIR/key.pem)\n"
          "  --database sqlite   the database (only SQLite for now)\n"
          "  --no-signup         refuse account creation; add accounts with add-user\n"
+         "  --chart-library FILE  the web view's Chart.js (default\n"
+         "                      /usr/share/javascript/chart.js/chart.min.js, Debian's libjs-chart.js)\n"
+         "  --config FILE       read these settings from FILE, one \"key = value\" per line (data,\n"
+         "                      listen, certificate, key, database, chart-library, signup = yes|no;\n"
+         "                      \"#\" starts a comment); every command takes it, the command line wins\n"
          "\n"
          "make-certificate writes DIR/cert.pem and DIR/key.pem, a self-signed certificate for the\n"
          "names and addresses given, and prints its SHA-256 fingerprint. Give the clients cert.pem\n"

@@ -16,6 +16,8 @@ struct Serve {
   int port = 8443;
   std::filesystem::path certificate, key;  // default: cert.pem and key.pem in data
   bool signupOpen = true;
+  // The web view's chart library (Debian's libjs-chart.js).
+  std::filesystem::path chartLibrary = "/usr/share/javascript/chart.js/chart.min.js";
 };
 struct MakeCertificate {
   std::filesystem::path data;

@@ -222,6 +222,125 @@ UploadResult SqliteSyncStore::storeUpload(std::int64_t car, const std::string& s
   return result;
 }
 
+void SqliteSyncStore::addSession(const std::string& tokenHash, std::int64_t userID, std::int64_t expiresAt,
+                                 std::int64_t now) {
+  std::lock_guard<std::mutex> hold(_lock);
+  bool done = inTransaction([&] {
+    auto expired = prepared("DELETE FROM sessions WHERE expires_at <= ?");
+    expired.bind(1, now);
+    auto insert = prepared("INSERT INTO sessions (token_hash, user_id, expires_at) VALUES (?, ?, ?)");
+    insert.bind(1, tokenHash);
+    insert.bind(2, userID);
+    insert.bind(3, expiresAt);
+    return expired.run() && insert.run();
+  });
+  if (!done) throw StoreError("cannot add the session: " + _db.errorMessage());
+}
+
+std::optional<std::int64_t> SqliteSyncStore::sessionUser(const std::string& tokenHash, std::int64_t now) {
+  std::lock_guard<std::mutex> hold(_lock);
+  auto query = prepared("SELECT user_id FROM sessions WHERE token_hash = ? AND expires_at > ?");
+  query.bind(1, tokenHash);
+  query.bind(2, now);
+  if (query.step() != SQLITE_ROW) return std::nullopt;
+  return query.columnInteger(0);
+}
+
+void SqliteSyncStore::removeSession(const std::string& tokenHash) {
+  std::lock_guard<std::mutex> hold(_lock);
+  auto remove = prepared("DELETE FROM sessions WHERE token_hash = ?");
+  remove.bind(1, tokenHash);
+  if (!remove.run()) throw StoreError("cannot remove the session: " + _db.errorMessage());
+}
+
+std::string SqliteSyncStore::userName(std::int64_t userID) {
+  std::lock_guard<std::mutex> hold(_lock);
+  auto query = prepared("SELECT name FROM users WHERE id = ?");
+  query.bind(1, userID);
+  return query.step() == SQLITE_ROW ? query.columnText(0) : std::string();
+}
+
+std::vector<Parameter> SqliteSyncStore::parametersOf(std::int64_t car) {
+  std::lock_guard<std::mutex> hold(_lock);
+  auto query = prepared("SELECT name, unit, pid, item, COUNT(*), MIN(time), MAX(time) FROM measurements "
+                        "WHERE car = ? AND value IS NOT NULL GROUP BY name, unit, pid, item ORDER BY name, unit, pid, item");
+  query.bind(1, car);
+  std::vector<Parameter> parameters;
+  while (query.step() == SQLITE_ROW) {
+    parameters.push_back({query.columnText(0), query.columnText(1), static_cast<std::uint32_t>(query.columnInteger(2)),
+                          query.columnInteger(3), query.columnInteger(4), query.columnDouble(5),
+                          query.columnDouble(6)});
+  }
+  return parameters;
+}
+
+std::vector<Point> SqliteSyncStore::seriesOf(std::int64_t car, const std::string& name, double from, double to,
+                                             std::int64_t limit) {
+  std::lock_guard<std::mutex> hold(_lock);
+  auto query = prepared("SELECT time, value FROM measurements WHERE car = ? AND name = ? AND value IS NOT NULL "
+                        "AND time >= ? AND time <= ? ORDER BY time, upload, position, item LIMIT ?");
+  query.bind(1, car);
+  query.bind(2, name);
+  query.bind(3, from);
+  query.bind(4, to);
+  query.bind(5, limit);
+  std::vector<Point> points;
+  while (query.step() == SQLITE_ROW) points.push_back({query.columnDouble(0), query.columnDouble(1)});
+  return points;
+}
+
+std::vector<Trip> SqliteSyncStore::tripsOf(std::int64_t car, double maxPause) {
+  std::lock_guard<std::mutex> hold(_lock);
+  // Each reply starts a trip when the one before it is more than maxPause older; the
+  // running count of starts numbers the trips.
+  auto query = prepared(
+      "SELECT MIN(time), MAX(time), COUNT(*) FROM ("
+      "SELECT time, SUM(starts) OVER (ORDER BY time ROWS UNBOUNDED PRECEDING) AS trip FROM ("
+      "SELECT time, CASE WHEN time - LAG(time) OVER (ORDER BY time) <= ? THEN 0 ELSE 1 END AS starts "
+      "FROM replies WHERE car = ?) AS marked) AS numbered "
+      "GROUP BY trip ORDER BY MIN(time)");
+  query.bind(1, maxPause);
+  query.bind(2, car);
+  std::vector<Trip> trips;
+  while (query.step() == SQLITE_ROW) {
+    trips.push_back({query.columnDouble(0), query.columnDouble(1), query.columnInteger(2)});
+  }
+  return trips;
+}
+
+std::vector<CodeReply> SqliteSyncStore::codeRepliesOf(std::int64_t car) {
+  std::lock_guard<std::mutex> hold(_lock);
+  auto query = prepared("SELECT time, service, data, CASE WHEN data IS NULL THEN 1 ELSE 0 END FROM replies "
+                        "WHERE car = ? AND service IN (3, 7, 10) ORDER BY time, upload, position");
+  query.bind(1, car);
+  std::vector<CodeReply> replies;
+  while (query.step() == SQLITE_ROW) {
+    OptionalBytes data;
+    if (query.columnInteger(3) == 0) data = query.columnBlob(2);
+    replies.push_back({query.columnDouble(0), static_cast<std::uint32_t>(query.columnInteger(1)), data});
+  }
+  return replies;
+}
+
+std::vector<ExportRow> SqliteSyncStore::exportRows(std::int64_t car, double from, double to, std::int64_t limit) {
+  std::lock_guard<std::mutex> hold(_lock);
+  auto query = prepared("SELECT time, pid, name, value, CASE WHEN value IS NULL THEN 1 ELSE 0 END, text, unit, "
+                        "latitude, longitude FROM measurements WHERE car = ? AND time >= ? AND time < ? "
+                        "ORDER BY time, upload, position, item LIMIT ?");
+  query.bind(1, car);
+  query.bind(2, from);
+  query.bind(3, to);
+  query.bind(4, limit);
+  std::vector<ExportRow> rows;
+  while (query.step() == SQLITE_ROW) {
+    std::optional<double> value;
+    if (query.columnInteger(4) == 0) value = query.columnDouble(3);
+    rows.push_back({query.columnDouble(0), static_cast<std::uint32_t>(query.columnInteger(1)), query.columnText(2),
+                    value, query.columnText(5), query.columnText(6), query.columnDouble(7), query.columnDouble(8)});
+  }
+  return rows;
+}
+
 bool SqliteSyncStore::isHealthy() {
   std::lock_guard<std::mutex> hold(_lock);
   auto query = _db.prepare("SELECT 1");

@@ -28,6 +28,16 @@ class SqliteSyncStore : public SyncStore {
   std::optional<std::int64_t> carOfUser(std::int64_t userID, const std::string& carID) override;
   UploadResult storeUpload(std::int64_t car, const std::string& sha256, const Bytes& body,
                            const std::vector<Reply>& replies) override;
+  void addSession(const std::string& tokenHash, std::int64_t userID, std::int64_t expiresAt, std::int64_t now) override;
+  std::optional<std::int64_t> sessionUser(const std::string& tokenHash, std::int64_t now) override;
+  void removeSession(const std::string& tokenHash) override;
+  std::string userName(std::int64_t userID) override;
+  std::vector<Parameter> parametersOf(std::int64_t car) override;
+  std::vector<Point> seriesOf(std::int64_t car, const std::string& name, double from, double to,
+                              std::int64_t limit) override;
+  std::vector<Trip> tripsOf(std::int64_t car, double maxPause) override;
+  std::vector<CodeReply> codeRepliesOf(std::int64_t car) override;
+  std::vector<ExportRow> exportRows(std::int64_t car, double from, double to, std::int64_t limit) override;
   bool isHealthy() override;
 
   // An online copy of the database (writers go on meanwhile).

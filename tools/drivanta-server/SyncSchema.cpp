@@ -31,6 +31,13 @@ const std::vector<Migration>& migrations() {
            "PRIMARY KEY (upload, position, item), FOREIGN KEY (upload, position) REFERENCES replies(upload, position))",
            "CREATE INDEX measurements_by_car_name_time ON measurements (car, name, time)",
        }},
+      {2,
+       {
+           // The web view's logins: a hash of each session's token, never the token itself.
+           "CREATE TABLE sessions (token_hash TEXT PRIMARY KEY, user_id BIGINT NOT NULL REFERENCES users(id), "
+           "expires_at BIGINT NOT NULL)",
+           "CREATE INDEX sessions_by_expiry ON sessions (expires_at)",
+       }},
   };
   return list;
 }

@@ -11,6 +11,7 @@
 #include "platform/VisibleText.h"
 #include "sensors/SensorJson.h"
 #include "storage/UploadFile.h"
+#include "tools/drivanta-server/Digest.h"
 #include "tools/drivanta-server/PasswordHash.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr std::size_t kAccountAndCarJsonDepth = 4;
 constexpr auto kLoginCacheTime = std::chrono::minutes(5);
 constexpr std::size_t kMaxCachedLogins = 10000;
 
-SyncReply jsonReply(int status, const ReplyJson& body) { return {status, body.dump(), {}}; }
+SyncReply jsonReply(int status, const ReplyJson& body) { return {status, body.dump(), {}, "application/json"}; }
 SyncReply refusal(int status, const std::string& why) { return jsonReply(status, ReplyJson{{"error", why}}); }
 
 SyncReply tooManyAttempts(std::chrono::seconds wait) {
@@ -66,14 +67,6 @@ std::optional<std::string> textMember(const Json& object, const char* name, std:
 
 std::optional<Json> boundedJson(std::string_view body, std::size_t maxBytes, std::string& why) {
   return parseBoundedJson(body, JsonBounds{maxBytes, kAccountAndCarJsonDepth}, why);
-}
-
-std::string sha256Hex(std::string_view body) {
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(body.data()), body.size());
-  char hex[crypto_hash_sha256_BYTES * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-  return hex;
 }
 
 std::string keyedHash(const std::string& key, const std::string& text) {
@@ -236,19 +229,26 @@ std::variant<std::int64_t, SyncReply> SyncService::authenticate(const SyncReques
   if (!request.authorization) return unauthorized("this needs the account's user name and password");
   std::string key = keyedHash(_cacheKey, *request.authorization);
   if (auto user = cachedLogin(key)) return *user;
-  if (auto wait = _failedLogins.waitFor(request.peer); wait.count() > 0) return tooManyAttempts(wait);
   auto credentials = basicCredentials(*request.authorization);
+  auto user = credentials ? login(credentials->first, credentials->second, request.peer)
+                          : login(std::nullopt, std::string(), request.peer);
+  if (auto* id = std::get_if<std::int64_t>(&user)) rememberLogin(key, *id);
+  return user;
+}
+
+std::variant<std::int64_t, SyncReply> SyncService::login(const std::optional<std::string>& name,
+                                                         const std::string& password, const std::string& peer) {
+  if (auto wait = _failedLogins.waitFor(peer); wait.count() > 0) return tooManyAttempts(wait);
   std::optional<syncstore::User> user;
-  if (credentials && credentials->second.size() <= kMaxPasswordBytes) user = _store.userNamed(credentials->first);
+  if (name && password.size() <= kMaxPasswordBytes) user = _store.userNamed(*name);
   // An unknown name costs a hash too, so that timing does not tell which names exist.
   static const std::string unknownUserHash = passwordhash::hash("no such user").value_or("");
-  bool verified = credentials && passwordhash::verify(user ? user->passwordHash : unknownUserHash, credentials->second) &&
+  bool verified = name && passwordhash::verify(user ? user->passwordHash : unknownUserHash, password) &&
                   user.has_value();
   if (!verified) {
-    _failedLogins.record(request.peer);
+    _failedLogins.record(peer);
     return unauthorized("wrong user name or password");
   }
-  rememberLogin(key, user->id);
   return user->id;
 }
 
@@ -305,7 +305,7 @@ SyncReply SyncService::storeUpload(std::int64_t user, const std::string& carID, 
                     measurementsOf(*reply)});
   }
   Bytes body(request.body.begin(), request.body.end());
-  auto stored = _store.storeUpload(*car, sha256Hex(request.body), body, rows);
+  auto stored = _store.storeUpload(*car, digest::sha256Hex(request.body), body, rows);
   if (stored == syncstore::UploadResult::AlreadyStored) return jsonReply(200, ReplyJson{{"stored", "already"}});
   return jsonReply(201, ReplyJson{{"stored", "new"}, {"replies", rows.size()}});
 }

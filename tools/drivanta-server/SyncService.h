@@ -36,12 +36,16 @@ struct SyncRequest {
   std::optional<std::string> authorization;
   std::string_view body;
   std::string peer;  // the client's address
+  std::optional<std::string> cookie;                          // the Cookie header
+  std::vector<std::pair<std::string, std::string>> query;     // decoded
+  std::optional<std::string> contentType;
 };
 
 struct SyncReply {
   int status = 200;
-  std::string body;  // JSON
+  std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  std::string contentType = "application/json";
 };
 
 struct SyncPolicy {
@@ -59,6 +63,10 @@ class SyncService {
   // Never throws: a fault of the store gives a 500 reply, its reason in serverFault.
   SyncReply handle(const SyncRequest& request, std::string& serverFault);
   const SyncPolicy& policy() const { return _policy; }
+  // The user with this name and password, or the refusal (401, or 429 while the
+  // address is held off after failed attempts); none as the name fails like a wrong one.
+  std::variant<std::int64_t, SyncReply> login(const std::optional<std::string>& name, const std::string& password,
+                                              const std::string& peer);
 
  private:
   SyncReply route(const SyncRequest& request);

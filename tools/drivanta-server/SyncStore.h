@@ -42,6 +42,38 @@ struct Reply {
   std::vector<Measurement> measurements;
 };
 
+// What the web view reads of a car's recordings.
+struct Parameter {
+  std::string name, unit;
+  std::uint32_t pid = 0;
+  std::int64_t item = 0;  // which value of the PID's reply
+  std::int64_t points = 0;  // values with a number
+  double first = 0, last = 0;
+};
+struct Point {
+  double time = 0, value = 0;
+};
+// A stretch of replies without a long pause between them.
+struct Trip {
+  double start = 0, end = 0;
+  std::int64_t replies = 0;
+};
+// A trouble-code reply (service 3, 7 or 0x0A) as received.
+struct CodeReply {
+  double time = 0;
+  std::uint32_t service = 0;
+  OptionalBytes data;
+};
+// One decoded value as the CSV export lists it.
+struct ExportRow {
+  double time = 0;
+  std::uint32_t pid = 0;
+  std::string name;
+  std::optional<double> value;
+  std::string text, unit;
+  double latitude = -1, longitude = -1;
+};
+
 enum class AddCarsResult { Added, CarIDOfAnotherUser };
 enum class UploadResult { Stored, AlreadyStored };
 
@@ -63,6 +95,25 @@ class SyncStore {
   // The file and its replies, once per car and content (sha256 in hex).
   virtual UploadResult storeUpload(std::int64_t car, const std::string& sha256, const Bytes& body,
                                    const std::vector<Reply>& replies) = 0;
+
+  // The web view's sessions, by a hash of their token; a session past its expiry
+  // (seconds since 1970) is none, and expired ones are dropped as new ones come.
+  virtual void addSession(const std::string& tokenHash, std::int64_t userID, std::int64_t expiresAt,
+                          std::int64_t now) = 0;
+  virtual std::optional<std::int64_t> sessionUser(const std::string& tokenHash, std::int64_t now) = 0;
+  virtual void removeSession(const std::string& tokenHash) = 0;
+  virtual std::string userName(std::int64_t userID) = 0;
+
+  // The car's parameters with numeric values, by name.
+  virtual std::vector<Parameter> parametersOf(std::int64_t car) = 0;
+  // One parameter's numeric values from `from` to `to` (inclusive) in time order, at most limit.
+  virtual std::vector<Point> seriesOf(std::int64_t car, const std::string& name, double from, double to,
+                                      std::int64_t limit) = 0;
+  // The car's replies grouped where more than maxPause seconds pass without one.
+  virtual std::vector<Trip> tripsOf(std::int64_t car, double maxPause) = 0;
+  virtual std::vector<CodeReply> codeRepliesOf(std::int64_t car) = 0;
+  // The decoded values from `from` (inclusive) to `to` (exclusive) in time order, at most limit.
+  virtual std::vector<ExportRow> exportRows(std::int64_t car, double from, double to, std::int64_t limit) = 0;
 
   // True when the database answers.
   virtual bool isHealthy() = 0;

@@ -38,7 +38,8 @@ int serveCommand(const serveroptions::Serve& options) {
   SyncPolicy policy;
   policy.signupOpen = options.signupOpen;
   SyncService service(store, policy);
-  return httpsfrontend::serve(options, service);
+  WebView webView(store, service, options.chartLibrary);
+  return httpsfrontend::serve(options, service, webView);
 }
 
 int makeCertificateCommand(const serveroptions::MakeCertificate& options) {

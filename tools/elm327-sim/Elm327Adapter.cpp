@@ -279,8 +279,8 @@ Reply Elm327Adapter::serviceReply(const ByteList& request) {
       break;
     }
     case 0x06: {
-      // The CAN layout only; K-line and J1850 cars answer the older one, not modelled.
-      if (request.size() != 2 || !simcar::isCanProtocol(_activeProtocol)) break;
+      // On the older buses each test is a message of its own.
+      if (request.size() != 2) break;
       for (const auto& answer : _car.monitorTestResults(request[1])) {
         ByteList message{answerBit, request[1]};
         message.insert(message.end(), answer.data.begin(), answer.data.end());

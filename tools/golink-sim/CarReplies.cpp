@@ -34,8 +34,7 @@ std::vector<CarMessage> answerRequest(simcar::SimulatedCar& car, std::uint8_t se
     case 0x09: {
       if (pid == kNoPid) break;
       bool can = simcar::isCanProtocol(car.protocolNumber());
-      if (service == 0x06 && !can) break;  // the older layout of K-line and J1850 is not modelled
-      if (service == 0x09 && !can) break;  // so is their numbered-message layout
+      if (service == 0x09 && !can) break;  // the numbered messages of K-line and J1850 are not modelled
       auto unitAnswers = service == 0x02 ? car.freezeFrame(pid) : service == 0x06 ? car.monitorTestResults(pid) : car.vehicleInformation(pid);
       for (const auto& answer : unitAnswers) {
         simcar::ByteList message{static_cast<std::uint8_t>(service | 0x40), pid};

@@ -14,7 +14,8 @@ namespace simreplies {
 
 // One control unit's reply message: the service byte with the reply bit, then for
 // service 01 the PID and its data, for 03, 07 and 0A the code pairs, for 02 (frame 0), 06
-// and 09 (on CAN) the PID, MID or info type and its data.
+// and 09 (on CAN) the PID, MID (TID on K-line and J1850) or info type and its data; on
+// K-line and J1850 one message per 06 test.
 struct CarMessage {
   std::uint32_t address = 0;
   simcar::ByteList message;

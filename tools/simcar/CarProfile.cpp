@@ -109,7 +109,7 @@ std::vector<std::string> textsAt(const json& ecu, const char* key, const std::st
 }
 
 // Only what a unit's service 09 answer can hold: the CAN item count is one byte.
-void readVehicleInformationOf(const json& object, const std::string& where, EcuProfile& ecu) {
+void readVehicleInformationOf(const json& object, const std::string& where, BusFamily family, EcuProfile& ecu) {
   ecu.calibrationIds = textsAt(object, "calibrationIds", where);
   for (const auto& id : ecu.calibrationIds) {
     if (id.empty() || id.size() > 16) fail(where + ".calibrationIds", "each needs 1 to 16 characters");
@@ -127,10 +127,16 @@ void readVehicleInformationOf(const json& object, const std::string& where, EcuP
       fail(where + ".ecuName", "needs an acronym of up to 4 characters, a dash and a name of up to 15");
     }
   }
-  // "MID TID ID VV VV MM MM XX XX": one test as nine hex bytes.
+  // On CAN "MID TID ID VV VV MM MM XX XX", one test as nine hex bytes; on the older buses
+  // "TID CL VV VV LL LL", six.
+  const bool can = family == BusFamily::Can11 || family == BusFamily::Can29;
+  const std::size_t testBytes = can ? 9 : 6;
   for (const auto& text : textsAt(object, "monitorTests", where)) {
     ByteList test = bytesAt(text, where + ".monitorTests");
-    if (test.size() != 9 || test[0] % 0x20 == 0) fail(where + ".monitorTests", "each needs a MID (not 00, 20 ...) and eight bytes");
+    if (test.size() != testBytes || test[0] % 0x20 == 0) {
+      fail(where + ".monitorTests", can ? "each needs a MID (not 00, 20 ...) and eight bytes"
+                                        : "each needs a TID (not 00, 20 ...) and five bytes on this bus");
+    }
     ByteList& tests = ecu.monitorTests[test[0]];
     tests.insert(tests.end(), test.begin() + 1, test.end());
   }
@@ -186,7 +192,7 @@ EcuProfile ecuAt(const json& object, std::size_t index, BusFamily family) {
   ecu.storedCodes = codesAt(object, "storedCodes", where);
   ecu.pendingCodes = codesAt(object, "pendingCodes", where);
   ecu.permanentCodes = codesAt(object, "permanentCodes", where);
-  readVehicleInformationOf(object, where, ecu);
+  readVehicleInformationOf(object, where, family, ecu);
   return ecu;
 }
 

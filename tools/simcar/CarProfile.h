@@ -46,8 +46,9 @@ struct EcuProfile {
   std::vector<ByteList> cvns;
   std::string ecuName;
   std::uint8_t incompleteMonitors = 0;  // PID 01 byte D before any clear: the monitors not complete yet
-  // Service 06 results, CAN layout: per MID its tests of eight bytes (TID, unit and scaling
-  // ID, value, minimum, maximum).
+  // Service 06 results: on CAN per MID its tests of eight bytes (TID, unit and scaling ID,
+  // value, minimum, maximum); on the older buses per TID its tests of five bytes (limit type
+  // and component, value, limit).
   std::map<std::uint8_t, ByteList> monitorTests;
   // Service 22: the maker's data identifiers this unit answers, with constant data.
   std::map<std::uint16_t, ByteList> dataIdentifiers;

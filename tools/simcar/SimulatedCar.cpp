@@ -185,13 +185,27 @@ std::vector<EcuAnswer> SimulatedCar::dataByIdentifier(std::uint16_t identifier) 
   return answers;
 }
 
+namespace {
+
+constexpr std::size_t kOlderLayoutTestBytes = 5;  // limit type and component, value, limit
+
+}  // namespace
+
 std::vector<EcuAnswer> SimulatedCar::monitorTestResults(std::uint8_t mid) const {
   std::vector<EcuAnswer> answers;
   for (const auto& ecu : _profile.ecus) {
     if (ecu.monitorTests.empty()) continue;
     if (mid % 0x20 != 0) {
       auto found = ecu.monitorTests.find(mid);
-      if (found != ecu.monitorTests.end()) answers.push_back({ecu.address, found->second});
+      if (found == ecu.monitorTests.end()) continue;
+      if (isCanProtocol(_profile.protocol)) {
+        answers.push_back({ecu.address, found->second});
+        continue;
+      }
+      for (std::size_t at = 0; at + kOlderLayoutTestBytes <= found->second.size(); at += kOlderLayoutTestBytes) {
+        answers.push_back({ecu.address, ByteList(found->second.begin() + static_cast<std::ptrdiff_t>(at),
+                                                 found->second.begin() + static_cast<std::ptrdiff_t>(at + kOlderLayoutTestBytes))});
+      }
       continue;
     }
     if (mid != 0 && ecu.monitorTests.rbegin()->first < mid) continue;  // nothing in this group or after it

@@ -40,8 +40,10 @@ class SimulatedCar {
   // 00 the bitmap of the frame's PIDs, others their data. Units without a frame (no stored
   // code, or cleared) do not answer.
   std::vector<EcuAnswer> freezeFrame(std::uint8_t pid) const;
-  // Service 06: a MID's tests (eight bytes each), or for 00, 20, 40 ... the bitmap of the MIDs
-  // in the group (bit 0: a later group has some). Units without it do not answer.
+  // Service 06: on CAN a MID's tests (eight bytes each) in one answer per unit; on the older
+  // buses one answer per test of the TID (limit type and component, value, limit). For 00,
+  // 20, 40 ... the bitmap of the IDs in the group (bit 0: a later group has some). Units
+  // without it do not answer.
   std::vector<EcuAnswer> monitorTestResults(std::uint8_t mid) const;
   // Service 22: the units that have the data identifier, with its data.
   std::vector<EcuAnswer> dataByIdentifier(std::uint16_t identifier) const;

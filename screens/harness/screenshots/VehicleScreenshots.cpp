@@ -1,6 +1,7 @@
-// The vehicle information and readiness screens for the screenshot harness, opened from the
-// dashboard's rows on the adapter simulator: a car with two units, a VIN whose check digit
-// is wrong, a car without vehicle information, and the readiness of the two-unit car.
+// The vehicle information, readiness and monitor tests screens for the screenshot harness,
+// opened from the dashboard's rows on the adapter simulator: a car with two units, a VIN
+// whose check digit is wrong, a car without vehicle information, the readiness of the
+// two-unit car, and the monitor test results of a car with a failed one.
 #include "screens/dashboard/CarDashboardViewController.h"
 #include "screens/harness/screenshots/LiveScreenshotSupport.h"
 #include "screens/harness/screenshots/ScreenshotRegistry.h"
@@ -34,11 +35,14 @@ DRIVANTA_SCREENSHOT("vehicle-no-information",
 DRIVANTA_SCREENSHOT("readiness",
                     [] { return readingScreen("can11-two-ecus", CarDashboardViewController::kInspectionReadinessRow); });
 
-// The two rows below the parameters.
+DRIVANTA_SCREENSHOT("monitortests",
+                    [] { return readingScreen("can11-500k", CarDashboardViewController::kMonitorTestsRow); });
+
+// The rows below the parameters.
 DRIVANTA_SCREENSHOT("dashboard-readings", [] {
   DashboardWindow shown = dashboardWindow({"--profile", Elm327Simulator::profile("can29-500k").string()}, true);
   shown.dashboard->tableView()->scrollToRow({CarDashboardViewController::kReadingsSection,
-                                             CarDashboardViewController::kInspectionReadinessRow});
+                                             CarDashboardViewController::kMonitorTestsRow});
   runEventsFor(500);
   return std::unique_ptr<QWidget>(std::move(shown.window));
 });
