@@ -110,6 +110,11 @@ void SettingsManager::setShowAllParameters(bool all) {
   guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kShowAllParametersKey, all); });
 }
 
+bool SettingsManager::touchMode() const { return KeyValueStore::standard()->boolValue(kTouchModeKey); }
+void SettingsManager::setTouchMode(bool touch) {
+  guardedWrite(__PRETTY_FUNCTION__, __LINE__, [&](KeyValueStore& s) { s.setValue(kTouchModeKey, touch); });
+}
+
 bool SettingsManager::fuelEconomyInKilometresPerLitre() const {
   return KeyValueStore::standard()->boolValue(kFuelEconomyKilometresPerLitreKey);
 }

@@ -50,6 +50,10 @@ class SettingsManager {
   void setFuelEconomyInKilometresPerLitre(bool on);
   bool fuelEconomyInImperialGallons() const;
   void setFuelEconomyInImperialGallons(bool on);
+  // The window on a touch panel without a keyboard: an on-screen keyboard for text
+  // fields, from the next start on; off by default.
+  bool touchMode() const;
+  void setTouchMode(bool touch);
   // How the ELM327 tool reaches its adapter: kScanToolConnectionWifi (also when never
   // written or unknown) or kScanToolConnectionSerial.
   std::string scanToolConnection() const;
@@ -90,6 +94,7 @@ inline constexpr const char* kFuelEconomyImperialGallonsKey = "QuenmarshFuelEcon
 inline constexpr const char* kScanToolConnectionKey = "QuenmarshScanToolConnectionKey";
 inline constexpr const char* kScanToolSerialDeviceKey = "QuenmarshScanToolSerialDeviceKey";
 inline constexpr const char* kScanToolBaudRateKey = "QuenmarshScanToolBaudRateKey";
+inline constexpr const char* kTouchModeKey = "DrivantaTouchModeKey";
 inline constexpr const char* kReplyHistoryDaysKey = "QuenmarshReplyHistoryDaysKey";
 
 inline constexpr int kDefaultReplyHistoryDays = 365;

@@ -17,6 +17,8 @@ PACKAGES=(
   libmuparser-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libxkbcommon-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick
+  qt6-virtualkeyboard-plugin qml6-module-qtquick-virtualkeyboard qml6-module-qtquick qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qt-labs-folderlistmodel
   dpkg-dev desktop-file-utils xdg-utils
   libjs-chart.js chromium chromium-driver
 )

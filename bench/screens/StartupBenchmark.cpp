@@ -60,6 +60,7 @@ void BM_StartupToFirstFrame(benchmark::State& state, const char* scale) {
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_StartupToFirstFrame, scale1, "1")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_StartupToFirstFrame, scale15, "1.5")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_StartupToFirstFrame, scale2, "2")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();

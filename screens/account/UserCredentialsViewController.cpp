@@ -6,6 +6,7 @@
 #include "app/SettingsManager.h"
 #include "platform/Log.h"
 #include "platform/qt/Translations.h"
+#include "screens/forms/FieldAboveKeyboard.h"
 #include "screens/forms/FormRows.h"
 #include "screens/kit/AlertView.h"
 #include "screens/kit/TextField.h"
@@ -61,7 +62,6 @@ UserCredentialsViewController::UserCredentialsViewController()
       _passwordCell(makeFormRow("PasswordCell", "Password", "Password")),
       _verifyPasswordCell(makeFormRow("VerifyPasswordCell", "Verify Pass", "Password")),
       _emailCell(makeFormRow("EmailAddressCell", "Email", "me@mail.org")),
-      _lift(_tableView),
       _events(std::make_shared<TransactionEvents>(this)) {
   setTitle(localized("Account"));
   // Save takes the place of the back button.
@@ -75,10 +75,9 @@ UserCredentialsViewController::UserCredentialsViewController()
   _passwordCell->textField()->setSecureTextEntry(true);
   _verifyPasswordCell->textField()->setSecureTextEntry(true);
   _emailCell->textField()->setKeyboard(TextField::Keyboard::EmailAddress);
-  connect(_emailCell->textField(), &TextField::didBeginEditing, this, [this] { _lift.raise(kEmailFieldLift); });
-  connect(_emailCell->textField(), &TextField::didEndEditing, this, [this] { _lift.lower(kEmailFieldLift); });
   _tableView->setBackgroundColor(Qt::transparent);
   _tableView->setSource(this);
+  new FieldAboveKeyboard(_tableView);
 }
 
 // Nothing the transaction reports may reach a screen that is gone.
@@ -88,7 +87,7 @@ UserCredentialsViewController::~UserCredentialsViewController() {
 
 void UserCredentialsViewController::resizeEvent(QResizeEvent* event) {
   Screen::resizeEvent(event);
-  _lift.setRestingGeometry(rect());
+  _tableView->setGeometry(rect());
 }
 
 int UserCredentialsViewController::numberOfRows(TableView&, int) { return _creatingAccount ? 4 : 2; }

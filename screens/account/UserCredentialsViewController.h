@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <memory>
 
-#include "screens/forms/FormLift.h"
 #include "screens/kit/Screen.h"
 #include "screens/kit/TableSource.h"
 #include "screens/widgets/ActivityIndicatorHUD.h"
@@ -18,9 +17,6 @@ class TableView;
 class UserCredentialsViewController : public Screen, public TableSource {
   Q_OBJECT
  public:
-  // How far the form rises while the e-mail field is edited.
-  static constexpr int kEmailFieldLift = 40;
-
   UserCredentialsViewController();
   ~UserCredentialsViewController() override;
 
@@ -41,7 +37,6 @@ class UserCredentialsViewController : public Screen, public TableSource {
   ShortTextEntryCell* verifyPasswordCell() const { return _verifyPasswordCell; }
   ShortTextEntryCell* emailCell() const { return _emailCell; }
   ActivityIndicatorHUD* activityHUD() const { return _activityHUD; }
-  int liftOffset() const { return _lift.offset(); }
 
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
@@ -82,7 +77,6 @@ class UserCredentialsViewController : public Screen, public TableSource {
   bool _creatingAccount = false;
   bool _startWithCreateAccount = false;
   bool _firstUse = false;
-  FormLift _lift;
 
   std::shared_ptr<TransactionEvents> _events;  // the transaction's delegate; dies with the screen
   std::shared_ptr<QMServerTransaction> _transaction;

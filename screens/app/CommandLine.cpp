@@ -23,6 +23,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
       line.version = true;
     } else if (!std::strcmp(argument, "--fullscreen")) {
       line.fullscreen = true;
+    } else if (!std::strcmp(argument, "--touch")) {
+      line.touch = true;
     } else if (!std::strcmp(argument, "--verbose")) {
       line.verbose = true;
     } else if (!std::strcmp(argument, "--scale") || !std::strncmp(argument, "--scale=", 8)) {
@@ -43,11 +45,13 @@ CommandLine parseCommandLine(int argc, char** argv) {
 
 std::string usageText(const char* program) {
   return std::string("Usage: ") + program +
-         " [--scale S] [--fullscreen] [--server URL] [--verbose] [Qt options]\n"
+         " [--scale S] [--fullscreen] [--touch] [--server URL] [--verbose] [Qt options]\n"
          "Drivanta: live values and trouble codes from your car's OBD-II adapter.\n\n"
-         "  --scale S      draw the 320x480-point window S times larger (default: 2 on\n"
-         "                 displays at least 1000 pixels tall, else 1)\n"
-         "  --fullscreen   fill the screen (touch panels)\n"
+         "  --scale S      draw the window S times larger, fractions too (default: the\n"
+         "                 display's scale, from its DPI and QT_SCALE_FACTOR)\n"
+         "  --fullscreen   fill the screen (touch panels, also without a window manager)\n"
+         "  --touch        touch mode for this run: an on-screen keyboard comes up for\n"
+         "                 text fields (the setting \"Touch Mode\" keeps it on)\n"
          "  --server URL   talk to this https server for this run only (the settings\n"
          "                 keep the built-in one)\n"
          "  --verbose      every diagnostic line on standard error (without it: warnings\n"

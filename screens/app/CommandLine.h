@@ -9,6 +9,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool fullscreen = false;
+  bool touch = false;    // touch mode for this run, whatever the setting says
   bool verbose = false;  // every log line on standard error, not only warnings and errors
   std::optional<double> scale;
   std::optional<std::string> server;  // --server: this run's server (never stored)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/Alerts.h"
+#include "app/SettingsManager.h"
 #include "app/DrivantaAppDelegate.h"
 #include "platform/Log.h"
 #include "platform/RatingPrompt.h"
@@ -23,6 +24,7 @@
 #include "screens/app/RatingAlert.h"
 #include "screens/app/RootScreen.h"
 #include "screens/app/ShutdownSignals.h"
+#include "screens/app/TouchKeyboard.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/WindowAlertPresenter.h"
@@ -68,23 +70,13 @@ void releaseHeldMessages() {
   g_heldMessages.clear();
 }
 
-// Scale 2 on a display at least 1000 pixels tall, else 1, unless --scale or
-// QT_SCALE_FACTOR says otherwise. The factor must be set before the application
-// starts, so a short-lived one reads the display's height first.
-void chooseScale(const CommandLine& line, int argc, char** argv) {
-  if (line.scale) {
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(*line.scale));
-    return;
-  }
-  if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) return;
-  std::vector<char*> copy(argv, argv + argc + 1);
-  int count = argc;
-  int height = 0;
-  {
-    QGuiApplication probe(count, copy.data());
-    if (QScreen* screen = probe.primaryScreen()) height = qRound(screen->geometry().height() * screen->devicePixelRatio());
-  }
-  qputenv("QT_SCALE_FACTOR", height >= 1000 ? "2" : "1");
+// The display gives the scale (its DPI, times QT_SCALE_FACTOR), fractions included;
+// --scale replaces it. The factors must be set before the application starts.
+void chooseScale(const CommandLine& line) {
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  if (!line.scale) return;
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  qputenv("QT_SCALE_FACTOR", QByteArray::number(*line.scale));
 }
 
 QPointer<AppWindow> g_window;
@@ -116,7 +108,8 @@ int runWindow(int argc, char** argv) {
   }
   g_defaultHandler = qInstallMessageHandler(startupMessageHandler);
   g_startingPlatform = true;
-  chooseScale(line, qtArgc, qtArgv);
+  chooseScale(line);
+  chooseTouchKeyboard(line.touch || SettingsManager::defaultManager().touchMode());
   QApplication application(qtArgc, qtArgv);
   releaseHeldMessages();
   const QStringList leftover = QApplication::arguments().mid(1);
@@ -142,8 +135,16 @@ int runWindow(int argc, char** argv) {
     g_window = new AppWindow(makeRootScreen());
     Alerts::setPresenter(std::make_shared<WindowAlertPresenter>(g_window));
     reportFirstFrame(g_window);
-    if (line.fullscreen) g_window->showFullScreen();
-    else g_window->show();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (line.fullscreen) {
+      // Touch panels often run without a window manager to honour the state: take the
+      // screen's size as well.
+      if (screen) g_window->setGeometry(screen->geometry());
+      g_window->showFullScreen();
+    } else {
+      if (screen) g_window->resize(AppWindow::startingSize(screen->availableSize()));
+      g_window->show();
+    }
   };
   delegate.applicationDidFinishLaunching();
   routeShutdownSignals(&application, [] { QCoreApplication::quit(); });
@@ -155,6 +156,7 @@ int runWindow(int argc, char** argv) {
   Alerts::setPresenter(nullptr);
   RatingPrompt::setAsker({});
   delete g_window;
+  releaseTouchKeyboard();
   return status;
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "platform/qt/Translations.h"
+#include "screens/forms/FieldAboveKeyboard.h"
 #include "screens/forms/FormRows.h"
 #include "screens/forms/NumberPadDoneKey.h"
 #include "screens/kit/Label.h"
@@ -23,8 +24,7 @@ AddCarViewController::AddCarViewController()
       _carVinCell(makeFormRow("CarVinCell", "VIN", "17 characters")),
       _readFromCarCell(new TableCell(CellStyle::Subtitle, "ReadFromCarCell")),
       _vinFromCar(new VinFromCar(this)),
-      _doneKey(new NumberPadDoneKey(_carYearCell->textField(), this)),
-      _lift(_tableView) {
+      _doneKey(new NumberPadDoneKey(_carYearCell)) {
   setTitle(localized("Add Car"));
   setRightBarItem(BarItem::system(BarItem::Kind::Save, [this] { saveCar(); }));
   // The screen keeps its rows until the table adopts them.
@@ -37,21 +37,14 @@ AddCarViewController::AddCarViewController()
   _readFromCarCell->setAccessibleName(localized("Read from Car"));
   _readFromCarCell->setSelectionStyle(SelectionStyle::Blue);
   _carYearCell->textField()->setKeyboard(TextField::Keyboard::NumberPad);
-  liftWhileEditing(_carMakeCell);
-  liftWhileEditing(_carModelCell);
-  liftWhileEditing(_carVinCell);
   _tableView->setBackgroundColor(Qt::transparent);
   _tableView->setSource(this);
-}
-
-void AddCarViewController::liftWhileEditing(ShortTextEntryCell* cell) {
-  connect(cell->textField(), &TextField::didBeginEditing, this, [this] { _lift.raise(kLowFieldLift); });
-  connect(cell->textField(), &TextField::didEndEditing, this, [this] { _lift.lower(kLowFieldLift); });
+  new FieldAboveKeyboard(_tableView);
 }
 
 void AddCarViewController::resizeEvent(QResizeEvent* event) {
   Screen::resizeEvent(event);
-  _lift.setRestingGeometry(rect());
+  _tableView->setGeometry(rect());
 }
 
 void AddCarViewController::viewDidAppear(bool) { _tableView->reloadData(); }

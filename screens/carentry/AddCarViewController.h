@@ -6,7 +6,6 @@
 #include <QPointer>
 
 #include "screens/carentry/VinFromCar.h"
-#include "screens/forms/FormLift.h"
 #include "screens/kit/Screen.h"
 #include "screens/kit/TableSource.h"
 #include "screens/widgets/MyCarsSectionHeaderView.h"
@@ -26,8 +25,6 @@ class AddCarViewControllerDelegate {
 class AddCarViewController : public Screen, public TableSource {
   Q_OBJECT
  public:
-  // How far the form rises while make or model is edited.
-  static constexpr int kLowFieldLift = 125;
   enum Section { CarSection, VinSection };
   enum VinRow { VinFieldRow, ReadFromCarRow };
 
@@ -51,7 +48,6 @@ class AddCarViewController : public Screen, public TableSource {
   ShortTextEntryCell* carVinCell() const { return _carVinCell; }
   TableCell* readFromCarCell() const { return _readFromCarCell; }
   NumberPadDoneKey* doneKey() const { return _doneKey; }
-  int liftOffset() const { return _lift.offset(); }
 
   void viewDidAppear(bool animated) override;
 
@@ -67,7 +63,6 @@ class AddCarViewController : public Screen, public TableSource {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void liftWhileEditing(ShortTextEntryCell* cell);
   void takeVinReading(const VinFromCar::Result& result);
 
   TableView* _tableView;
@@ -81,5 +76,4 @@ class AddCarViewController : public Screen, public TableSource {
   NumberPadDoneKey* _doneKey;
   QPointer<MyCarsSectionHeaderView> _sectionHeaderView;
   AddCarViewControllerDelegate* _delegate = nullptr;  // not owned
-  FormLift _lift;
 };

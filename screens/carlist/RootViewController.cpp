@@ -142,6 +142,8 @@ void RootViewController::processFirstUseState() {
 }
 
 // ---- opening other screens
+// Each opens directly above the list, in place of what was open there: beside the list
+// in two panes, over it in one.
 
 void RootViewController::quickScan() { pushDashboardView(nullptr); }
 
@@ -155,28 +157,28 @@ void RootViewController::pushDashboardView(const CarObjectPtr& car) {
     pushScanToolSettingsView();
     return;
   }
-  if (navigationController()) navigationController()->pushScreen(makeDashboardScreen(car), true);
+  if (navigationController()) navigationController()->showAboveRoot(makeDashboardScreen(car), true);
 }
 
 void RootViewController::pushAddCarView() {
   auto* screen = new AddCarViewController;
   screen->setDelegate(this);
-  if (navigationController()) navigationController()->pushScreen(screen, true);
+  if (navigationController()) navigationController()->showAboveRoot(screen, true);
 }
 
 void RootViewController::pushScanToolSettingsView() {
-  if (navigationController()) navigationController()->pushScreen(new ScanToolSettingsController, true);
+  if (navigationController()) navigationController()->showAboveRoot(new ScanToolSettingsController, true);
 }
 
 void RootViewController::pushAboutView() {
-  if (navigationController()) navigationController()->pushScreen(new AboutViewController, true);
+  if (navigationController()) navigationController()->showAboveRoot(new AboutViewController, true);
 }
 
 void RootViewController::pushUserCredentialsView(bool startWithCreateAccount, bool firstUse) {
   auto* screen = new UserCredentialsViewController;
   screen->setStartWithCreateAccount(startWithCreateAccount);
   screen->setFirstUse(firstUse);
-  if (navigationController()) navigationController()->pushScreen(screen, true);
+  if (navigationController()) navigationController()->showAboveRoot(screen, true);
 }
 
 // ---- the table

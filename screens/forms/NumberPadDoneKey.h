@@ -1,20 +1,20 @@
 // The "Done" key of a number field. A desktop has no on-screen number pad with an
-// empty key to lay it over, so it is a small button just below the field's row,
-// shown only while that field has focus; pressing it ends the editing.
+// empty key to lay it over, so it sits at the right end of the field's own row (the
+// field shortened to make room), shown only while that field has focus: it covers no
+// other row or control. Pressing it ends the editing.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 
 class ImageButton;
-class TextField;
-class QWidget;
+class ShortTextEntryCell;
 
 class NumberPadDoneKey : public QObject {
   Q_OBJECT
  public:
-  // The key is made on the first focus, as a child of `host` (the screen).
-  NumberPadDoneKey(TextField* field, QWidget* host);
+  // The key is made on the first focus, in the row.
+  explicit NumberPadDoneKey(ShortTextEntryCell* row);
 
   // The button while it is shown, else none.
   ImageButton* button() const;
@@ -26,7 +26,6 @@ class NumberPadDoneKey : public QObject {
   void show();
   void hide();
 
-  QPointer<TextField> _field;
-  QPointer<QWidget> _host;
+  QPointer<ShortTextEntryCell> _row;
   QPointer<ImageButton> _button;
 };

@@ -14,6 +14,8 @@
 
 namespace {
 constexpr int kAlertWidth = 280;
+// An action sheet spans a narrow window; on a wide one its buttons keep a phone's width.
+constexpr int kSheetMaxWidth = 400;
 constexpr int kButtonHeight = 44;
 constexpr int kPadding = 16;
 constexpr int kSpacing = 8;
@@ -130,7 +132,8 @@ int AlertView::defaultButtonIndex() const {
 QAbstractButton* AlertView::button(int index) const { return _buttons.value(index); }
 
 void AlertView::layoutPanel() {
-  const int width = _sheet ? std::max(0, this->width() - 2 * kSpacing) : std::min(kAlertWidth, this->width() - 20);
+  const int width = _sheet ? std::clamp(this->width() - 2 * kSpacing, 0, kSheetMaxWidth)
+                           : std::min(kAlertWidth, this->width() - 20);
   const int inner = width - 2 * kPadding;
   int y = kPadding;
   for (auto* label : _panel->findChildren<Label*>(Qt::FindDirectChildrenOnly)) {
@@ -154,7 +157,7 @@ void AlertView::layoutPanel() {
     y += 4;
   }
   const int height = y + kPadding - kSpacing;
-  if (_sheet) _panel->setGeometry(kSpacing, this->height() - height - kSpacing, width, height);
+  if (_sheet) _panel->setGeometry((this->width() - width) / 2, this->height() - height - kSpacing, width, height);
   else _panel->setGeometry((this->width() - width) / 2, std::max(0, (this->height() - height) / 2), width, height);
 }
 

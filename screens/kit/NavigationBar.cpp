@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -33,7 +34,7 @@ class BarButton : public QAbstractButton {
   BarButton(ButtonShape shape, QWidget* parent) : QAbstractButton(parent), _shape(shape) {
     setFont(boldSystemFont(12));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);  // the keyboard reaches it by Tab (Space presses it); a click keeps the focus
     setAttribute(Qt::WA_Hover);
   }
   void setShape(ButtonShape shape) {
@@ -51,6 +52,14 @@ class BarButton : public QAbstractButton {
   }
 
  protected:
+  // Return presses it as Space does: no bar button is a destructive one.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      animateClick();
+      return event->accept();
+    }
+    QAbstractButton::keyPressEvent(event);
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -131,6 +140,7 @@ void NavigationBar::setTintColor(const QColor& tint) {
   _tint = tint;
   for (QAbstractButton* button : {_leftButton, _rightButton, _backButton}) asBarButton(button)->setTint(tint);
   update();
+  emit appearanceChanged();
 }
 
 namespace {

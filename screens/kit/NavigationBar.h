@@ -25,6 +25,7 @@ class NavigationBar : public QWidget {
   BarStyle barStyle() const { return _style; }
   // The bar's colour (black style: red = green = blue = 0.3 on the car list).
   void setTintColor(const QColor& tint);
+  QColor tintColor() const { return _tint; }
 
   // Shows `screen`'s items; backTitle non-empty shows a back button with it when the
   // screen has no left item.
@@ -38,6 +39,7 @@ class NavigationBar : public QWidget {
 
  signals:
   void backPressed();
+  void appearanceChanged();  // the style or the tint
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -743,6 +743,11 @@ TableCell* TableView::dequeueReusableCell(const QString& identifier) {
   return nullptr;
 }
 
+void TableView::setBottomInset(int points) {
+  setViewportMargins(0, 0, 0, std::max(0, points));
+  layoutRows(false);
+}
+
 void TableView::scrollToRow(IndexPath path) {
   if (TableCell* cell = cellForRow(path)) ensureWidgetVisible(cell, 0, 0);
 }

@@ -83,6 +83,9 @@ class TableView : public QScrollArea {
 
   void setBackgroundColor(const QColor& colour);  // transparent by default
   void scrollToRow(IndexPath path);
+  // Points at the bottom that the rows stay clear of (an on-screen keyboard over them);
+  // they can scroll up that much further.
+  void setBottomInset(int points);
 
  signals:
   // Scrolled, resized or laid out again: the rows in view may be others.

@@ -9,6 +9,7 @@
 #include "platform/SerialStreams.h"
 #include "platform/qt/Translations.h"
 #include "screens/forms/FormRows.h"
+#include "screens/forms/FieldAboveKeyboard.h"
 #include "screens/forms/NumberPadDoneKey.h"
 #include "screens/kit/Drawing.h"
 #include "screens/kit/Label.h"
@@ -77,6 +78,7 @@ ScanToolSettingsController::ScanToolSettingsController(SerialDeviceLister listDe
   connect(_connectionControl, &SegmentedControl::valueChanged, this, &ScanToolSettingsController::connectionChanged);
   _tableView->setTableHeaderView(header);
   _tableView->setSource(this);
+  new FieldAboveKeyboard(_tableView);
 }
 
 void ScanToolSettingsController::resizeEvent(QResizeEvent* event) {
@@ -90,9 +92,11 @@ bool ScanToolSettingsController::showsSerial() const {
 
 std::vector<ScanToolSettingsController::Row> ScanToolSettingsController::formRows() const {
   if (showsSerial()) {
-    return {SerialDeviceRow, BaudRateRow, MetricRow, LoggingRow, FastPollingRow, FuelEconomyUnitRow, ShowAllParametersRow};
+    return {SerialDeviceRow, BaudRateRow, MetricRow, LoggingRow, FastPollingRow, FuelEconomyUnitRow, ShowAllParametersRow,
+            TouchModeRow};
   }
-  return {IPAddressRow, PortRow, MetricRow, LoggingRow, FastPollingRow, FuelEconomyUnitRow, ShowAllParametersRow};
+  return {IPAddressRow, PortRow, MetricRow, LoggingRow, FastPollingRow, FuelEconomyUnitRow, ShowAllParametersRow,
+          TouchModeRow};
 }
 
 void ScanToolSettingsController::connectionChanged() {
@@ -126,7 +130,7 @@ TableCell* ScanToolSettingsController::formCell(Row row) {
         _portCell = makeFormRow("Port", "Port", "Port");
         _portCell->textField()->setKeyboard(TextField::Keyboard::NumberPad);
         _portCell->textField()->setText(QString::number(settings.scanToolPortNumber()));
-        _doneKey = new NumberPadDoneKey(_portCell->textField(), this);
+        _doneKey = new NumberPadDoneKey(_portCell);
       }
       return _portCell;
     case SerialDeviceRow:
@@ -186,6 +190,12 @@ TableCell* ScanToolSettingsController::formCell(Row row) {
                                                &ScanToolSettingsController::showAllParametersSwitchValueChanged);
       }
       return _showAllParametersCell;
+    case TouchModeRow:
+      if (!_touchModeCell) {
+        _touchModeCell = makeSwitchRow("TouchModeCell", "Touch Mode", settings.touchMode(),
+                                       &ScanToolSettingsController::touchModeSwitchValueChanged);
+      }
+      return _touchModeCell;
   }
   return nullptr;
 }
@@ -302,6 +312,13 @@ void ScanToolSettingsController::fastPollingSwitchValueChanged(bool on) {
 void ScanToolSettingsController::showAllParametersSwitchValueChanged(bool on) {
   SettingsManager::defaultManager().setShowAllParameters(on);
   _tableView->reloadData();
+}
+
+void ScanToolSettingsController::touchModeSwitchValueChanged(bool on) {
+  SettingsManager::defaultManager().setTouchMode(on);
+  showDismissAlert(this, localized("Touch Mode"),
+                   localized(on ? "The on-screen keyboard comes up for text fields from the next start of Drivanta on."
+                                : "From the next start of Drivanta on, text fields take the keyboard's typing only."));
 }
 
 void ScanToolSettingsController::fuelEconomyUnitSwitchValueChanged(bool on) {

@@ -33,7 +33,8 @@ class ScanToolSettingsController : public Screen, public TableSource {
     LoggingRow,
     FastPollingRow,
     FuelEconomyUnitRow,
-    ShowAllParametersRow
+    ShowAllParametersRow,
+    TouchModeRow
   };
   // The segments of the connection control.
   enum Connection { WifiConnection, SerialConnection };
@@ -50,6 +51,8 @@ class ScanToolSettingsController : public Screen, public TableSource {
   void loggingEnabledSwitchValueChanged(bool on);
   void fastPollingSwitchValueChanged(bool on);
   void showAllParametersSwitchValueChanged(bool on);
+  // Stored for the next start (the on-screen keyboard is chosen before the window exists).
+  void touchModeSwitchValueChanged(bool on);
   // km/L with metric units, imperial gallons with imperial units.
   void fuelEconomyUnitSwitchValueChanged(bool on);
 
@@ -64,6 +67,7 @@ class ScanToolSettingsController : public Screen, public TableSource {
   SwitchCellView* fastPollingCell() const { return _fastPollingCell; }
   SwitchCellView* showAllParametersCell() const { return _showAllParametersCell; }
   SwitchCellView* fuelEconomyUnitCell() const { return _fuelEconomyUnitCell; }
+  SwitchCellView* touchModeCell() const { return _touchModeCell; }
   NumberPadDoneKey* doneKey() const { return _doneKey; }
   // The rows the form shows now, in table order.
   std::vector<Row> formRows() const;
@@ -108,6 +112,7 @@ class ScanToolSettingsController : public Screen, public TableSource {
   QPointer<SwitchCellView> _fastPollingCell;
   QPointer<SwitchCellView> _showAllParametersCell;
   QPointer<SwitchCellView> _fuelEconomyUnitCell;
+  QPointer<SwitchCellView> _touchModeCell;
   QPointer<NumberPadDoneKey> _doneKey;
   QPointer<MyCarsSectionHeaderView> _adaptersHeader;
 };

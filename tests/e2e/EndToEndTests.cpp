@@ -1,7 +1,8 @@
 // The whole road as a person meets it: the real drivanta window in a private X server,
 // tapped and typed at from outside, against the adapter simulator and a real
-// drivanta-server (SQLite, its own certificate). Positions come from the screens' layout in points (bar 44, the car list's
-// 64-point Quick Scan header, 40-point section headers, 75-point car rows, ...).
+// drivanta-server (SQLite, its own certificate). Positions come from the screens' layout
+// in points (bar 44, the car list's 64-point Quick Scan header, 40-point section headers,
+// 75-point car rows, ...).
 // What happened comes from the screen (screenshots) and the program's log on stderr.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -13,7 +14,10 @@
 #include <regex>
 #include <thread>
 
+#include <QImage>
+
 #include "platform/Files.h"
+#include "screens/harness/screenshots/LayoutCheck.h"
 #include "screens/dashboard/DashboardRows.h"
 #include "tests/e2e/X11Session.h"
 #include "tests/support/ChildProcess.h"
@@ -99,6 +103,17 @@ std::vector<std::string> serverRows(const SyncServerProcess& server, const char*
     rows.push_back(row);
   }
   return rows;
+}
+
+// The PIDs the scan tool listed as supported, in the last list the log holds.
+std::vector<int> supportedPIDsInLog(const std::string& log) {
+  const std::regex listed("Supported Sensors: \\(([0-9, ]*)\\)");
+  std::string last;
+  for (std::sregex_iterator it(log.begin(), log.end(), listed), end; it != end; ++it) last = (*it)[1];
+  std::vector<int> supported;
+  std::stringstream list(last);
+  for (std::string item; std::getline(list, item, ',');) supported.push_back(std::stoi(item));
+  return supported;
 }
 
 class EndToEnd : public ::testing::Test {
@@ -298,12 +313,7 @@ TEST_F(EndToEnd, FirstLaunchAccountCarLiveValuesTroubleCodesAndSync) {
     hands.tap(160, kFirstCarRowTop + 37);  // the car
     ASSERT_TRUE(waitForLog("SCANTOOL INITIALIZATION COMPLETE", initialised)) << "the dashboard never initialised";
     // The rows are the supported PIDs, as the scan tool listed them.
-    const std::string all = log();
-    const std::regex listed("Supported Sensors: \\(([0-9, ]*)\\)");
-    std::string last;
-    for (std::sregex_iterator it(all.begin(), all.end(), listed), end; it != end; ++it) last = (*it)[1];
-    std::stringstream list(last);
-    for (std::string item; std::getline(list, item, ',');) supported.push_back(std::stoi(item));
+    supported = supportedPIDsInLog(log());
     ASSERT_FALSE(supported.empty()) << "no supported list in the log";
 
     const std::string replies = "CarDashboardViewController::scanToolDidReceiveResponse";
@@ -550,6 +560,283 @@ TEST_F(EndToEnd, NewCarReadsItsVinAndShowsItsInspectionReadiness) {
   auto status = program->wait(20s);
   std::ofstream(artefacts / "drivanta.log") << log();
   EXPECT_TRUE(status && *status == 0) << "drivanta did not end cleanly";
+}
+
+// The same window by keyboard alone and by mouse drags: the quick start already seen, the
+// settings a user would enter.
+class EndToEndKeysAndMouse : public EndToEnd {
+ protected:
+  static constexpr int kRingR = 5, kRingG = 140, kRingB = 245;  // the focus ring's blue
+  static constexpr int kRingPixels = 40;                          // a ring's outline, not a stray pixel
+
+  void startPastTheQuickStart(const Elm327Simulator& adapter, bool touchMode = false) {
+    const auto settings = home.root() / "config" / "Drivanta" / "settings.json";
+    std::filesystem::create_directories(settings.parent_path());
+    std::ofstream(settings) << nlohmann::json{{"QuenmarshPreviouslyRunKey", true}, {"DrivantaTouchModeKey", touchMode}};
+    startProgram(adapter);
+  }
+  struct Area {
+    double left, top, width, height;  // points
+  };
+  // Presses Tab until the focus ring shows inside the area, a bounded number of times.
+  bool tabUntilRingIn(Area area) {
+    for (int presses = 0; presses < 30; ++presses) {
+      hands.key("Tab");
+      std::this_thread::sleep_for(150ms);
+      const auto file = artefacts / (_step + "-tab.png");
+      if (hands.screenshot(file) &&
+          pixelsNear(hands.pixels(file, area.left, area.top, area.width, area.height), kRingR, kRingG, kRingB) >
+              kRingPixels)
+        return true;
+    }
+    return false;
+  }
+  void finish() {
+    program->signal(SIGTERM);
+    auto status = program->wait(20s);
+    std::ofstream(artefacts / "drivanta.log") << log();
+    EXPECT_TRUE(status && *status == 0) << "drivanta did not end cleanly";
+  }
+  static constexpr Area kRightBarButton{320 - 80, 0, 80, kBar};
+};
+
+// Add a car, open its dashboard, a gauge and the trouble codes and go back each time, with
+// the keyboard alone: Tab shows where the focus is, Space presses, Return opens a row,
+// Escape and Alt+Left go back, and Return never confirms the car's deletion.
+TEST_F(EndToEndKeysAndMouse, AKeyboardOnlyWalk) {
+  startPastTheQuickStart(simulator);
+
+  bool ok = step(1, "add a car", [&] {
+    waitForWindow();
+    if (::testing::Test::HasFailure()) return;
+    shot("car-list");
+    ASSERT_TRUE(tabUntilRingIn(kRightBarButton))
+        << "Tab never rang the Edit button";
+    hands.key("space");  // Edit
+    shot("editing");
+    ASSERT_TRUE(tabUntilRingIn({0, kFirstCarRowTop, 320, 44})) << "Tab never rang the Add Car row";
+    hands.key("Return");
+    ASSERT_TRUE(tabUntilRingIn({100, kFormRowY(0) - 22, 220, 44})) << "Tab never reached the nickname";
+    hands.type(kCarName);
+    hands.key("Tab");
+    hands.type("2012");
+    shot("add-car");
+    ASSERT_TRUE(tabUntilRingIn(kRightBarButton))
+        << "Tab never rang Save";
+    hands.key("space");  // Save
+    shot("car-added");
+    ASSERT_TRUE(tabUntilRingIn(kRightBarButton))
+        << "Tab never rang Done";
+    hands.key("space");  // Done
+    shot("car-list");
+  });
+
+  if (ok) ok = step(2, "Return never deletes: the confirmation takes Return as Cancel", [&] {
+    ASSERT_TRUE(tabUntilRingIn({0, kFirstCarRowTop, 320, 75})) << "Tab never rang the car's row";
+    hands.key("Delete");
+    ASSERT_TRUE(waitForLog("Alert: Delete Car?", 0)) << "Delete did not ask";
+    shot("delete-asked");
+    hands.key("Return");  // Cancel: the next step opens the same car
+    shot("after-return");
+  });
+
+  if (ok) ok = step(3, "the car's dashboard, a gauge, back with Escape", [&] {
+    const std::size_t initialised = seen("SCANTOOL INITIALIZATION COMPLETE");
+    ASSERT_TRUE(tabUntilRingIn({0, kFirstCarRowTop, 320, 75})) << "Tab never rang the car's row";
+    hands.key("Return");
+    ASSERT_TRUE(waitForLog("SCANTOOL INITIALIZATION COMPLETE", initialised))
+        << "the dashboard never initialised: the car is gone or Return did not open it";
+    const std::string replies = "CarDashboardViewController::scanToolDidReceiveResponse";
+    ASSERT_TRUE(waitForLog(replies, seen(replies) + 3)) << "no live values";
+    ASSERT_TRUE(tabUntilRingIn({0, kDashboardRowsTop, 320, kWindowHeightPoints - kDashboardRowsTop}))
+        << "Tab never rang a dashboard row";
+    // The ring is on the first row; the arrow keys take it to engine speed.
+    DashboardRows rows = DashboardRows::forSupportedPIDs(supportedPIDsInLog(log()));
+    const auto engineSpeed = std::find(rows.keys.begin(), rows.keys.end(), rowKeyForPID(0x0C, false));
+    ASSERT_NE(engineSpeed, rows.keys.end()) << "the car does not report engine speed";
+    for (auto row = rows.keys.begin(); row != engineSpeed; ++row) hands.key("Down");
+    const std::string gaugeReplies = "RealTimeGaugeViewController::scanToolDidReceiveResponse";
+    const std::size_t gaugeMark = seen(gaugeReplies);
+    hands.key("Return");
+    ASSERT_TRUE(waitForLog(gaugeReplies, gaugeMark)) << "Return did not open the row's gauge";
+    shot("gauge", true);
+    const std::size_t back = seen(replies);
+    hands.key("Escape");
+    ASSERT_TRUE(waitForLog(replies, back + 3)) << "Escape did not go back to the dashboard";
+    shot("dashboard-again", true);
+  });
+
+  if (ok) ok = step(4, "the trouble codes, back with Alt+Left, then the list with Escape", [&] {
+    const std::string codeReplies = "TroubleCodeViewController::scanToolDidReceiveResponse";
+    // The check-engine button in the header, enabled once the car has reported its lamp.
+    for (int attempt = 0; attempt < 5 && seen(codeReplies) == 0; ++attempt) {
+      ASSERT_TRUE(tabUntilRingIn({0, kBar, 100, 100})) << "Tab never rang the check-engine button";
+      hands.key("space");
+      waitForLog(codeReplies, 0, 3s);
+    }
+    ASSERT_GT(seen(codeReplies), 0u) << "Space did not open the trouble codes";
+    shot("trouble-codes");
+    const std::string replies = "CarDashboardViewController::scanToolDidReceiveResponse";
+    const std::size_t back = seen(replies);
+    hands.key("alt+Left");
+    ASSERT_TRUE(waitForLog(replies, back + 3)) << "Alt+Left did not go back to the dashboard";
+    hands.key("Escape");
+    ASSERT_TRUE(waitFor([&] { return !uploadFiles().empty(); })) << "Escape did not leave the dashboard";
+    shot("car-list");
+  });
+
+  finish();
+}
+
+// The "Touch Mode" setting brings the on-screen keyboard up for a tapped field.
+TEST_F(EndToEndKeysAndMouse, TouchModeBringsUpTheOnScreenKeyboard) {
+  startPastTheQuickStart(simulator, true);
+  step(1, "tap a field of the car entry", [&] {
+    waitForWindow();
+    if (::testing::Test::HasFailure()) return;
+    EXPECT_EQ(hands.visibleWindows(program->pid()), 1);
+    hands.tap(kRightBarButtonX, kBar / 2);  // Edit
+    shot("editing");
+    hands.tap(160, kFirstCarRowTop + 22);  // "Add Car"
+    shot("add-car");
+    hands.tap(220, kFormRowY(0));
+    EXPECT_TRUE(waitFor([&] { return hands.visibleWindows(program->pid()) == 2; }, 10s))
+        << "no on-screen keyboard window";
+    hands.type("Panel");  // the real keyboard still types
+    shot("keyboard");
+  });
+  finish();
+}
+
+// A mouse drag scrolls a table (and opens nothing); the wheel is not needed.
+TEST_F(EndToEndKeysAndMouse, AMouseDragScrollsTheCarList) {
+  for (int car = 1; car <= 10; ++car) {
+    ASSERT_EQ(runProgram(kCli, {"cars", "add", "--name", "Car " + std::to_string(car)}, scratch).status, 0);
+  }
+  startPastTheQuickStart(simulator);
+  step(1, "drag the list up", [&] {
+    waitForWindow();
+    if (::testing::Test::HasFailure()) return;
+    hands.resizeTo(320, 480);
+    const double listHeight = 480 - kFirstCarRowTop;
+    auto before = shot("list");
+    hands.drag(160, 440, 160, 200);
+    auto after = shot("dragged");
+    EXPECT_NE(hands.pixels(before, 0, kFirstCarRowTop, 320, listHeight),
+              hands.pixels(after, 0, kFirstCarRowTop, 320, listHeight))
+        << "the rows did not move: " << before << " " << after;
+    EXPECT_EQ(hands.pixels(before, 0, 0, 320, kBar), hands.pixels(after, 0, 0, 320, kBar))
+        << "the drag opened a screen: " << after;
+    EXPECT_EQ(seen("SCANTOOL INITIALIZATION"), 0u) << "the drag opened a car";
+  });
+  finish();
+}
+
+// The window at the sizes of car panels and laptops, at scales 1, 1.5 and 2, in a real X
+// server: resized from outside to each size, and in fullscreen on an 800×480-point panel.
+// Every picture is free of black, unpainted areas; the wide ones show two panes (the
+// divider at 320 points).
+class PanelSizes : public ::testing::Test {
+ protected:
+  // The quick start and the account walk-through were done on an earlier launch.
+  PanelSizes() {
+    std::filesystem::create_directories(home.root() / "config" / "Drivanta");
+    std::ofstream(home.root() / "config" / "Drivanta" / "settings.json") << R"({"QuenmarshPreviouslyRunKey": true})";
+    std::filesystem::create_directories(scratch);
+    std::filesystem::create_directories(artefacts);
+  }
+
+  std::unique_ptr<ChildProcess> start(double scale, bool fullscreen) {
+    ::setenv("DRIVANTA_REPORT_FIRST_FRAME", "1", 1);
+    std::vector<std::string> options = {"-platform", "xcb", "--verbose", "--scale", std::to_string(scale)};
+    if (fullscreen) options.push_back("--fullscreen");
+    auto program = std::make_unique<ChildProcess>(kProgram, options, scratch);
+    ::unsetenv("DRIVANTA_REPORT_FIRST_FRAME");
+    const auto until = std::chrono::steady_clock::now() + kLongWait;
+    while (program->standardOutput().find("first frame") == std::string::npos &&
+           std::chrono::steady_clock::now() < until && !program->wait(100ms)) {
+    }
+    return program;
+  }
+
+  // The picture of the window at `size` points: its pixels, no black block, two panes when wide.
+  void expectFilled(OutsideHands& hands, double scale, std::pair<int, int> size, const std::string& name) {
+    const auto file = artefacts / (name + ".png");
+    hands.waitUntilBarStill(file, 5s);  // live values never rest; the bar does once laid out
+    EXPECT_EQ(hands.geometry().width, static_cast<int>(size.first * scale + 0.5)) << name;
+    EXPECT_EQ(hands.geometry().height, static_cast<int>(size.second * scale + 0.5)) << name;
+    const QImage shot(QString::fromStdString(file.string()));
+    ASSERT_FALSE(shot.isNull()) << name;
+    EXPECT_EQ(shot.width(), hands.geometry().width) << name;
+    EXPECT_EQ(blackAreaFaults(shot, scale), QStringList()) << name;
+    if (size.first < 640) return;
+    const std::string divider = hands.pixels(file, 320, size.second / 2.0, 1, 1);
+    ASSERT_GE(divider.size(), 3u) << name;
+    EXPECT_LT(static_cast<unsigned char>(divider[0]) + static_cast<unsigned char>(divider[1]), 100) << name << ": one pane";
+  }
+
+  const std::filesystem::path artefacts = kArtefacts / "PanelSizes";
+  TemporaryHome home;
+  std::filesystem::path scratch = home.root() / "scratch";
+};
+
+// Quick Scan on the simulator in a wide window, then the window resized across the two-pane
+// width and back while the dashboard polls: every size is filled and the replies keep coming.
+TEST_F(PanelSizes, AResizeWhileTheDashboardIsLive) {
+  Elm327Simulator adapter;
+  ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.address", "127.0.0.1"}, scratch).status, 0);
+  ASSERT_EQ(runProgram(kCli, {"config", "set", "scanner.port", std::to_string(adapter.port())}, scratch).status, 0);
+  PrivateXServer x(scratch, 1920, 1080);
+  auto program = start(1, false);
+  OutsideHands hands(scratch, 1);
+  ASSERT_TRUE(hands.findWindow(program->pid(), 20s)) << "no window: " << program->standardError();
+  hands.resizeTo(1280, 800);
+  hands.tap(160, 44 + 10 + 27);  // Quick Scan, in the left pane
+  const std::string replies = "CarDashboardViewController::scanToolDidReceiveResponse";
+  auto seen = [&] { return occurrences(program->standardError(), replies); };
+  auto waitForMore = [&](std::size_t mark) {
+    const auto until = std::chrono::steady_clock::now() + kLongWait;
+    while (seen() <= mark + 3 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(100ms);
+    return seen() > mark + 3;
+  };
+  ASSERT_TRUE(waitForMore(0)) << "the dashboard did not go live";
+  for (std::pair<int, int> size : {std::pair{800, 480}, {1920, 1080}, {320, 480}, {1024, 600}}) {
+    const std::size_t before = seen();
+    hands.resizeTo(size.first, size.second);
+    const std::string name = "live-" + std::to_string(size.first) + "x" + std::to_string(size.second);
+    EXPECT_TRUE(waitForMore(before)) << name << ": the replies stopped";
+    expectFilled(hands, 1, size, name);
+  }
+  EXPECT_EQ(program->standardError().find("Alert:"), std::string::npos) << "an alert came up";
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->wait(20s).value_or(-1), 0);
+}
+
+TEST_F(PanelSizes, TheWindowFillsEachSizeAndThePanelInFullscreen) {
+  for (double scale : {1.0, 1.5, 2.0}) {
+    const std::string tag = "scale" + std::to_string(static_cast<int>(scale * 10));
+    {
+      PrivateXServer x(scratch, static_cast<int>(1920 * scale), static_cast<int>(1080 * scale));
+      auto program = start(scale, false);
+      OutsideHands hands(scratch, scale);
+      ASSERT_TRUE(hands.findWindow(program->pid(), 20s)) << "no window: " << program->standardError();
+      for (std::pair<int, int> size : {std::pair{1920, 1080}, {1280, 800}, {1024, 600}, {320, 480}}) {
+        hands.resizeTo(size.first, size.second);
+        expectFilled(hands, scale, size, tag + "-" + std::to_string(size.first) + "x" + std::to_string(size.second));
+      }
+      program->signal(SIGTERM);
+      EXPECT_EQ(program->wait(20s).value_or(-1), 0) << program->standardError();
+    }
+    {
+      PrivateXServer panel(scratch, static_cast<int>(800 * scale), static_cast<int>(480 * scale));
+      auto program = start(scale, true);
+      OutsideHands hands(scratch, scale);
+      ASSERT_TRUE(hands.findWindow(program->pid(), 20s)) << "no window: " << program->standardError();
+      expectFilled(hands, scale, {800, 480}, tag + "-800x480-fullscreen");
+      program->signal(SIGTERM);
+      EXPECT_EQ(program->wait(20s).value_or(-1), 0) << program->standardError();
+    }
+  }
 }
 
 }  // namespace

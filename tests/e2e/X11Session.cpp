@@ -1,5 +1,6 @@
 #include "tests/e2e/X11Session.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -68,6 +69,12 @@ bool OutsideHands::findWindow(pid_t pid, std::chrono::milliseconds timeout) {
   return false;
 }
 
+int OutsideHands::visibleWindows(pid_t pid) const {
+  std::string out;
+  xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)}, &out);
+  return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+}
+
 void OutsideHands::readGeometry() {
   std::string out;
   xdotool({"getwindowgeometry", "--shell", _window}, &out);
@@ -97,6 +104,23 @@ void OutsideHands::tap(double xPoints, double yPoints) {
   // No --sync: it waits for ever when the pointer is already there. A finger rests a
   // moment: press and release are apart, as a person's are.
   xdotool({"mousemove", x, y, "sleep", "0.05", "mousedown", "1", "sleep", "0.08", "mouseup", "1"});
+}
+
+void OutsideHands::drag(double fromX, double fromY, double toX, double toY) {
+  auto at = [this](double x, double y) {
+    return std::vector<std::string>{number(_geometry.x + x * _scale), number(_geometry.y + y * _scale)};
+  };
+  std::vector<std::string> moves = {"mousemove"};
+  for (const auto& coordinate : at(fromX, fromY)) moves.push_back(coordinate);
+  moves.insert(moves.end(), {"sleep", "0.05", "mousedown", "1"});
+  constexpr int kSteps = 10;
+  for (int step = 1; step <= kSteps; ++step) {
+    moves.insert(moves.end(), {"sleep", "0.02", "mousemove"});
+    for (const auto& coordinate : at(fromX + (toX - fromX) * step / kSteps, fromY + (toY - fromY) * step / kSteps))
+      moves.push_back(coordinate);
+  }
+  moves.insert(moves.end(), {"sleep", "0.05", "mouseup", "1"});
+  xdotool(moves);
 }
 
 void OutsideHands::type(const std::string& text) { xdotool({"type", "--delay", "30", text}); }

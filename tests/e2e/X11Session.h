@@ -40,10 +40,14 @@ class OutsideHands {
   // Waits (bounded) until the process shows a window.
   bool findWindow(pid_t pid, std::chrono::milliseconds timeout);
   void resizeTo(int widthPoints, int heightPoints);
+  // The process's windows on screen now (the on-screen keyboard has one of its own).
+  int visibleWindows(pid_t pid) const;
   WindowGeometry geometry() const { return _geometry; }
   int heightPoints() const;
 
   void tap(double xPoints, double yPoints);
+  // A press, a steady move and a release, as a mouse drag is.
+  void drag(double fromX, double fromY, double toX, double toY);
   void type(const std::string& text);
   void key(const std::string& name);  // xdotool key names: Return, Escape
 

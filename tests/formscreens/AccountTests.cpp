@@ -179,12 +179,13 @@ TEST_F(Account, SaveInNormalModeStoresEvenEmptyFields) {
   EXPECT_EQ(SettingsManager::defaultManager().password().value_or(""), "");
 }
 
-TEST_F(Account, TheTableRisesFortyPointsWhileTheEmailIsEdited) {
+// No on-screen keyboard to make room for: the form stays where the field was tapped.
+TEST_F(Account, TheTableStaysPutWhileTheEmailIsEdited) {
   auto* screen = open(true, false);
   int resting = screen->tableView()->y();
   screen->emailCell()->textField()->setFocus();
   uitest::pumpEvents(10);
-  EXPECT_EQ(screen->tableView()->y(), resting - 40);
+  EXPECT_EQ(screen->tableView()->y(), resting);
   screen->usernameCell()->textField()->setFocus();
   uitest::pumpEvents(10);
   EXPECT_EQ(screen->tableView()->y(), resting);

@@ -1,5 +1,6 @@
-// The car entry form: validation order, the year rule, the lift, the done key, and the VIN
+// The car entry form: validation order, the year rule, a form that stays put, the done key, and the VIN
 // read from the simulated car over loopback.
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/SettingsManager.h"
@@ -116,18 +117,22 @@ TEST_F(CarEntry, WithoutADelegateTheCarIsDroppedAndTheFormStays) {
   EXPECT_EQ(topScreen(), entry);
 }
 
-TEST_F(CarEntry, MakeAndModelRaiseTheFormBy125Points) {
+// A machine with a keyboard has no on-screen one to make room for: what is typed stays
+// where it was tapped, in view under the bar.
+TEST_F(CarEntry, TheFormStaysPutWhileItsFieldsAreEdited) {
   auto* entry = open(&delegate);
-  int resting = entry->tableView()->y();
-  entry->carMakeCell()->textField()->setFocus();
-  uitest::pumpEvents();
-  EXPECT_EQ(entry->tableView()->y(), resting - 125);
-  entry->carModelCell()->textField()->setFocus();  // down and up again
-  uitest::pumpEvents();
-  EXPECT_EQ(entry->tableView()->y(), resting - 125);
-  entry->carNameCell()->textField()->setFocus();
-  uitest::pumpEvents();
-  EXPECT_EQ(entry->tableView()->y(), resting);
+  const QRect resting = entry->tableView()->geometry();
+  const int restingScroll = entry->tableView()->verticalScrollBar()->value();
+  for (auto* cell : {entry->carNameCell(), entry->carYearCell(), entry->carMakeCell(), entry->carModelCell(),
+                     entry->carVinCell()}) {
+    TextField* field = cell->textField();
+    SCOPED_TRACE(field->accessibleName().toStdString());
+    type(field, "2001");
+    EXPECT_EQ(entry->tableView()->geometry(), resting);
+    EXPECT_EQ(entry->tableView()->verticalScrollBar()->value(), restingScroll);
+    const QRect shown(field->mapTo(entry, QPoint(0, 0)), field->size());
+    EXPECT_TRUE(entry->rect().contains(shown)) << "what is typed is out of view";
+  }
 }
 
 TEST_F(CarEntry, TheDoneKeyShowsOnlyWhileTheYearIsEdited) {
@@ -136,11 +141,15 @@ TEST_F(CarEntry, TheDoneKeyShowsOnlyWhileTheYearIsEdited) {
   entry->carYearCell()->textField()->setFocus();
   uitest::pumpEvents();
   ASSERT_NE(entry->doneKey()->button(), nullptr);
-  EXPECT_GE(entry->doneKey()->button()->height(), 44);
+  EXPECT_GE(entry->doneKey()->button()->height(), 33);
+  EXPECT_EQ(controlsUnder(entry->doneKey()->button()), QStringList()) << "the key covers another control";
+  EXPECT_FALSE(entry->carYearCell()->textField()->geometry().intersects(entry->doneKey()->button()->geometry()));
+  const int shortened = entry->carYearCell()->textField()->width();
   entry->doneKey()->button()->click();
   uitest::pumpEvents();
   EXPECT_FALSE(entry->carYearCell()->textField()->hasFocus());
   EXPECT_EQ(entry->doneKey()->button(), nullptr);
+  EXPECT_GT(entry->carYearCell()->textField()->width(), shortened) << "the field takes its width back";
   entry->carMakeCell()->textField()->setFocus();
   uitest::pumpEvents();
   EXPECT_EQ(entry->doneKey()->button(), nullptr);

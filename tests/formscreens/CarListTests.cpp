@@ -25,6 +25,7 @@
 #include "screens/kit/Drawing.h"
 #include "screens/kit/ImageButton.h"
 #include "screens/kit/Label.h"
+#include "screens/kit/NavigationBar.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/Spinner.h"
 #include "screens/kit/TableView.h"
@@ -193,6 +194,27 @@ TEST_F(CarList, ACarOrQuickScanOpensTheDashboardTitledAfterIt) {
   ASSERT_TRUE(uitest::clickButton(&window(), "Quick Scan"));
   ASSERT_TRUE(uitest::waitUntil([&] { return topScreen() != &root(); }));
   EXPECT_EQ(topScreen()->title(), "Quick Scan");
+}
+
+// In a wide window the list stays on the left; a car or a settings row opens in the right
+// pane in place of what was open there.
+TEST_F(CarList, InAWideWindowCarsAndSettingsOpenBesideTheList) {
+  addCar("Coupé");
+  window().resize(1280, 800);
+  uitest::pumpEvents();
+  ASSERT_TRUE(uitest::clickRow(table(), {0, 0}));
+  ASSERT_TRUE(uitest::waitUntil([&] { return topScreen() != &root(); }));
+  EXPECT_EQ(topScreen()->title(), "Coupé");
+  EXPECT_TRUE(root().isVisible());
+  EXPECT_EQ(topScreen()->geometry().left(), 321);
+  EXPECT_EQ(navigation().navigationBarOf(topScreen())->titleText(), "Coupé");
+  ASSERT_TRUE(uitest::clickRow(table(), {1, 0}));
+  ASSERT_TRUE(uitest::waitUntil([&] { return top<ScanToolSettingsController>() != nullptr; }));
+  EXPECT_EQ(navigation().screens().size(), 2) << "the dashboard made way for the settings";
+  window().resize(320, 480);
+  uitest::pumpEvents();
+  EXPECT_NE(top<ScanToolSettingsController>(), nullptr) << "one pane shows the open screen";
+  EXPECT_FALSE(root().isVisible());
 }
 
 // The two big buttons from the keyboard: Ctrl+R scans, Ctrl+S syncs (only while shown).

@@ -9,6 +9,7 @@
 #include "screens/kit/AlertView.h"
 #include "screens/kit/AppWindow.h"
 #include "screens/kit/NavigationController.h"
+#include "screens/kit/TableCell.h"
 #include "screens/kit/TableView.h"
 #include "screens/kit/TextField.h"
 #include "screens/kit/WindowAlertPresenter.h"
@@ -92,6 +93,22 @@ CarObjectPtr ScreenTest::addCar(const std::string& name, bool existsOnServer) {
 }
 
 int ScreenTest::rows(TableView* table, int section) { return table->numberOfRows(section); }
+
+QStringList ScreenTest::controlsUnder(const QWidget* widget) {
+  const QRect area(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+  const TableCell* ownRow = nullptr;
+  for (const QWidget* up = widget; up && !ownRow; up = up->parentWidget()) ownRow = qobject_cast<const TableCell*>(up);
+  QStringList under;
+  for (QWidget* other : window().findChildren<QWidget*>()) {
+    const bool control = qobject_cast<TableCell*>(other) || qobject_cast<QAbstractButton*>(other) ||
+                         qobject_cast<QLineEdit*>(other);
+    if (!control || !other->isVisible() || other == widget || widget->isAncestorOf(other)) continue;
+    if (other == ownRow || other->isAncestorOf(widget)) continue;
+    if (!QRect(other->mapToGlobal(QPoint(0, 0)), other->size()).intersects(area)) continue;
+    under << (other->accessibleName().isEmpty() ? QString(other->metaObject()->className()) : other->accessibleName());
+  }
+  return under;
+}
 
 void ScreenTest::type(TextField* field, const QString& text) {
   field->setFocus();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "screens/kit/AppWindow.h"
@@ -46,6 +47,9 @@ class ScreenTest : public ::testing::Test {
   CarObjectPtr addCar(const std::string& name, bool existsOnServer = false);
   // The rows a section of the table shows.
   int rows(TableView* table, int section);
+  // The rows, fields and buttons of the window that `widget` lies over, other than the
+  // row it sits in and what it holds (their accessible names, else class names).
+  QStringList controlsUnder(const QWidget* widget);
   // Types into a field as a person does: focus, select all, type.
   void type(TextField* field, const QString& text);
 

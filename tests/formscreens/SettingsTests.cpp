@@ -36,7 +36,7 @@ TEST_F(ScannerSettings, ShowsTheAddressAndThePortAsAPlainNumber) {
   settings.setScanToolPortNumber(35000);
   auto* screen = open();
   EXPECT_EQ(screen->title(), "ScanTool Settings");
-  EXPECT_EQ(rows(screen->tableView(), 0), 7);
+  EXPECT_EQ(rows(screen->tableView(), 0), 8);
   EXPECT_EQ(screen->ipAddressCell()->textField()->text(), "192.168.0.10");
   EXPECT_EQ(screen->portCell()->textField()->text(), "35000");
   EXPECT_FALSE(screen->metricSwitchCell()->switchControl()->isOn());
@@ -83,6 +83,7 @@ TEST_F(ScannerSettings, TheDoneKeyShowsOnlyWhileThePortIsEdited) {
   screen->portCell()->textField()->setFocus();
   uitest::pumpEvents();
   ASSERT_NE(screen->doneKey()->button(), nullptr);
+  EXPECT_EQ(controlsUnder(screen->doneKey()->button()), QStringList()) << "the key covers another control";
   screen->doneKey()->button()->click();
   uitest::pumpEvents();
   EXPECT_EQ(screen->doneKey()->button(), nullptr);
@@ -100,7 +101,7 @@ TEST_F(ScannerSettings, FastPollingIsAFifthRowStoredAtOnce) {
   EXPECT_FALSE(settings.fastPolling());
 }
 
-TEST_F(ScannerSettings, ShowAllParametersIsTheLastRowStoredAtOnce) {
+TEST_F(ScannerSettings, ShowAllParametersIsTheSeventhRowStoredAtOnce) {
   auto* screen = open();
   EXPECT_EQ(screen->tableView()->cellForRow({0, 6}), screen->showAllParametersCell());
   EXPECT_EQ(screen->showAllParametersCell()->textLabel()->text(), "Show All Parameters");
@@ -109,6 +110,21 @@ TEST_F(ScannerSettings, ShowAllParametersIsTheLastRowStoredAtOnce) {
   EXPECT_TRUE(settings.showAllParameters());
   screen->showAllParametersCell()->switchControl()->click();
   EXPECT_FALSE(settings.showAllParameters());
+}
+
+// The on-screen keyboard is chosen before the window exists: the switch says so.
+TEST_F(ScannerSettings, TouchModeIsTheLastRowStoredForTheNextStart) {
+  auto* screen = open();
+  EXPECT_EQ(screen->tableView()->cellForRow({0, 7}), screen->touchModeCell());
+  EXPECT_EQ(screen->touchModeCell()->textLabel()->text(), "Touch Mode");
+  EXPECT_FALSE(screen->touchModeCell()->switchControl()->isOn());
+  for (bool on : {true, false}) {
+    screen->touchModeCell()->switchControl()->click();
+    EXPECT_EQ(settings.touchMode(), on);
+    EXPECT_EQ(alertTitle(), "Touch Mode");
+    EXPECT_NE(alertMessage().indexOf("next start"), -1) << alertMessage().toStdString();
+    pressAlert("Dismiss");
+  }
 }
 
 // One row, two settings: imperial gallons with imperial units, km/L with metric ones.

@@ -48,6 +48,13 @@ TEST(Alerts, ActionSheetCountsTheDestructiveButtonFirstAndCancelLast) {
   EXPECT_EQ(sheet->cancelButtonIndex(), 2);
   // The sheet sits at the bottom of the window.
   EXPECT_GT(sheet->button(2)->mapTo(&window.widget, QPoint(0, 0)).y(), 380);
+  // On a wide window the buttons keep their width and the sheet its place, centred at the bottom.
+  window.widget.resize(1280, 800);
+  uitest::pumpEvents();
+  const QRect cancel(sheet->button(2)->mapTo(&window.widget, QPoint(0, 0)), sheet->button(2)->size());
+  EXPECT_LE(cancel.width(), 400);
+  EXPECT_NEAR(cancel.center().x(), 640, 2);
+  EXPECT_GT(cancel.top(), 700);
   ASSERT_TRUE(uitest::pressAlertButton(&window.widget, "Clear Light"));
   EXPECT_EQ(pressed, QList<int>({0}));
 }

@@ -1,4 +1,4 @@
-// Pieces of the application window: the rating question and the help page view.
+// Pieces of the application window: its size, the rating question and the help page view.
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -8,6 +8,8 @@
 #include "platform/qt/DesktopLinks.h"
 #include "screens/app/RatingAlert.h"
 #include "screens/kit/AlertView.h"
+#include "screens/kit/AppWindow.h"
+#include "screens/kit/Screen.h"
 #include "screens/kit/WebPageView.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ui/UiTestSupport.h"
@@ -23,6 +25,18 @@ class PageRecorder : public QObject {
   void open(const QUrl& url) { opened << url; }
 };
 }  // namespace
+
+// Two panes where the screen has room for them with a margin, else the smallest canvas;
+// never smaller than that.
+TEST(WindowSize, OpensWideWhereItFitsAndKeepsItsMinimum) {
+  EXPECT_EQ(AppWindow::startingSize(QSize(1920, 1050)), QSize(1024, 640));
+  EXPECT_EQ(AppWindow::startingSize(QSize(1366, 740)), QSize(1024, 640));
+  EXPECT_EQ(AppWindow::startingSize(QSize(1024, 600)), QSize(320, 480));
+  EXPECT_EQ(AppWindow::startingSize(QSize(800, 480)), QSize(320, 480));
+  AppWindow window(new Screen);
+  window.resize(200, 300);
+  EXPECT_EQ(window.size(), QSize(320, 480));
+}
 
 TEST(RatingQuestion, RateOpensTheStorePageAndLaterAsksAgainSometime) {
   TemporaryHome home;

@@ -1,6 +1,8 @@
 // The drivanta program from outside: options, a missing display, and the signals
 // that end it through the shutdown sequence.
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -11,6 +13,23 @@ using namespace std::chrono_literals;
 
 namespace {
 const std::filesystem::path kProgram = DRIVANTA_PROGRAM;
+
+// The width and height in a PNG's header.
+std::pair<int, int> pngSize(const std::filesystem::path& file) {
+  unsigned char header[24] = {};
+  std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
+  auto number = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+  return {number(16), number(20)};
+}
+
+std::string linesWith(const std::string& text, const std::string& fragment) {
+  std::istringstream lines(text);
+  std::string found;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(fragment) != std::string::npos) found += line + "\n";
+  }
+  return found;
+}
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -33,6 +52,7 @@ TEST(DrivantaProgram, VersionAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--scale"), std::string::npos);
   EXPECT_NE(help.out.find("--fullscreen"), std::string::npos);
+  EXPECT_NE(help.out.find("--touch"), std::string::npos);
   EXPECT_NE(help.out.find("--server"), std::string::npos);
   ProgramResult bad = runProgram(kProgram, {"--scale", "lots"}, home.root());
   EXPECT_EQ(bad.status, 2);
@@ -78,7 +98,7 @@ TEST(DrivantaProgram, TermAndInterruptEndThroughTheShutdownSequence) {
 }
 
 TEST(DrivantaProgram, OpensItsWindowAtAGivenScaleAndFullScreen) {
-  for (std::vector<std::string> options : {std::vector<std::string>{"--scale", "2"}, {"--scale=1.5"}, {"--fullscreen"}}) {
+  for (std::vector<std::string> options : {std::vector<std::string>{"--scale", "2"}, {"--scale=1.5"}, {"--fullscreen"}, {"--touch"}}) {
     TemporaryHome home;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("DRIVANTA_REPORT_FIRST_FRAME", "quit", 1);
@@ -121,4 +141,32 @@ TEST(ScreenshotHarness, EveryStateStartsFromItsOwnSettings) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(std::filesystem::exists(folder / "settings-serial.png"));
   EXPECT_TRUE(std::filesystem::exists(folder / "troublecodes.png"));
+}
+
+// The main screens at the panel and laptop sizes, at scales 1, 1.5 and 2 (one harness each,
+// side by side): the layout check passes on every one, and each picture has the pixels
+// of its size at its scale.
+TEST(ScreenshotHarness, PanelSizesLayOutCleanlyAtEveryScale) {
+  TemporaryHome home;
+  const std::vector<std::string> scales = {"1", "1.5", "2"};
+  std::vector<ProgramResult> results(scales.size());
+  std::vector<std::thread> runs;
+  for (std::size_t i = 0; i < scales.size(); ++i) {
+    runs.emplace_back([&, i] {
+      results[i] = runProgram("/usr/bin/env", {"QT_SCALE_FACTOR=" + scales[i], DRIVANTA_SCREENSHOTS_PROGRAM,
+                                               "--check-layout", (home.root() / scales[i]).string(), "panel-"},
+                              home.root());
+    });
+  }
+  for (auto& run : runs) run.join();
+  for (std::size_t i = 0; i < scales.size(); ++i) {
+    const double scale = std::stod(scales[i]);
+    EXPECT_EQ(results[i].status, 0) << "scale " << scales[i] << ":\n" << linesWith(results[i].err, "panel-");
+    for (const auto& [width, height] : {std::pair{320, 480}, {800, 480}, {1024, 600}, {1280, 800}, {1920, 1080}}) {
+      for (const char* screen : {"carlist", "dashboard", "settings", "about", "account"}) {
+        const auto file = home.root() / scales[i] / ("panel-" + std::to_string(width) + "x" + std::to_string(height) + "-" + screen + ".png");
+        EXPECT_EQ(pngSize(file), std::pair(static_cast<int>(width * scale), static_cast<int>(height * scale))) << file;
+      }
+    }
+  }
 }

@@ -13,6 +13,7 @@
 #include "screens/dashboard/DashboardRows.h"
 #include "screens/dashboard/SensorDisplayCell.h"
 #include "screens/gauge/RealTimeGaugeViewController.h"
+#include "screens/harness/screenshots/LayoutCheck.h"
 #include "screens/kit/AlertView.h"
 #include "screens/kit/ImageButton.h"
 #include "screens/kit/NavigationController.h"
@@ -473,6 +474,27 @@ TEST(CarDashboardTest, CustomParametersAreRowsAfterTheStandardOnes) {
   const QRectF gauge = SensorDisplayCellView::gaugeRect();
   double share = (*fluid->sensorView()->needlePositionX() - gauge.left()) / gauge.width();
   EXPECT_NEAR(share, (83.0 + 40.0) / 255.0, 0.05);
+}
+
+// The window resized to panel sizes and back while the dashboard polls: it keeps its place
+// on the stack, takes the width of its pane each time, lays out cleanly and keeps polling.
+TEST(CarDashboardTest, AResizeWhileLiveKeepsPollingAndFollowsThePane) {
+  LiveScreenHarness harness;
+  ASSERT_TRUE(harness.showDashboard(namedCar("Resized")));
+  ASSERT_TRUE(harness.waitForLiveRow("0C-1"));
+  CarDashboardViewController* dashboard = harness.dashboard();
+  for (QSize size : {QSize(1280, 800), QSize(800, 480), QSize(1920, 1080), QSize(320, 480)}) {
+    harness.window()->resize(size);
+    uitest::pumpEvents();
+    const int paneWidth = size.width() >= 640 ? size.width() - 321 : size.width();
+    EXPECT_EQ(harness.navigation()->topScreen(), dashboard) << size.width();
+    EXPECT_EQ(dashboard->width(), paneWidth) << size.width();
+    EXPECT_EQ(dashboard->tableView()->width(), paneWidth) << size.width();
+    EXPECT_EQ(layoutFaults(*harness.window(), harness.window()->grab().toImage()), QStringList()) << size.width();
+    const std::size_t polled = harness.commandsReceived().size();
+    EXPECT_TRUE(uitest::waitUntil([&] { return harness.commandsReceived().size() > polled + 3; })) << size.width();
+  }
+  EXPECT_EQ(uitest::frontmostAlert(harness.window()), nullptr);
 }
 
 namespace {

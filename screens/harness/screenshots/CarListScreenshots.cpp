@@ -36,7 +36,7 @@ DRIVANTA_SCREENSHOT("carlist-cars", [] { return screenshotWindow(rootWithTwoCars
 
 DRIVANTA_SCREENSHOT("carlist-cars-wide", [] {
   auto window = screenshotWindow(rootWithTwoCars());
-  window->resize(480, 320);
+  window->resize(800, 480);  // two panes: the list beside an empty right pane
   return window;
 });
 
