@@ -290,17 +290,16 @@ void ScanTool::dispatchDelegate(ScanToolEvent event, ScanToolEventObject object)
   std::unique_lock<std::mutex> hold(_sleepLock);
   waitForRoomInEventQueue(hold);
   _pendingEvents.push_back({std::move(receiver), event, std::move(object)});
-  if (_deliveryPosted) return;  // the call already queued takes this one too, and holds the tool
-  std::shared_ptr<ScanTool> tool = weak_from_this().lock();
-  if (!tool) {  // the tool is being destroyed: nobody is left to tell
-    _pendingEvents.clear();
-    return;
-  }
+  if (_deliveryPosted) return;  // the call already queued takes this one too
   _deliveryPosted = true;
   hold.unlock();
-  // The reference moves into the queued call, so the last one never drops on the
-  // scan thread (a tool cannot join its own scan thread).
-  mainRunLoop().post([tool = std::move(tool)] { tool->deliverPendingEvents(); });
+  // The queued call holds the tool weakly and takes its reference on the main thread: a
+  // reference held by the scan thread could be the last one, and a tool cannot join its
+  // own scan thread. A tool let go before its turn delivers nothing more.
+  std::weak_ptr<ScanTool> self = weak_from_this();
+  mainRunLoop().post([self = std::move(self)] {
+    if (auto tool = self.lock()) tool->deliverPendingEvents();
+  });
 }
 
 void ScanTool::waitForRoomInEventQueue(std::unique_lock<std::mutex>& hold) {

@@ -3,8 +3,8 @@
 // the supported-PID list, position stamping, and event delivery on the main thread.
 // Drivers add the wire: command bytes, reply parsing, their own initialisation.
 //
-// Tools are shared objects made with ScanTool::make<T>() (or the factory), so that
-// events queued for the main thread keep the tool alive until they have run.
+// Tools are shared objects made with ScanTool::make<T>() (or the factory); events queued for
+// the main thread hold them weakly, so a tool let go by its owner delivers nothing more.
 #pragma once
 
 #include <atomic>
