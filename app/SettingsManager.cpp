@@ -142,6 +142,15 @@ void SettingsManager::setScanToolConnection(const std::string& kind) {
   writeText(__PRETTY_FUNCTION__, __LINE__, kScanToolConnectionKey, kind);
 }
 
+std::string SettingsManager::nightMode() const {
+  const std::optional<std::string> stored = KeyValueStore::standard()->stringValue(kNightModeKey);
+  if (stored == kNightModeOn || stored == kNightModeFollowDesktop) return *stored;
+  return kNightModeOff;
+}
+void SettingsManager::setNightMode(const std::string& mode) {
+  writeText(__PRETTY_FUNCTION__, __LINE__, kNightModeKey, mode);
+}
+
 std::optional<std::string> SettingsManager::scanToolSerialDevice() const {
   return KeyValueStore::standard()->stringValue(kScanToolSerialDeviceKey);
 }

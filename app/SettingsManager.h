@@ -70,6 +70,10 @@ class SettingsManager {
   // kDefaultReplyHistoryDays when never written or not a whole number from 0 to kMaxReplyHistoryDays.
   int replyHistoryDays() const;
   void setReplyHistoryDays(int days);
+  // The live screens' dark look: kNightModeOff (also when never written or unknown: the
+  // daytime look stays unless the user chooses), kNightModeOn or kNightModeFollowDesktop.
+  std::string nightMode() const;
+  void setNightMode(const std::string& mode);
 
  private:
   SettingsManager() = default;
@@ -96,9 +100,14 @@ inline constexpr const char* kScanToolSerialDeviceKey = "QuenmarshScanToolSerial
 inline constexpr const char* kScanToolBaudRateKey = "QuenmarshScanToolBaudRateKey";
 inline constexpr const char* kTouchModeKey = "DrivantaTouchModeKey";
 inline constexpr const char* kReplyHistoryDaysKey = "QuenmarshReplyHistoryDaysKey";
+inline constexpr const char* kNightModeKey = "DrivantaNightModeKey";
 
 inline constexpr int kDefaultReplyHistoryDays = 365;
 inline constexpr int kMaxReplyHistoryDays = 36500;
 
 inline constexpr const char* kScanToolConnectionWifi = "wifi";
 inline constexpr const char* kScanToolConnectionSerial = "serial";
+
+inline constexpr const char* kNightModeOff = "off";
+inline constexpr const char* kNightModeOn = "on";
+inline constexpr const char* kNightModeFollowDesktop = "desktop";

@@ -33,6 +33,8 @@ void Statement::reset() {
   sqlite3_clear_bindings(_statement.get());
 }
 
+int Statement::columnCount() const { return sqlite3_column_count(_statement.get()); }
+int Statement::columnType(int index) const { return sqlite3_column_type(_statement.get(), index); }
 double Statement::columnDouble(int index) const { return sqlite3_column_double(_statement.get(), index); }
 std::int64_t Statement::columnInteger(int index) const { return sqlite3_column_int64(_statement.get(), index); }
 Bytes Statement::columnBlob(int index) const {

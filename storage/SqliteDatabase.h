@@ -32,6 +32,8 @@ class Statement {
   bool run();
   void reset();
 
+  int columnCount() const;
+  int columnType(int index) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
   double columnDouble(int index) const;
   std::int64_t columnInteger(int index) const;
   Bytes columnBlob(int index) const;

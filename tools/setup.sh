@@ -14,7 +14,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev mold
   libsecret-1-dev gnome-keyring dbus libgps-dev libcpp-httplib-dev libsodium-dev libudev-dev ccache
-  libmuparser-dev
+  libmuparser-dev libpqxx-dev postgresql-15
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libxkbcommon-dev fonts-dejavu-core xvfb xauth xdotool x11-utils imagemagick
   qt6-virtualkeyboard-plugin qml6-module-qtquick-virtualkeyboard qml6-module-qtquick qml6-module-qtquick-layouts

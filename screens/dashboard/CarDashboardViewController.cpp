@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include <QPainter>
+
 #include "app/ScanToolSettings.h"
 #include "app/SettingsManager.h"
 #include "platform/Log.h"
@@ -23,6 +25,8 @@
 #include "screens/vehicle/VehicleInformationViewController.h"
 #include "screens/widgets/GlobalAppToolbar.h"
 #include "screens/widgets/LoadingCell.h"
+#include "screens/live/NightMode.h"
+#include "screens/live/NightPalette.h"
 #include "screens/live/ScanFailureAlert.h"
 #include "screens/live/ScannerDisconnectedAlert.h"
 #include "sensors/Sensor.h"
@@ -56,6 +60,13 @@ CarDashboardViewController::CarDashboardViewController(std::shared_ptr<CarObject
       _car(std::move(car)),
       _scanToolMaker(makeELM327),
       _delegateHandle(std::make_shared<ScanLinkWatch>(this, [this](ScanTool& tool) { scanToolDidDisconnect(tool); })) {
+  // The header stays above the rows while they scroll; a wide screen shows the rows side by side.
+  headerView();
+  tableView()->setColumnWidth(SensorDisplayCell::kWidth);
+  connect(&NightMode::instance(), &NightMode::changed, this, [this] {
+    update();
+    tableView()->reloadData();
+  });
   connect(tableView(), &TableView::visibleRowsChanged, this, [this] { pollPidsOnScreenFirst(); });
 }
 
@@ -70,7 +81,7 @@ CarDashboardViewController::~CarDashboardViewController() {
 
 DashboardHeaderView* CarDashboardViewController::headerView() {
   if (!_dashboardHeaderView) {
-    _dashboardHeaderView = new DashboardHeaderView;
+    _dashboardHeaderView = new DashboardHeaderView(this);
     _dashboardHeaderView->setParentDelegate(this);
   }
   return _dashboardHeaderView;
@@ -244,12 +255,14 @@ qreal CarDashboardViewController::heightForRow(TableView&, IndexPath path) {
   return row ? rowHeightFor(rowKindFor(*row)) : 0;
 }
 
-QWidget* CarDashboardViewController::viewForHeader(TableView&, int section) {
-  return section == kReadingsSection ? nullptr : headerView();
+void CarDashboardViewController::paintEvent(QPaintEvent*) {
+  const QColor background = livePalette(NightMode::instance().isNight()).screenBackground;
+  if (background.alpha() > 0) QPainter(this).fillRect(rect(), background);
 }
 
-qreal CarDashboardViewController::heightForHeader(TableView&, int section) {
-  return section == kReadingsSection ? 0 : headerView()->height();
+void CarDashboardViewController::resizeEvent(QResizeEvent*) {
+  headerView()->setGeometry(0, 0, width(), DashboardHeaderView::kHeight);
+  tableView()->setGeometry(0, DashboardHeaderView::kHeight, width(), std::max(0, height() - DashboardHeaderView::kHeight));
 }
 
 TableCell* CarDashboardViewController::readingsCell(int row) {
@@ -267,6 +280,7 @@ TableCell* CarDashboardViewController::readingsCell(int row) {
     kept->setAccessory(Accessory::DisclosureIndicator);
     kept->setSelectionStyle(SelectionStyle::Gray);
   }
+  paintInLiveColours(kept);
   return kept;
 }
 
@@ -288,7 +302,15 @@ TableCell* CarDashboardViewController::cellForRow(TableView&, IndexPath path) {
   cell->setAccessory(isCustomParameterRow(row) ? Accessory::None : Accessory::DisclosureIndicator);
   cell->setUseMeasurement2(row.isMeasurement2());
   cell->setUseMetric(SettingsManager::defaultManager().useMetric());
+  cell->setNight(NightMode::instance().isNight());
   return cell;
+}
+
+void CarDashboardViewController::paintInLiveColours(TableCell* cell) {
+  const LivePalette& palette = livePalette(NightMode::instance().isNight());
+  cell->setBackgroundColor(palette.rowBackground);
+  cell->setSeparatorColor(palette.separator);
+  cell->textLabel()->setTextColor(palette.text);
 }
 
 // The plain two-line rows: decoded texts, the bitmaps and the lamp status.
@@ -298,8 +320,7 @@ TableCell* CarDashboardViewController::overviewCell(const std::string& key, cons
     kept = new TableCell(CellStyle::Subtitle, QStringLiteral("PIDOverviewCell"));
   }
   TableCell* cell = kept;
-  cell->setBackgroundColor(Qt::white);
-  cell->textLabel()->setTextColor(Qt::black);
+  paintInLiveColours(cell);
   if (!row.sensor) {
     cell->textLabel()->clear();
     cell->detailTextLabel()->clear();

@@ -1,5 +1,6 @@
 // The car dashboard: owns the scan tool for the visit, lists every supported parameter as
-// a live row, and carries the header with the lamp, fuel economy and battery. Opens the
+// a live row (in columns where the screen is wide), and keeps the header with the lamp, fuel
+// economy and battery pinned above the rows. Opens the
 // trouble codes (check-engine button), the gauge (a row), and below the parameters the
 // vehicle information and inspection readiness (a section of their own); all borrow the
 // running scan.
@@ -74,8 +75,6 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   int numberOfRows(TableView& table, int section) override;
   TableCell* cellForRow(TableView& table, IndexPath path) override;
   qreal heightForRow(TableView& table, IndexPath path) override;
-  QWidget* viewForHeader(TableView& table, int section) override;
-  qreal heightForHeader(TableView& table, int section) override;
   bool willSelectRow(TableView& table, IndexPath path) override;
   void didSelectRow(TableView& table, IndexPath path) override;
 
@@ -95,6 +94,12 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   void scanToolDidReceiveVoltage(ScanTool& tool, const std::string& voltage) override;
   void scanToolDidReceiveError(ScanTool& tool, const std::optional<PlatformError>& error) override;
 
+ protected:
+  // The header pinned at the top, the rows below it.
+  void resizeEvent(QResizeEvent* event) override;
+  // The night look's dark ground between and below the rows.
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void setInitializing(bool initializing);
   void startScanning();
@@ -113,6 +118,8 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   void showLampState();
   TableCell* readingsCell(int row);
   bool borrowedByAnotherScreen() const { return _viewingTroubleCodes || _viewingGauge || _viewingReadings; }
+  // A plain row in the day's or the night's colours.
+  static void paintInLiveColours(TableCell* cell);
   TableCell* overviewCell(const std::string& key, const SensorTableViewDescriptor& row);
   void redrawRows(const std::vector<std::string>& keys);
   // Fast mode: the PIDs of the rows in view and of the header, polled first.

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "screens/live/NightPalette.h"
+
 SensorDisplayCell::SensorDisplayCell(std::shared_ptr<Sensor> sensor, QWidget* parent)
     : TableCell(CellStyle::Default, QStringLiteral("SensorDisplayCell"), parent) {
   if (!sensor) throw std::invalid_argument("sensor");
@@ -12,7 +14,13 @@ SensorDisplayCell::SensorDisplayCell(std::shared_ptr<Sensor> sensor, QWidget* pa
   // A row paints all of itself: a redraw need not repaint the table and window beneath.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAccessory(Accessory::DisclosureIndicator);
-  resize(320, kHeight);
+  resize(kWidth, kHeight);
+}
+
+void SensorDisplayCell::setNight(bool night) {
+  setBackgroundColor(livePalette(night).rowBackground);
+  setSeparatorColor(livePalette(night).separator);
+  _view->setNight(night);
 }
 
 void SensorDisplayCell::layoutContent() {

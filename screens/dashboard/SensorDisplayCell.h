@@ -10,6 +10,7 @@ class SensorDisplayCell : public TableCell {
   Q_OBJECT
 
  public:
+  static constexpr int kWidth = 320;
   static constexpr int kHeight = 130;
 
   // Throws std::invalid_argument("sensor") without a sensor.
@@ -22,6 +23,7 @@ class SensorDisplayCell : public TableCell {
   void setUseMeasurement2(bool use) { _view->setUseMeasurement2(use); }
   bool useMeasurement2() const { return _view->useMeasurement2(); }
   void setUnavailable(bool unavailable) { _view->setUnavailable(unavailable); }
+  void setNight(bool night);
   SensorDisplayCellView* sensorView() const { return _view; }
 
   void setHighlighted(bool highlighted) override;

@@ -11,14 +11,13 @@
 #include "screens/kit/ImageLayer.h"
 #include "screens/live/ChartGeometry.h"
 #include "screens/live/LineChartPainter.h"
+#include "screens/live/NightPalette.h"
 #include "sensors/Sensor.h"
 #include "sensors/SensorMeasurement.h"
 
 namespace {
 
 const QColor kBlueGrey = QColor::fromRgbF(0.38039f, 0.45098f, 0.63922f);
-const QColor kTitleText = QColor::fromRgbF(0.113725f, 0.203922f, 0.372549f);
-const QColor kTickColour = QColor::fromRgbF(0.7f, 0.7f, 0.7f);
 constexpr std::initializer_list<double> kBandAlphas = {1.0, 0.7, 0.5, 0.3, 0.1};
 constexpr QRectF kNeedleFrame(85, 25, 10, 25);
 constexpr double kViewHeight = 130;
@@ -65,6 +64,13 @@ void SensorDisplayCellView::setHighlighted(bool highlighted) {
   update();
 }
 
+void SensorDisplayCellView::setNight(bool night) {
+  if (_night == night) return;
+  _night = night;
+  if (_gaugeIndicatorLayer != nullptr) _gaugeIndicatorLayer->setImage(livePalette(night).needleImage);
+  update();
+}
+
 void SensorDisplayCellView::setUnavailable(bool unavailable) {
   if (_unavailable == unavailable) return;
   _unavailable = unavailable;
@@ -88,7 +94,7 @@ std::vector<QPointF> SensorDisplayCellView::chartPointsFor(const SensorMeasureme
 
 void SensorDisplayCellView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (!_highlighted) painter.fillRect(rect(), Qt::white);
+  if (!_highlighted) painter.fillRect(rect(), livePalette(_night).rowBackground);
   if (_editing || !_sensor || drawsNothingFor(_sensor->pid())) return;
 
   SensorMeasurement measurement(*_sensor, _useMeasurement2, _useMetric);
@@ -104,7 +110,8 @@ void SensorDisplayCellView::drawSensorTitle(QPainter& painter, const SensorMeasu
   // The band fades downwards over its 20 points.
   painter.fillRect(QRectF(0, 0, width(), 20),
                    fadingGradient(QPointF(width() / 2.0, 0), QPointF(width() / 2.0, 20), kBlueGrey, kBandAlphas));
-  drawing::drawText(painter, QRectF(10, 0, 300, 20), qText(measurement.name()), boldSystemFont(13), kTitleText);
+  drawing::drawText(painter, QRectF(10, 0, 300, 20), qText(measurement.name()), boldSystemFont(13),
+                    livePalette(_night).rowTitleText);
 }
 
 // Value and unit sit on one baseline near the bottom of their 35-point boxes.
@@ -119,7 +126,8 @@ SensorDisplayCellView::ValueDrawing SensorDisplayCellView::valueDrawing(const Se
   if (measurement.hasReply()) {
     QFont font = boldSystemFont(kValuePoints);
     QString text = qText(measurement.valueText());
-    return {QFontMetricsF(font).elidedText(text, Qt::ElideMiddle, kSensorRowValueBox.width()), font, Qt::black};
+    return {QFontMetricsF(font).elidedText(text, Qt::ElideMiddle, kSensorRowValueBox.width()), font,
+            livePalette(_night).text};
   }
   QString status = localized(_unavailable ? "Not available" : "Loading...");
   QFont font = boldSystemFont(kStatusPoints);
@@ -128,7 +136,8 @@ SensorDisplayCellView::ValueDrawing SensorDisplayCellView::valueDrawing(const Se
        --points) {
     font = boldSystemFont(points - 1);
   }
-  return {QFontMetricsF(font).elidedText(status, Qt::ElideRight, kSensorRowValueBox.width()), font, Qt::gray};
+  return {QFontMetricsF(font).elidedText(status, Qt::ElideRight, kSensorRowValueBox.width()), font,
+          livePalette(_night).secondaryText};
 }
 
 QString SensorDisplayCellView::shownValueText() const {
@@ -148,7 +157,7 @@ void SensorDisplayCellView::drawSensorValueUnits(QPainter& painter, const Sensor
   OptionalText unit = measurement.unitText();
   if (!measurement.hasReply() || !unit || unit->empty()) return;
   painter.setFont(boldSystemFont(16));
-  painter.setPen(Qt::gray);
+  painter.setPen(livePalette(_night).secondaryText);
   QRectF box(187, 60, 65, 35);
   QFontMetricsF metrics(painter.font());
   painter.drawText(QPointF(box.left(), kValueBaseline), metrics.elidedText(qText(*unit), Qt::ElideRight, box.width()));
@@ -159,18 +168,19 @@ void SensorDisplayCellView::drawTopGauge(QPainter& painter, const SensorMeasurem
   if (!minLabel) return;
   // Centred on the 30-point boxes at 50 and 250, with room for "16.4k" at bold 11.
   const QRectF minBox(43, 25, 44, 10), maxBox(243, 25, 44, 10);
+  const LivePalette& palette = livePalette(_night);
   drawing::drawText(painter, minBox, qText(*minLabel), scaleLabelFontFitting(qText(*minLabel), minBox.width()),
-                    Qt::gray, Qt::AlignCenter);
+                    palette.secondaryText, Qt::AlignCenter);
   if (OptionalText maxLabel = measurement.maxLabel()) {
     // Centred at 265, the label stays clear of the last tick (x = 245, 3 points wide) within 34 points.
-    drawing::drawText(painter, maxBox, qText(*maxLabel), scaleLabelFontFitting(qText(*maxLabel), 34), Qt::gray,
-                      Qt::AlignCenter);
+    drawing::drawText(painter, maxBox, qText(*maxLabel), scaleLabelFontFitting(qText(*maxLabel), 34),
+                      palette.secondaryText, Qt::AlignCenter);
   }
 
   // Seventeen ticks that grow from nothing at the left to 20 points at the right.
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(kTickColour, 3));
+  painter.setPen(QPen(palette.tick, 3));
   for (double x = 85; x <= 245; x = std::floor(x + 10)) {
     painter.drawLine(QPointF(x, 25), QPointF(x, 25 + (x - 85) / 160 * 20));
   }
@@ -185,7 +195,7 @@ void SensorDisplayCellView::drawTopGauge(QPainter& painter, const SensorMeasurem
 
 ImageLayer* SensorDisplayCellView::gaugeIndicator() {
   if (_gaugeIndicatorLayer == nullptr) {
-    _gaugeIndicatorLayer = new ImageLayer(QStringLiteral("gaugeNeedle10x25.png"), this);
+    _gaugeIndicatorLayer = new ImageLayer(livePalette(_night).needleImage, this);
     _gaugeIndicatorLayer->setGeometry(kNeedleFrame.toRect());
     _gaugeIndicatorLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
     _gaugeIndicatorLayer->show();
@@ -214,8 +224,8 @@ void SensorDisplayCellView::drawBottomLineChart(QPainter& painter, const SensorM
       LOG_ERROR("Could not generate points for Measurement 1 (PID:%02X)", _sensor->pid());
       return;
     }
-    LineChartStyle style{kBlueGrey, fadingGradient(QPointF(165, 96), QPointF(165, 126), kBlueGrey, kBandAlphas),
-                         kViewHeight, true};
+    const QColor line = livePalette(_night).chart;
+    LineChartStyle style{line, fadingGradient(QPointF(165, 96), QPointF(165, 126), line, kBandAlphas), kViewHeight, true};
     paintLineChart(painter, points, style);
   } catch (const std::exception& error) {
     LOG_EXCEPTION(error);

@@ -31,6 +31,9 @@ class SensorDisplayCellView : public QWidget {
   bool isHighlighted() const { return _highlighted; }
   void setEditing(bool editing);
   bool isEditing() const { return _editing; }
+  // The night look: dark row, light type, a needle that shows on it.
+  void setNight(bool night);
+  bool isNight() const { return _night; }
   // The car refused the parameter or the adapter did not know it: "Not available" takes
   // the place of "Loading..." until a reply comes.
   void setUnavailable(bool unavailable);
@@ -73,6 +76,7 @@ class SensorDisplayCellView : public QWidget {
   bool _useMeasurement2 = false;
   bool _useMetric = true;
   bool _unavailable = false;
+  bool _night = false;
   ImageLayer* _gaugeIndicatorLayer = nullptr;  // a child: it moves without repainting the row
   double _needleX = 0;                         // the layer's position: its centre, at rest or gliding to
   int _needleAnimations = 0;

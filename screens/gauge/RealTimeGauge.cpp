@@ -14,6 +14,10 @@ namespace {
 const QColor kOutline = QColor::fromRgbF(0.3f, 0.3f, 0.3f);
 const QColor kBar = QColor::fromRgbF(0.98039f, 0.37647f, 0.04706f);
 const QColor kScaleText = QColor::fromRgbF(0.2f, 0.2f, 0.2f, 0.7f);
+const QColor kNightScaleText = QColor::fromRgbF(0.9f, 0.92f, 0.95f, 0.8f);
+const QColor kNightOutline = QColor::fromRgbF(0.45f, 0.48f, 0.55f);
+constexpr std::initializer_list<double> kBarGlossAlphas = {0.7, 0.5, 0.3, 0.1};
+constexpr std::initializer_list<double> kNightBarGlossAlphas = {0.25, 0.15, 0.08, 0.03};  // faint on the dark panel
 const QColor kTick = QColor::fromRgbF(0.7f, 0.7f, 0.7f, 0.5f);
 
 QString rangeLabel(float value) { return QString::asprintf("%.0f", static_cast<double>(value)); }
@@ -30,6 +34,11 @@ QString gaugeLabelElided(const QString& text, const QRectF& box) {
 }  // namespace
 
 RealTimeGauge::RealTimeGauge(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
+
+void RealTimeGauge::setNight(bool night) {
+  _night = night;
+  update();
+}
 
 void RealTimeGauge::setMinRange(float value) {
   _minRange = value;
@@ -65,16 +74,17 @@ void RealTimeGauge::paintEvent(QPaintEvent*) {
   QRectF bounds(rect());
   QPainterPath outline;
   outline.addRoundedRect(bounds, 10, 10);
-  painter.setPen(QPen(kOutline, 0.5));
+  painter.setPen(QPen(_night ? kNightOutline : kOutline, _night ? 1 : 0.5));
   painter.drawPath(outline);
   painter.setClipPath(outline);
 
   double barEnd = barEndX();
   if (barEnd > bounds.left()) painter.fillRect(QRectF(QPointF(bounds.left(), bounds.top()), QPointF(barEnd, bounds.bottom())), kBar);
 
-  drawing::drawText(painter, minLabelRect(), shownMinLabel(), rangeLabelFont(), kScaleText,
+  const QColor scaleText = _night ? kNightScaleText : kScaleText;
+  drawing::drawText(painter, minLabelRect(), shownMinLabel(), rangeLabelFont(), scaleText,
                     Qt::AlignLeft | Qt::AlignVCenter);
-  drawing::drawText(painter, maxLabelRect(), shownMaxLabel(), rangeLabelFont(), kScaleText,
+  drawing::drawText(painter, maxLabelRect(), shownMaxLabel(), rangeLabelFont(), scaleText,
                     Qt::AlignRight | Qt::AlignVCenter);
 
   painter.setPen(QPen(kTick, 2));
@@ -86,5 +96,5 @@ void RealTimeGauge::paintEvent(QPaintEvent*) {
   double half = bounds.height() / 2;
   painter.fillRect(QRectF(bounds.left(), bounds.top(), bounds.width(), half),
                    fadingGradient(QPointF(bounds.width() / 2, 0), QPointF(bounds.width() / 2, half), Qt::white,
-                                  {0.7, 0.5, 0.3, 0.1}));
+                                  _night ? kNightBarGlossAlphas : kBarGlossAlphas));
 }

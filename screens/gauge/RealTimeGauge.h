@@ -14,6 +14,8 @@ class RealTimeGauge : public QWidget {
   float maxRange() const { return _maxRange; }
   void setCurrentValue(float value);
   float currentValue() const { return _currentValue; }
+  // Light labels and outline for the night look's dark panel.
+  void setNight(bool night);
   // Where the bar ends, in the view's points.
   double barEndX() const;
   // The range labels as drawn (elided only when a label outgrows its box).
@@ -30,4 +32,5 @@ class RealTimeGauge : public QWidget {
   float _minRange = 0;
   float _maxRange = 0;
   float _currentValue = 0;
+  bool _night = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <exception>
 
 #include "app/SettingsManager.h"
@@ -15,6 +16,8 @@
 #include "screens/kit/ImageLayer.h"
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
+#include "screens/live/NightMode.h"
+#include "screens/live/NightPalette.h"
 #include "screens/live/ScannerDisconnectedAlert.h"
 #include "sensors/Sensor.h"
 #include "sensors/SensorMeasurement.h"
@@ -23,19 +26,26 @@
 
 namespace {
 
-const QColor kDarkText = unitColor(0.2, 0.2, 0.2);
-const QColor kPanel = unitColor(1, 1, 1, 0.92);
 const QString kLampOn = QStringLiteral("EngineStylized-ON.png");
-const QString kLampOff = QStringLiteral("EngineStylized-OFF.png");
 
 QString qText(const std::string& text) { return QString::fromStdString(text); }
 
-// The three tiles along the bottom: battery, lamp, fuel system.
-constexpr int kTileTop = 346;
+// The three status tiles: battery, lamp, fuel system.
 constexpr int kTileHeight = 84;
 constexpr int kTileWidth = 96;
+constexpr int kSide = 10;
+// Where the tiles start: under the graph in the phone's layout, right under the gauge when
+// the graph stands beside.
+constexpr int kTileTopUnderGraph = 346;
+constexpr int kTileTopUnderGauge = 174;
+// Beside the graph: the name, value, gauge and tiles stacked, from the name's top to the tiles' bottom.
+constexpr int kStackHeight = kTileTopUnderGauge + kTileHeight - 8;
+// Wide: the stack's column at least as wide as the three tiles with room between them.
+constexpr int kStackMinimumWidth = 300;
 
 }  // namespace
+
+bool RealTimeGaugeViewController::showsGraphBeside() const { return width() > height() && width() >= 640; }
 
 RealTimeGaugeViewController::RealTimeGaugeViewController(QWidget* parent)
     : Screen(parent), _delegateHandle(std::make_shared<ScanLinkWatch>(this, [this](ScanTool& tool) { scanToolDidDisconnect(tool); })) {}
@@ -45,12 +55,12 @@ RealTimeGaugeViewController::~RealTimeGaugeViewController() {
 }
 
 void RealTimeGaugeViewController::viewDidLoad() {
-  _sensorNameLabel = new Label(QString(), boldSystemFont(18), kDarkText, this);
+  _sensorNameLabel = new Label(QString(), boldSystemFont(18), Qt::black, this);
   _sensorNameLabel->setAlignment(Qt::AlignCenter);
   _sensorValueLabel = new Label(QString(), boldSystemFont(52), Qt::black, this);
   _sensorValueLabel->setAlignment(Qt::AlignRight | Qt::AlignBottom);
   _sensorValueLabel->setMinimumFontSize(20);  // a long text shrinks before it is cut
-  _sensorUnitsLabel = new Label(QString(), boldSystemFont(22), Qt::darkGray, this);
+  _sensorUnitsLabel = new Label(QString(), boldSystemFont(22), Qt::black, this);
   _sensorUnitsLabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
   _sensorUnitsLabel->setElideMode(Qt::ElideRight);
 
@@ -58,18 +68,34 @@ void RealTimeGaugeViewController::viewDidLoad() {
   _lineGraphView = new RealTimeLineGraph(this);
 
   _batteryImageView = new ImageLayer(QStringLiteral("GaugeBattery.png"), this);
-  _batteryVoltageLabel = new Label(QStringLiteral("--"), boldSystemFont(20), kDarkText, this);
+  _batteryVoltageLabel = new Label(QStringLiteral("--"), boldSystemFont(20), Qt::black, this);
   _batteryVoltageLabel->setAlignment(Qt::AlignCenter);
-  _milActiveImageView = new ImageLayer(kLampOff, this);
-  _milLabel = new Label(localized("Check Engine"), boldSystemFont(13), kDarkText, this);
+  _milActiveImageView = new ImageLayer(livePalette(false).lampOffImage, this);
+  _milLabel = new Label(localized("Check Engine"), boldSystemFont(13), Qt::black, this);
   _milLabel->setAlignment(Qt::AlignCenter);
   _milLabel->setWordWrap(true);
-  _fuelSystemCaption = new Label(localized("Fuel System"), boldSystemFont(13), kDarkText, this);
+  _fuelSystemCaption = new Label(localized("Fuel System"), boldSystemFont(13), Qt::black, this);
   _fuelSystemCaption->setAlignment(Qt::AlignCenter);
   _fuelSystemLabel = new Label(QStringLiteral("--"), boldSystemFont(14), Qt::black, this);
   _fuelSystemLabel->setAlignment(Qt::AlignCenter);
   _fuelSystemLabel->setWordWrap(true);
+  showInLiveColours();
+  connect(&NightMode::instance(), &NightMode::changed, this, &RealTimeGaugeViewController::showInLiveColours);
   layoutViews();
+}
+
+void RealTimeGaugeViewController::showInLiveColours() {
+  const bool night = NightMode::instance().isNight();
+  const LivePalette& palette = livePalette(night);
+  for (Label* caption : {_sensorNameLabel, _batteryVoltageLabel, _milLabel, _fuelSystemCaption}) {
+    caption->setTextColor(palette.captionText);
+  }
+  _sensorValueLabel->setTextColor(palette.text);
+  _fuelSystemLabel->setTextColor(palette.text);
+  _sensorUnitsLabel->setTextColor(night ? palette.secondaryText : QColor(Qt::darkGray));
+  _gaugeView->setNight(night);
+  _milActiveImageView->setImage(milImageName());
+  update();
 }
 
 void RealTimeGaugeViewController::resizeEvent(QResizeEvent*) {
@@ -77,40 +103,46 @@ void RealTimeGaugeViewController::resizeEvent(QResizeEvent*) {
 }
 
 // Large type for reading at arm's length: the value fills the top, the gauge and the graph
-// span the width, and the three status tiles share the bottom.
+// span the width, and the three status tiles share the bottom. A wide screen puts the graph
+// beside that column, as high as the screen, with the tiles under the gauge and the column's
+// stack centred beside the graph.
 void RealTimeGaugeViewController::layoutViews() {
-  int side = 10;
-  int wide = width() - 2 * side;
-  _sensorNameLabel->setGeometry(side, 8, wide, 26);
-  _sensorValueLabel->setGeometry(side, 36, wide * 62 / 100, 64);
-  _sensorUnitsLabel->setGeometry(side + wide * 62 / 100 + 8, 36, wide * 38 / 100 - 8, 56);
-  _gaugeView->setGeometry(side, 108, wide, 56);
-  _lineGraphView->setGeometry(side, 174, wide, 162);
+  const bool beside = showsGraphBeside();
+  const int inner = width() - 2 * kSide;
+  const int column = beside ? std::max(kStackMinimumWidth, inner * 2 / 5) : inner;
+  const int top = beside ? std::max(0, (height() - kStackHeight) / 2 - 8) : 0;
+  _sensorNameLabel->setGeometry(kSide, top + 8, column, 26);
+  _sensorValueLabel->setGeometry(kSide, top + 36, column * 62 / 100, 64);
+  _sensorUnitsLabel->setGeometry(kSide + column * 62 / 100 + 8, top + 36, column * 38 / 100 - 8, 56);
+  _gaugeView->setGeometry(kSide, top + 108, column, 56);
+  if (beside) {
+    const int left = 2 * kSide + column;
+    _lineGraphView->setGeometry(left, kSide, width() - left - kSide, height() - 2 * kSide);
+  } else {
+    _lineGraphView->setGeometry(kSide, 174, column, 162);
+  }
 
-  int gap = (wide - 3 * kTileWidth) / 2;
-  int left = side;
-  _batteryImageView->setGeometry(left + (kTileWidth - 40) / 2, kTileTop + 6, 40, 40);
-  _batteryVoltageLabel->setGeometry(left, kTileTop + 50, kTileWidth, 28);
-  left += kTileWidth + gap;
-  _milActiveImageView->setGeometry(left + (kTileWidth - 44) / 2, kTileTop + 2, 44, 44);
-  _milLabel->setGeometry(left, kTileTop + 46, kTileWidth, 36);
-  left += kTileWidth + gap;
-  _fuelSystemCaption->setGeometry(left, kTileTop + 4, kTileWidth, 20);
-  _fuelSystemLabel->setGeometry(left + 2, kTileTop + 24, kTileWidth - 4, kTileHeight - 28);
+  const int tileTop = top + (beside ? kTileTopUnderGauge : kTileTopUnderGraph);
+  const int gap = (column - 3 * kTileWidth) / 2;
+  _tiles.clear();
+  for (int tile = 0; tile < 3; ++tile) _tiles.push_back(QRect(kSide + tile * (kTileWidth + gap), tileTop, kTileWidth, kTileHeight));
+  const QRect battery = _tiles[0], lamp = _tiles[1], fuel = _tiles[2];
+  _batteryImageView->setGeometry(battery.left() + (kTileWidth - 40) / 2, tileTop + 6, 40, 40);
+  _batteryVoltageLabel->setGeometry(battery.left(), tileTop + 50, kTileWidth, 28);
+  _milActiveImageView->setGeometry(lamp.left() + (kTileWidth - 44) / 2, tileTop + 2, 44, 44);
+  _milLabel->setGeometry(lamp.left(), tileTop + 46, kTileWidth, 36);
+  _fuelSystemCaption->setGeometry(fuel.left(), tileTop + 4, kTileWidth, 20);
+  _fuelSystemLabel->setGeometry(fuel.left() + 2, tileTop + 24, kTileWidth - 4, kTileHeight - 28);
 }
 
 void RealTimeGaugeViewController::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillRect(rect(), kPanel);
-  // The status tiles.
-  int wide = width() - 20;
-  int gap = (wide - 3 * kTileWidth) / 2;
-  painter.setPen(QPen(unitColor(0.3, 0.3, 0.3, 0.35), 1));
-  painter.setBrush(unitColor(0.92, 0.93, 0.95));
-  for (int tile = 0; tile < 3; ++tile) {
-    painter.drawRoundedRect(QRectF(10 + tile * (kTileWidth + gap), kTileTop, kTileWidth, kTileHeight), 10, 10);
-  }
+  const LivePalette& palette = livePalette(NightMode::instance().isNight());
+  painter.fillRect(rect(), palette.panel);
+  painter.setPen(QPen(palette.tileOutline, 1));
+  painter.setBrush(palette.tile);
+  for (const QRect& tile : _tiles) painter.drawRoundedRect(QRectF(tile), 10, 10);
 }
 
 void RealTimeGaugeViewController::viewWillAppear(bool) {
@@ -168,11 +200,13 @@ void RealTimeGaugeViewController::checkMILActive(const Sensor& sensor) {
   bool on = sensor.isMILActive() && sensor.troubleCodeCount() > 0;
   if (on == _milActivated) return;
   _milActivated = on;
-  _milActiveImageView->setImage(on ? kLampOn : kLampOff);
+  _milActiveImageView->setImage(milImageName());
   ++_milImageChanges;
 }
 
-QString RealTimeGaugeViewController::milImageName() const { return _milActivated ? kLampOn : kLampOff; }
+QString RealTimeGaugeViewController::milImageName() const {
+  return _milActivated ? kLampOn : livePalette(NightMode::instance().isNight()).lampOffImage;
+}
 
 // Scan tool events ---------------------------------------------------------------------------
 

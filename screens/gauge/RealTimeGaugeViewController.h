@@ -5,6 +5,9 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include <QRect>
 
 #include "scantool/ScanTool.h"
 #include "screens/kit/Screen.h"
@@ -46,6 +49,8 @@ class RealTimeGaugeViewController : public Screen, public LoggingScanToolDelegat
   QString milImageName() const;
   // How often the lamp image has been changed.
   int milImageChanges() const { return _milImageChanges; }
+  // Wider than tall and at least 640 points: the graph stands beside the value.
+  bool showsGraphBeside() const;
 
   // Screen.
   void viewDidLoad() override;
@@ -66,6 +71,7 @@ class RealTimeGaugeViewController : public Screen, public LoggingScanToolDelegat
  private:
   void checkMILActive(const Sensor& sensor);
   void layoutViews();
+  void showInLiveColours();
 
   std::shared_ptr<Sensor> _sensor;
   std::shared_ptr<CarObject> _car;
@@ -86,4 +92,5 @@ class RealTimeGaugeViewController : public Screen, public LoggingScanToolDelegat
   Label* _fuelSystemCaption = nullptr;
   ImageLayer* _milActiveImageView = nullptr;
   ImageLayer* _batteryImageView = nullptr;
+  std::vector<QRect> _tiles;  // as laid out
 };

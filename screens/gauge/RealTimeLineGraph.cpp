@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <algorithm>
 
 #include "platform/Log.h"
 #include "screens/kit/Drawing.h"
@@ -104,18 +105,20 @@ void RealTimeLineGraph::drawRangeLabels(QPainter& painter, const SensorMeasureme
 // inside the inner one (which lies above the view).
 void RealTimeLineGraph::drawGloss(QPainter& painter) {
   QRectF bounds(rect());
-  QPointF start(bounds.center().x(), bounds.top() - 200);
-  QPointF end(bounds.center().x(), bounds.top() - 145);
-  constexpr double kStartRadius = 150;
-  constexpr double kEndRadius = 225;
-  QRadialGradient gradient(end, kEndRadius, start, kStartRadius);
+  // Drawn for a 300-point graph; a wider one widens the light with it.
+  const double spread = std::max(1.0, bounds.width() / 300);
+  QPointF start(bounds.center().x(), bounds.top() - 200 * spread);
+  QPointF end(bounds.center().x(), bounds.top() - 145 * spread);
+  const double startRadius = 150 * spread;
+  const double endRadius = 225 * spread;
+  QRadialGradient gradient(end, endRadius, start, startRadius);
   double index = 0;
   for (double alpha : kGlossAlphas) gradient.setColorAt(index++ / 3.0, whiteAt(alpha));
 
   QPainterPath rounded;
   rounded.addRoundedRect(bounds, 10, 10);
   QPainterPath light;
-  light.addEllipse(end, kEndRadius, kEndRadius);
+  light.addEllipse(end, endRadius, endRadius);
   painter.save();
   painter.setClipPath(rounded.intersected(light));
   painter.fillRect(bounds, gradient);

@@ -15,7 +15,6 @@ namespace {
 constexpr int kAccessoryWidth = 30;
 constexpr int kEditingIndent = 32;
 constexpr int kGroupRadius = 10;
-const QColor kSeparator(224, 224, 224);
 const QColor kGroupBorder(171, 171, 171);
 const QColor kHoverTint(5, 140, 245, 28);
 const QColor kFocusRing(5, 140, 245);
@@ -150,6 +149,11 @@ void TableCell::setBackgroundColor(const QColor& colour) {
   update();
 }
 
+void TableCell::setSeparatorColor(const QColor& colour) {
+  _separator = colour;
+  update();
+}
+
 void TableCell::setEditing(bool editing, EditingStyle style, bool indent) {
   _editing = editing;
   _editingStyle = editing ? style : EditingStyle::None;
@@ -187,6 +191,12 @@ void TableCell::setGroupPosition(bool first, bool last, bool grouped) {
   _firstInGroup = first;
   _lastInGroup = last;
   _grouped = grouped;
+  update();
+}
+
+void TableCell::setInColumns(bool inColumns) {
+  if (_inColumns == inColumns) return;
+  _inColumns = inColumns;
   update();
 }
 
@@ -277,8 +287,9 @@ void TableCell::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(kGroupBorder, 1));
     painter.drawPath(shape);
   } else {
-    painter.setPen(kSeparator);
+    painter.setPen(_separator);
     painter.drawLine(QPointF(0, area.bottom()), QPointF(area.right(), area.bottom()));
+    if (_inColumns) painter.drawLine(QPointF(area.right(), 0), QPointF(area.right(), area.bottom()));
   }
   QRect accessory = accessoryRect();
   if (accessory.isNull()) return;

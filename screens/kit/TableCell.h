@@ -55,6 +55,8 @@ class TableCell : public QWidget {
   // Opaque white by default; a transparent colour lets the table's background show.
   void setBackgroundColor(const QColor& colour);
   QColor backgroundColor() const { return _background; }
+  // The line under the row (and beside it in columns); light grey by default.
+  void setSeparatorColor(const QColor& colour);
 
   // Set by the table.
   virtual void setEditing(bool editing, EditingStyle style, bool indent);
@@ -84,6 +86,8 @@ class TableCell : public QWidget {
  private:
   friend class TableView;
   void setGroupPosition(bool first, bool last, bool grouped);
+  // Side by side with other rows: a separator on the right edge too.
+  void setInColumns(bool inColumns);
   void showDeleteConfirmation(bool shown);
   void updateLabelsHighlight();
   QRect accessoryRect() const;
@@ -98,6 +102,7 @@ class TableCell : public QWidget {
   Accessory _editingAccessory = Accessory::None;
   SelectionStyle _selectionStyle = SelectionStyle::Blue;
   QColor _background = Qt::white;
+  QColor _separator = QColor(224, 224, 224);
   bool _highlighted = false;
   bool _focusRing = false;
   bool _editing = false;
@@ -108,5 +113,6 @@ class TableCell : public QWidget {
   bool _grouped = false;
   bool _firstInGroup = false;
   bool _lastInGroup = false;
+  bool _inColumns = false;
   bool _ignoreRelease = false;
 };

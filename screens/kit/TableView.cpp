@@ -10,6 +10,7 @@
 #include <QScroller>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <utility>
 
@@ -428,19 +429,71 @@ void TableView::layoutRows(bool) {
     if (view) view->setGeometry(x, qRound(y), w, qRound(y + height) - qRound(y));
     y += height;
   };
+  _columns = _columnWidth > 0 ? std::max(1, width / _columnWidth) : 1;
   if (_tableHeader) place(_tableHeader, _tableHeader->height(), 0, width);
   for (Section& section : _sections) {
     place(section.header, section.headerHeight, 0, width);
-    for (std::size_t i = 0; i < section.rows.size(); ++i) {
-      Row& row = section.rows[i];
-      if (row.cell) row.cell->setGroupPosition(i == 0, i + 1 == section.rows.size(), grouped);
-      place(row.cell, row.height, rowX, rowWidth);
+    if (_columns > 1) {
+      y = placeRowsInColumns(section, y, width);
+    } else {
+      for (std::size_t i = 0; i < section.rows.size(); ++i) {
+        Row& row = section.rows[i];
+        if (row.cell) {
+          row.cell->setGroupPosition(i == 0, i + 1 == section.rows.size(), grouped);
+          row.cell->setInColumns(false);
+        }
+        place(row.cell, row.height, rowX, rowWidth);
+      }
     }
     place(section.footer, section.footerHeight, 0, width);
   }
   if (_tableFooter) place(_tableFooter, _tableFooter->height(), 0, width);
   _content->resize(width, std::max(qRound(y), viewport()->height()));
   emit visibleRowsChanged();
+}
+
+// A row of no height takes no place in a line.
+qreal TableView::placeRowsInColumns(Section& section, qreal top, int width) {
+  std::vector<Row*> shown;
+  for (Row& row : section.rows) {
+    if (row.height > 0) shown.push_back(&row);
+    else if (row.cell) row.cell->setGeometry(0, qRound(top), width, 0);
+  }
+  const auto columns = std::min(static_cast<std::size_t>(_columns), shown.size());
+  if (columns == 0) return top;
+  const int gap = (width - static_cast<int>(columns) * _columnWidth) / (static_cast<int>(columns) + 1);
+  qreal y = top;
+  for (std::size_t start = 0; start < shown.size(); start += columns) {
+    const std::size_t end = std::min(start + columns, shown.size());
+    qreal lineHeight = 0;
+    for (std::size_t i = start; i < end; ++i) lineHeight = std::max(lineHeight, shown[i]->height);
+    for (std::size_t i = start; i < end; ++i) {
+      if (!shown[i]->cell) continue;
+      const int x = gap + static_cast<int>(i - start) * (_columnWidth + gap);
+      shown[i]->cell->setGroupPosition(true, true, _style == TableStyle::Grouped);
+      shown[i]->cell->setInColumns(true);
+      shown[i]->cell->setGeometry(x, qRound(y), _columnWidth, qRound(y + lineHeight) - qRound(y));
+    }
+    y += lineHeight;
+  }
+  return y;
+}
+
+void TableView::setColumnWidth(int width) {
+  _columnWidth = std::max(0, width);
+  layoutRows(false);
+}
+
+QList<IndexPath> TableView::indexPathsForVisibleRows() const {
+  const QRect visible(-_content->pos(), viewport()->size());
+  QList<IndexPath> paths;
+  for (int s = 0; s < numberOfSections(); ++s) {
+    for (int r = 0; r < numberOfRows(s); ++r) {
+      TableCell* cell = cellForRow({s, r});
+      if (cell && !cell->isHidden() && cell->geometry().intersects(visible)) paths.append({s, r});
+    }
+  }
+  return paths;
 }
 
 void TableView::resizeEvent(QResizeEvent* event) {
@@ -537,6 +590,30 @@ std::optional<IndexPath> TableView::rowAfter(std::optional<IndexPath> from, int 
   return rows[static_cast<std::size_t>(std::clamp(index + step, 0L, last))];
 }
 
+std::optional<IndexPath> TableView::rowInNextLine(IndexPath from, bool down) const {
+  TableCell* current = cellForRow(from);
+  if (!current) return std::nullopt;
+  const QRect at = current->geometry();
+  std::optional<IndexPath> best;
+  int bestLine = 0, bestDistance = 0;
+  for (int s = 0; s < numberOfSections(); ++s) {
+    for (int r = 0; r < numberOfRows(s); ++r) {
+      TableCell* cell = cellForRow({s, r});
+      if (!cell || cell->height() == 0) continue;
+      const QRect place = cell->geometry();
+      if (down ? place.top() <= at.bottom() : place.bottom() >= at.top()) continue;
+      const int line = down ? place.top() : -place.top();  // the nearest line first
+      const int distance = std::abs(place.center().x() - at.center().x());
+      if (!best || line < bestLine || (line == bestLine && distance < bestDistance)) {
+        best = IndexPath{s, r};
+        bestLine = line;
+        bestDistance = distance;
+      }
+    }
+  }
+  return best;
+}
+
 void TableView::setCurrentRow(IndexPath path) {
   if (_current) {
     if (TableCell* previous = cellForRow(*_current)) previous->setFocusRing(false);
@@ -569,6 +646,11 @@ void TableView::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Up: step = -1; break;
     case Qt::Key_Down: step = 1; break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      if (_columns < 2) return QScrollArea::keyPressEvent(event);
+      step = event->key() == Qt::Key_Left ? -1 : 1;
+      break;
     case Qt::Key_PageUp: step = -page; break;
     case Qt::Key_PageDown: step = page; break;
     case Qt::Key_Home: step = -numberOfSections() * 1000; break;
@@ -585,7 +667,11 @@ void TableView::keyPressEvent(QKeyEvent* event) {
     default: return QScrollArea::keyPressEvent(event);
   }
   _keyboardInUse = true;
-  if (auto next = rowAfter(_current, *step)) setCurrentRow(*next);
+  const bool byLine = _columns > 1 && _current && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down);
+  // The last line keeps its row current, as the last row of a list does.
+  auto next = byLine ? rowInNextLine(*_current, event->key() == Qt::Key_Down).value_or(*_current)
+                     : rowAfter(_current, *step);
+  if (next) setCurrentRow(*next);
   event->accept();
 }
 
@@ -689,19 +775,6 @@ std::optional<IndexPath> TableView::indexPathForCell(const TableCell* cell) cons
 QRect TableView::rectForRow(IndexPath path) const {
   TableCell* cell = cellForRow(path);
   return cell ? cell->geometry() : QRect();
-}
-
-QList<IndexPath> TableView::indexPathsForVisibleRows() const {
-  const QRect inView(0, verticalScrollBar()->value(), viewport()->width(), viewport()->height());
-  QList<IndexPath> paths;
-  for (int s = 0; s < numberOfSections(); ++s) {
-    const std::vector<Row>& rows = _sections[static_cast<std::size_t>(s)].rows;
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-      const TableCell* cell = rows[static_cast<std::size_t>(r)].cell;
-      if (cell && cell->geometry().intersects(inView)) paths.append({s, r});
-    }
-  }
-  return paths;
 }
 
 QWidget* TableView::headerViewForSection(int section) const {

@@ -13,6 +13,9 @@
 // rows, Return or Space opens the row under it as a click would. A right-click, a long
 // press, the menu key or Delete offers "Delete" for a row the source lets go that way
 // (the phone's swipe).
+//
+// With a column width set, a table at least two columns wide lays each section's rows out
+// side by side (a grid of tiles); Up and Down then move the ring a line, Left and Right a row.
 #pragma once
 
 #include <QList>
@@ -68,8 +71,6 @@ class TableView : public QScrollArea {
   TableCell* cellForRow(IndexPath path) const;
   std::optional<IndexPath> indexPathForCell(const TableCell* cell) const;
   QRect rectForRow(IndexPath path) const;  // in the table's content, points
-  // The rows at least partly in view, in order.
-  QList<IndexPath> indexPathsForVisibleRows() const;
   QWidget* headerViewForSection(int section) const;
   QWidget* footerViewForSection(int section) const;
 
@@ -86,6 +87,17 @@ class TableView : public QScrollArea {
   // Points at the bottom that the rows stay clear of (an on-screen keyboard over them);
   // they can scroll up that much further.
   void setBottomInset(int points);
+
+  // Rows side by side: where the table is at least two `width`s wide, each section's rows
+  // fill lines of as many columns as fit (left to right, then down), centred with even
+  // margins; every row is `width` wide and as high as the highest of its line, and a section
+  // of fewer rows than columns takes fewer columns. 0 (the default): one row a line, as wide
+  // as the table.
+  void setColumnWidth(int width);
+  // As laid out now: 1 for the plain list.
+  int columnCount() const { return _columns; }
+  // The rows shown at least in part in the table's visible area, in table order.
+  QList<IndexPath> indexPathsForVisibleRows() const;
 
  signals:
   // Scrolled, resized or laid out again: the rows in view may be others.
@@ -122,6 +134,8 @@ class TableView : public QScrollArea {
   void adopt(TableCell* cell, IndexPath path);
   void retireUnused(const QList<QWidget*>& before);
   void layoutRows(bool animated);
+  // Places the section's rows in lines of columns from `top`; returns where they end.
+  qreal placeRowsInColumns(Section& section, qreal top, int width);
   void applyEditing();
   void endUpdatesNow();
   void retireLeaving(const std::vector<std::pair<QPointer<TableCell>, RowAnimation>>& leaving);
@@ -137,6 +151,8 @@ class TableView : public QScrollArea {
   void wireCell(TableCell* cell);
   // The row `step` rows after `from` (before, when negative), across sections.
   std::optional<IndexPath> rowAfter(std::optional<IndexPath> from, int step) const;
+  // In columns: the row of the next line down (or up) nearest across to `from`.
+  std::optional<IndexPath> rowInNextLine(IndexPath from, bool down) const;
   void openRow(IndexPath path);
   void showFocusRing(bool shown);
   bool canDeleteRow(IndexPath path);
@@ -161,4 +177,6 @@ class TableView : public QScrollArea {
   bool _editing = false;
   bool _loaded = false;
   bool _allowsSelectionDuringEditing = false;
+  int _columnWidth = 0;
+  int _columns = 1;
 };

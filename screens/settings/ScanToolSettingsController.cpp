@@ -18,6 +18,7 @@
 #include "screens/kit/TableView.h"
 #include "screens/kit/TextField.h"
 #include "screens/kit/ToggleSwitch.h"
+#include "screens/live/NightMode.h"
 #include "screens/settings/ChoiceListController.h"
 #include "screens/settings/SwitchCellView.h"
 #include "screens/widgets/MyCarsSectionHeaderView.h"
@@ -39,6 +40,13 @@ std::vector<int> baudRateChoices() {
 }
 
 QString baudRateTitle(int baudRate) { return QString::fromStdString(serialBaudRateText(baudRate)); }
+
+// The night mode's choices as stored and as listed.
+const std::vector<std::pair<const char*, const char*>>& nightModeChoices() {
+  static const std::vector<std::pair<const char*, const char*>> choices{
+      {kNightModeOff, "Off"}, {kNightModeOn, "On"}, {kNightModeFollowDesktop, "Follow Desktop"}};
+  return choices;
+}
 
 // "FT232R USB UART, FTDI (ftdi_sio)": what the adapter says it is, for the row's subtitle;
 // a line without USB details is named by its kind.
@@ -93,10 +101,10 @@ bool ScanToolSettingsController::showsSerial() const {
 std::vector<ScanToolSettingsController::Row> ScanToolSettingsController::formRows() const {
   if (showsSerial()) {
     return {SerialDeviceRow, BaudRateRow, MetricRow, LoggingRow, FastPollingRow, FuelEconomyUnitRow, ShowAllParametersRow,
-            TouchModeRow};
+            NightModeRow, TouchModeRow};
   }
   return {IPAddressRow, PortRow, MetricRow, LoggingRow, FastPollingRow, FuelEconomyUnitRow, ShowAllParametersRow,
-          TouchModeRow};
+          NightModeRow, TouchModeRow};
 }
 
 void ScanToolSettingsController::connectionChanged() {
@@ -190,6 +198,16 @@ TableCell* ScanToolSettingsController::formCell(Row row) {
                                                &ScanToolSettingsController::showAllParametersSwitchValueChanged);
       }
       return _showAllParametersCell;
+    case NightModeRow:
+      if (!_nightModeCell) {
+        _nightModeCell = new TableCell(CellStyle::Value1, "NightModeCell");
+        _nightModeCell->textLabel()->setText(localized("Night Mode"));
+        _nightModeCell->textLabel()->setFont(boldSystemFont(13));
+        _nightModeCell->setAccessory(Accessory::DisclosureIndicator);
+        _nightModeCell->setAccessibleName(localized("Night Mode"));
+        showNightMode();
+      }
+      return _nightModeCell;
     case TouchModeRow:
       if (!_touchModeCell) {
         _touchModeCell = makeSwitchRow("TouchModeCell", "Touch Mode", settings.touchMode(),
@@ -250,7 +268,8 @@ qreal ScanToolSettingsController::heightForHeader(TableView& table, int section)
 
 bool ScanToolSettingsController::willSelectRow(TableView&, IndexPath path) {
   if (path.section == AdaptersSection) return !_devices.empty();
-  return formRows()[static_cast<size_t>(path.row)] == BaudRateRow;
+  const Row row = formRows()[static_cast<size_t>(path.row)];
+  return row == BaudRateRow || row == NightModeRow;
 }
 
 void ScanToolSettingsController::didSelectRow(TableView& table, IndexPath path) {
@@ -258,6 +277,8 @@ void ScanToolSettingsController::didSelectRow(TableView& table, IndexPath path) 
   if (path.section == AdaptersSection) {
     if (_serialDeviceCell)
       _serialDeviceCell->textField()->setText(QString::fromStdString(_devices[static_cast<size_t>(path.row)].path));
+  } else if (formRows()[static_cast<size_t>(path.row)] == NightModeRow) {
+    chooseNightMode();
   } else {
     chooseBaudRate();
   }
@@ -281,6 +302,32 @@ void ScanToolSettingsController::chooseBaudRate() {
     self->showBaudRate();
   });
   navigationController()->pushScreen(chooser, true);
+}
+
+void ScanToolSettingsController::chooseNightMode() {
+  if (!navigationController()) return;
+  QStringList titles;
+  int selected = 0;
+  const std::string current = SettingsManager::defaultManager().nightMode();
+  for (const auto& [mode, title] : nightModeChoices()) {
+    if (current == mode) selected = static_cast<int>(titles.size());
+    titles << localized(title);
+  }
+  QPointer<ScanToolSettingsController> self(this);
+  auto* chooser = new ChoiceListController(localized("Night Mode"), titles, selected, [self](int index) {
+    SettingsManager::defaultManager().setNightMode(nightModeChoices()[static_cast<size_t>(index)].first);
+    NightMode::instance().settingChanged();
+    if (self) self->showNightMode();
+  });
+  navigationController()->pushScreen(chooser, true);
+}
+
+void ScanToolSettingsController::showNightMode() {
+  if (!_nightModeCell) return;
+  const std::string current = SettingsManager::defaultManager().nightMode();
+  for (const auto& [mode, title] : nightModeChoices()) {
+    if (current == mode) _nightModeCell->detailTextLabel()->setText(localized(title));
+  }
 }
 
 void ScanToolSettingsController::refreshAdapterTicks() {

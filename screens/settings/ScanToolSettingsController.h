@@ -1,6 +1,7 @@
 // Where the scan tool is reached (Wi-Fi address and port, or a USB/Bluetooth
-// serial device and its baud rate), metric units, the diagnostic log and fast
-// polling. The switches store at once; the connection when the screen goes.
+// serial device and its baud rate), metric units, the diagnostic log, fast polling and
+// the live screens' night mode. The switches and the night mode store at once; the
+// connection when the screen goes.
 #pragma once
 
 #include <QPointer>
@@ -34,6 +35,7 @@ class ScanToolSettingsController : public Screen, public TableSource {
     FastPollingRow,
     FuelEconomyUnitRow,
     ShowAllParametersRow,
+    NightModeRow,
     TouchModeRow
   };
   // The segments of the connection control.
@@ -68,6 +70,7 @@ class ScanToolSettingsController : public Screen, public TableSource {
   SwitchCellView* showAllParametersCell() const { return _showAllParametersCell; }
   SwitchCellView* fuelEconomyUnitCell() const { return _fuelEconomyUnitCell; }
   SwitchCellView* touchModeCell() const { return _touchModeCell; }
+  TableCell* nightModeCell() const { return _nightModeCell; }
   NumberPadDoneKey* doneKey() const { return _doneKey; }
   // The rows the form shows now, in table order.
   std::vector<Row> formRows() const;
@@ -95,6 +98,8 @@ class ScanToolSettingsController : public Screen, public TableSource {
   void connectionChanged();
   void chooseBaudRate();
   void showBaudRate();
+  void chooseNightMode();
+  void showNightMode();
   void refreshAdapterTicks();
 
   TableView* _tableView;
@@ -107,6 +112,7 @@ class ScanToolSettingsController : public Screen, public TableSource {
   QPointer<ShortTextEntryCell> _portCell;
   QPointer<ShortTextEntryCell> _serialDeviceCell;
   QPointer<TableCell> _baudRateCell;
+  QPointer<TableCell> _nightModeCell;
   QPointer<SwitchCellView> _metricSwitchCell;
   QPointer<SwitchCellView> _loggingEnabledCell;
   QPointer<SwitchCellView> _fastPollingCell;

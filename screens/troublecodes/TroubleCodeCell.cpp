@@ -2,6 +2,7 @@
 
 #include "screens/kit/Drawing.h"
 #include "screens/kit/Label.h"
+#include "screens/live/NightPalette.h"
 
 TroubleCodeCell::TroubleCodeCell(QWidget* parent) : TableCell(CellStyle::Default, QStringLiteral("TroubleCodeCell"), parent) {
   setBackgroundColor(Qt::white);
@@ -12,6 +13,15 @@ TroubleCodeCell::TroubleCodeCell(QWidget* parent) : TableCell(CellStyle::Default
   _codeSummaryLabel->setWordWrap(true);
   _codeSummaryLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   resize(320, kHeight);
+}
+
+void TroubleCodeCell::setNight(bool night) {
+  const LivePalette& palette = livePalette(night);
+  setBackgroundColor(palette.rowBackground);
+  setSeparatorColor(palette.separator);
+  _manufacturerLabel->setTextColor(palette.captionText);
+  _manufacturerLabel->setShadow(night ? QColor(Qt::transparent) : QColor(Qt::white), QPointF(0, 1));
+  _codeSummaryLabel->setTextColor(palette.text);
 }
 
 void TroubleCodeCell::layoutContent() {

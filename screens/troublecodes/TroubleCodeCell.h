@@ -12,6 +12,7 @@ class TroubleCodeCell : public TableCell {
   explicit TroubleCodeCell(QWidget* parent = nullptr);
   Label* manufacturerLabel() const { return _manufacturerLabel; }
   Label* codeSummaryLabel() const { return _codeSummaryLabel; }
+  void setNight(bool night);
 
  protected:
   void layoutContent() override;

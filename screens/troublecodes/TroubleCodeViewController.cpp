@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include <QPainter>
+
 #include "app/Alerts.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
@@ -14,6 +16,8 @@
 #include "screens/kit/Label.h"
 #include "screens/kit/NavigationController.h"
 #include "screens/kit/SegmentedControl.h"
+#include "screens/live/NightMode.h"
+#include "screens/live/NightPalette.h"
 #include "screens/live/ScannerDisconnectedAlert.h"
 #include "screens/troublecodes/TroubleCodeCell.h"
 #include "screens/widgets/MyCarsSectionHeaderView.h"
@@ -83,6 +87,15 @@ void TroubleCodeViewController::viewDidLoad() {
   tableView()->setTableFooterView(footer);
 
   _database = TroubleCodeDatabase::loadTroubleCodeDatabase();
+  connect(&NightMode::instance(), &NightMode::changed, this, [this] {
+    update();
+    tableView()->reloadData();
+  });
+}
+
+void TroubleCodeViewController::paintEvent(QPaintEvent*) {
+  const QColor background = livePalette(NightMode::instance().isNight()).screenBackground;
+  if (background.alpha() > 0) QPainter(this).fillRect(rect(), background);
 }
 
 void TroubleCodeViewController::viewWillAppear(bool) {
@@ -226,6 +239,10 @@ TableCell* TroubleCodeViewController::cellForRow(TableView& table, IndexPath pat
     if (row == nullptr) row = new TableCell(CellStyle::Default, QStringLiteral("FreezeFrameCell"));
     row->textLabel()->setText(localized("Freeze Frame"));
     row->setAccessory(Accessory::DisclosureIndicator);
+    const LivePalette& palette = livePalette(NightMode::instance().isNight());
+    row->setBackgroundColor(palette.rowBackground);
+    row->setSeparatorColor(palette.separator);
+    row->textLabel()->setTextColor(palette.text);
     return row;
   }
   auto* cell = qobject_cast<TroubleCodeCell*>(table.dequeueReusableCell(QStringLiteral("TroubleCodeCell")));
@@ -234,6 +251,7 @@ TableCell* TroubleCodeViewController::cellForRow(TableView& table, IndexPath pat
   const TroubleCodeEntry& entry = currentDisplay().entries.at(code).at(static_cast<std::size_t>(path.row));
   cell->manufacturerLabel()->setText(QString::fromStdString(entry.manufacturer));
   cell->codeSummaryLabel()->setText(QString::fromStdString(entry.summary));
+  cell->setNight(NightMode::instance().isNight());
   return cell;
 }
 
@@ -244,7 +262,13 @@ qreal TroubleCodeViewController::heightForRow(TableView&, IndexPath path) {
 QWidget* TroubleCodeViewController::viewForHeader(TableView&, int section) {
   const auto& headers = currentDisplay().headers;
   auto index = static_cast<std::size_t>(section);
-  return index < headers.size() ? headers[index].data() : nullptr;
+  MyCarsSectionHeaderView* header = index < headers.size() ? headers[index].data() : nullptr;
+  if (header != nullptr) {
+    const LivePalette& palette = livePalette(NightMode::instance().isNight());
+    header->sectionTitleLabel()->setTextColor(palette.captionText);
+    header->sectionTitleLabel()->setShadow(palette.labelShadow, QPointF(0, 1));
+  }
+  return header;
 }
 
 qreal TroubleCodeViewController::heightForHeader(TableView&, int) { return 44; }
@@ -267,6 +291,9 @@ void TroubleCodeViewController::showNoCodesLabel(bool show) {
     _noCodesLabel->setShadow(unitColor(1, 1, 1, 0.6), QPointF(0, 1));
     _noCodesLabel->hide();
   }
+  const LivePalette& palette = livePalette(NightMode::instance().isNight());
+  _noCodesLabel->setTextColor(palette.captionText);
+  _noCodesLabel->setShadow(palette.labelShadow, QPointF(0, 1));
   _noCodesLabel->setText(_shownSegment == kPermanentSegment ? localized("No Permanent Codes") : localized("No Codes Found"));
   _noCodesLabel->setGeometry(10, tableView()->height() / 2 - 20, 300, 40);
   _noCodesLabel->setVisible(show);

@@ -78,6 +78,10 @@ class TroubleCodeViewController : public TableScreen, public LoggingScanToolDele
   void scanToolDidReceiveResponse(ScanTool& tool, const std::optional<ScanToolResponseList>& responses) override;
   void scanToolDidDisconnect(ScanTool& tool) override;
 
+ protected:
+  // The night look's dark ground behind the lists.
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   // The codes of one list with their explanations and section headers.
   struct CodeDisplay {

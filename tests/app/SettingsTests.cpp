@@ -20,6 +20,19 @@ TEST(SettingsManager, FreshInstallReadsDefaults) {
   EXPECT_FALSE(settings.useLocation());
   EXPECT_FALSE(settings.useMetric());
   EXPECT_FALSE(settings.fastPolling());
+  EXPECT_EQ(settings.nightMode(), kNightModeOff);
+}
+
+// A value this version does not know reads as the daytime look.
+TEST(SettingsManager, NightModeKeepsItsThreeChoicesAndReadsAnythingElseAsOff) {
+  TemporaryHome home;
+  SettingsManager& settings = SettingsManager::defaultManager();
+  for (const char* mode : {kNightModeOn, kNightModeFollowDesktop, kNightModeOff}) {
+    settings.setNightMode(mode);
+    EXPECT_EQ(settings.nightMode(), mode);
+  }
+  KeyValueStore::standard()->setValue(kNightModeKey, std::string("sepia"));
+  EXPECT_EQ(settings.nightMode(), kNightModeOff);
 }
 
 TEST(SettingsManager, ValuesLiveUnderTheirKeysAndSurviveAReopenedStore) {

@@ -1,5 +1,7 @@
 // The scanner settings: the values shown, the switches stored at once, address and
 // port stored on leaving, and the port's done key; the serial connection's rows.
+#include <algorithm>
+
 #include "app/SettingsManager.h"
 #include "screens/carlist/RootViewController.h"
 #include "screens/forms/NumberPadDoneKey.h"
@@ -10,6 +12,7 @@
 #include "screens/kit/TableView.h"
 #include "screens/kit/TextField.h"
 #include "screens/kit/ToggleSwitch.h"
+#include "screens/live/NightMode.h"
 #include "screens/settings/ChoiceListController.h"
 #include "screens/settings/ScanToolSettingsController.h"
 #include "screens/settings/SwitchCellView.h"
@@ -36,7 +39,7 @@ TEST_F(ScannerSettings, ShowsTheAddressAndThePortAsAPlainNumber) {
   settings.setScanToolPortNumber(35000);
   auto* screen = open();
   EXPECT_EQ(screen->title(), "ScanTool Settings");
-  EXPECT_EQ(rows(screen->tableView(), 0), 8);
+  EXPECT_EQ(rows(screen->tableView(), 0), 9);
   EXPECT_EQ(screen->ipAddressCell()->textField()->text(), "192.168.0.10");
   EXPECT_EQ(screen->portCell()->textField()->text(), "35000");
   EXPECT_FALSE(screen->metricSwitchCell()->switchControl()->isOn());
@@ -50,6 +53,37 @@ TEST_F(ScannerSettings, SwitchesAreStoredAtOnce) {
   EXPECT_TRUE(settings.debugLoggingEnabled());
   screen->metricSwitchCell()->switchControl()->click();
   EXPECT_FALSE(settings.useMetric());
+}
+
+// Off until chosen; the choice is stored and shown at once.
+TEST_F(ScannerSettings, NightModeIsChosenFromItsList) {
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");  // no desktop to follow
+  auto* screen = open();
+  const std::vector<ScanToolSettingsController::Row> formRows = screen->formRows();
+  const auto row = static_cast<int>(std::find(formRows.begin(), formRows.end(), ScanToolSettingsController::NightModeRow) -
+                                    formRows.begin());
+  ASSERT_LT(row, static_cast<int>(formRows.size()));
+  EXPECT_EQ(screen->tableView()->cellForRow({0, row}), screen->nightModeCell());
+  EXPECT_EQ(screen->nightModeCell()->detailTextLabel()->text(), "Off");
+  for (const auto& [choice, title, stored, night] :
+       {std::tuple{1, "On", kNightModeOn, true}, std::tuple{2, "Follow Desktop", kNightModeFollowDesktop, false},
+        std::tuple{0, "Off", kNightModeOff, false}}) {
+    SCOPED_TRACE(title);
+    ASSERT_TRUE(uitest::clickRow(screen->tableView(), {0, row}));
+    ASSERT_TRUE(uitest::waitUntil([&] { return top<ChoiceListController>() != nullptr; }));
+    auto* chooser = top<ChoiceListController>();
+    EXPECT_EQ(chooser->title(), "Night Mode");
+    QStringList choices;
+    for (int index = 0; index < rows(chooser->tableView(), 0); ++index)
+      choices << chooser->tableView()->cellForRow({0, index})->textLabel()->text();
+    EXPECT_EQ(choices, QStringList({"Off", "On", "Follow Desktop"}));
+    ASSERT_TRUE(uitest::clickRow(chooser->tableView(), {0, choice}));
+    ASSERT_TRUE(uitest::waitUntil([&] { return top<ScanToolSettingsController>() == screen; }));
+    EXPECT_EQ(settings.nightMode(), stored);
+    EXPECT_EQ(screen->nightModeCell()->detailTextLabel()->text(), title);
+    // No desktop to follow: the day.
+    EXPECT_EQ(NightMode::instance().isNight(), night);
+  }
 }
 
 TEST_F(ScannerSettings, AddressAndPortAreStoredWhenLeaving) {
@@ -115,7 +149,7 @@ TEST_F(ScannerSettings, ShowAllParametersIsTheSeventhRowStoredAtOnce) {
 // The on-screen keyboard is chosen before the window exists: the switch says so.
 TEST_F(ScannerSettings, TouchModeIsTheLastRowStoredForTheNextStart) {
   auto* screen = open();
-  EXPECT_EQ(screen->tableView()->cellForRow({0, 7}), screen->touchModeCell());
+  EXPECT_EQ(screen->tableView()->cellForRow({0, 8}), screen->touchModeCell());
   EXPECT_EQ(screen->touchModeCell()->textLabel()->text(), "Touch Mode");
   EXPECT_FALSE(screen->touchModeCell()->switchControl()->isOn());
   for (bool on : {true, false}) {

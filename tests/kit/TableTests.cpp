@@ -338,3 +338,79 @@ TEST(Table, ARowsMenuOffersDeleteWhereTheScreenAllowsIt) {
   QTest::keyClick(&table.view, Qt::Key_Delete);
   EXPECT_EQ(table.source.commits.size(), 2) << "a settings row cannot be deleted";
 }
+
+namespace {
+// Tiles as the dashboard has them: a section of 130-point rows with a 44-point one first, and
+// a short section of two 44-point rows.
+class TilesSource : public TableSource {
+ public:
+  int numberOfSections(TableView&) override { return 2; }
+  int numberOfRows(TableView&, int section) override { return section == 0 ? 10 : 2; }
+  TableCell* cellForRow(TableView&, IndexPath) override { return new TableCell; }
+  qreal heightForRow(TableView&, IndexPath path) override { return path.section == 1 || path.row == 0 ? 44 : 130; }
+};
+
+struct Tiles {
+  TilesSource source;
+  TableView view;
+  explicit Tiles(QSize size) {
+    view.setColumnWidth(320);
+    view.resize(size);
+    view.setSource(&source);
+    view.show();
+    uitest::pumpEvents();
+  }
+};
+}  // namespace
+
+TEST(Table, ColumnsFillAWideTableWithEvenMarginsAndANarrowOneKeepsTheList) {
+  Tiles wide({1000, 600});
+  EXPECT_EQ(wide.view.columnCount(), 3);
+  // (1000 - 3 × 320) / 4 = 10 points around each column; a line is as high as its highest row.
+  EXPECT_EQ(wide.view.rectForRow({0, 0}), QRect(10, 0, 320, 130));
+  EXPECT_EQ(wide.view.rectForRow({0, 2}), QRect(670, 0, 320, 130));
+  EXPECT_EQ(wide.view.rectForRow({0, 3}), QRect(10, 130, 320, 130));
+  EXPECT_EQ(wide.view.rectForRow({0, 9}), QRect(10, 390, 320, 130));
+  // Two rows take two columns, centred: (1000 - 2 × 320) / 3 = 120.
+  EXPECT_EQ(wide.view.rectForRow({1, 0}), QRect(120, 520, 320, 44));
+  EXPECT_EQ(wide.view.rectForRow({1, 1}), QRect(560, 520, 320, 44));
+
+  for (int width : {320, 639}) {
+    SCOPED_TRACE(width);
+    Tiles narrow({width, 600});
+    EXPECT_EQ(narrow.view.columnCount(), 1);
+    EXPECT_EQ(narrow.view.rectForRow({0, 1}), QRect(0, 44, width, 130));
+  }
+}
+
+TEST(Table, VisibleRowsAreEveryColumnOfTheLinesInView) {
+  Tiles wide({1000, 300});
+  EXPECT_EQ(wide.view.indexPathsForVisibleRows(),
+            QList<IndexPath>({{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}, {0, 8}}));
+  wide.view.verticalScrollBar()->setValue(wide.view.verticalScrollBar()->maximum());  // 264: lines from 260
+  EXPECT_EQ(wide.view.indexPathsForVisibleRows(), QList<IndexPath>({{0, 6}, {0, 7}, {0, 8}, {0, 9}, {1, 0}, {1, 1}}));
+
+  Tiles list({320, 300});
+  EXPECT_EQ(list.view.indexPathsForVisibleRows(), QList<IndexPath>({{0, 0}, {0, 1}, {0, 2}}));
+  list.view.verticalScrollBar()->setValue(180);
+  EXPECT_EQ(list.view.indexPathsForVisibleRows(), QList<IndexPath>({{0, 2}, {0, 3}, {0, 4}}));
+}
+
+TEST(Table, InColumnsUpAndDownMoveALineAndLeftAndRightARow) {
+  Tiles wide({1000, 600});
+  wide.view.setFocus();
+  uitest::pumpEvents();
+  ASSERT_EQ(wide.view.currentRow(), IndexPath({0, 0}));
+  const std::pair<Qt::Key, IndexPath> steps[] = {
+      {Qt::Key_Right, {0, 1}}, {Qt::Key_Down, {0, 4}}, {Qt::Key_Down, {0, 7}},
+      {Qt::Key_Down, {0, 9}},  // the last line's only row
+      {Qt::Key_Down, {1, 0}},  // into the next section, nearest across
+      {Qt::Key_Right, {1, 1}}, {Qt::Key_Down, {1, 1}},  // the last line stays
+      {Qt::Key_Up, {0, 9}},    {Qt::Key_Left, {0, 8}},  {Qt::Key_Up, {0, 5}},
+  };
+  for (const auto& [key, expected] : steps) {
+    QTest::keyClick(&wide.view, key);
+    EXPECT_EQ(wide.view.currentRow(), expected) << QKeySequence(key).toString().toStdString();
+  }
+  EXPECT_TRUE(wide.view.cellForRow({0, 5})->hasFocusRing());
+}

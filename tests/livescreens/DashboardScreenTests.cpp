@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QScrollBar>
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -431,6 +432,49 @@ TEST(CarDashboardTest, AReplyRepaintsOnlyItsRows) {
   EXPECT_EQ(counters["0D-1"].paints, 0);
   EXPECT_GE(counters["14-1"].paints, 1);
   EXPECT_GE(counters["14-2"].paints, 1);
+}
+
+// The header stays at the top while the rows scroll, on every size; a wide screen shows the
+// rows in as many 320-point columns as fit, and the table tells which of them are in view.
+TEST(CarDashboardTest, PinnedHeaderAndColumnsOnAWideScreen) {
+  TemporaryHome scratch;
+  LiveScreenHarness harness(profileFor(scratch, {"01", "04", "05", "06", "07", "0B", "0C", "0D", "0E", "0F", "10", "11",
+                                                  "1F", "21", "2F", "31", "33", "42", "46"}));
+  ASSERT_TRUE(harness.showDashboard(nullptr));
+  CarDashboardViewController* dashboard = harness.dashboard();
+  TableView* table = dashboard->tableView();
+  ASSERT_EQ(table->numberOfRows(0), 19);
+  struct Case {
+    QSize size;
+    int columns;
+  };
+  for (const Case& c : {Case{{320, 436}, 1}, Case{{960, 556}, 3}, Case{{1280, 600}, 4}, Case{{800, 436}, 2}}) {
+    SCOPED_TRACE(c.size.width());
+    dashboard->resize(c.size);
+    uitest::pumpEvents(20);
+    ASSERT_EQ(table->columnCount(), c.columns);
+    const int gap = (c.size.width() - c.columns * 320) / (c.columns + 1);
+    if (c.columns > 1) {
+      // The lamp status row (44 points) shares the first line with drawn rows.
+      for (int column = 0; column < c.columns; ++column) {
+        EXPECT_EQ(table->rectForRow({0, column}), QRect(gap + column * (320 + gap), 0, 320, 130)) << column;
+      }
+      EXPECT_EQ(table->rectForRow({0, c.columns}).top(), 130) << "the next line";
+    }
+    EXPECT_EQ(table->geometry(), QRect(0, DashboardHeaderView::kHeight, c.size.width(), c.size.height() - 100));
+    QList<IndexPath> visible = table->indexPathsForVisibleRows();
+    ASSERT_FALSE(visible.isEmpty());
+    EXPECT_EQ(visible.front(), IndexPath({0, 0}));
+
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    uitest::pumpEvents(20);
+    EXPECT_EQ(dashboard->headerView()->geometry(), QRect(0, 0, c.size.width(), DashboardHeaderView::kHeight));
+    EXPECT_TRUE(dashboard->headerView()->isVisible());
+    visible = table->indexPathsForVisibleRows();
+    EXPECT_FALSE(visible.contains(IndexPath({0, 0}))) << "scrolled out of view";
+    EXPECT_TRUE(visible.contains(IndexPath({CarDashboardViewController::kReadingsSection, 1})));
+    table->verticalScrollBar()->setValue(0);
+  }
 }
 
 // The maker's own parameters of custom-parameters.json: rows after the standard ones, drawn

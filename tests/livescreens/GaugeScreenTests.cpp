@@ -149,3 +149,40 @@ TEST(CarDashboardTest, SleepGoesBackOneScreenWithoutAlert) {
   EXPECT_EQ(harness.navigation()->topScreen(), harness.root());
   EXPECT_EQ(uitest::frontmostAlert(harness.window()), nullptr);
 }
+
+// Wider than tall and at least 640 points: the graph stands beside the value, as high as the
+// screen; otherwise it lies under the gauge as it always did.
+TEST(GaugeScreenTest, TheGraphStandsBesideTheValueOnAWideScreen) {
+  GaugeHarness shown({}, "0C-1");
+  ASSERT_NE(shown.gauge, nullptr);
+  RealTimeGaugeViewController* gauge = shown.gauge;
+  struct Case {
+    QSize size;
+    bool beside;
+  };
+  for (const Case& c : {Case{{960, 556}, true}, Case{{1280, 756}, true}, Case{{640, 436}, true}, Case{{600, 436}, false},
+                        Case{{700, 900}, false}, Case{{320, 436}, false}}) {
+    SCOPED_TRACE(c.size.width());
+    gauge->resize(c.size);
+    uitest::pumpEvents(10);
+    EXPECT_EQ(gauge->showsGraphBeside(), c.beside);
+    const QRect graph = gauge->lineGraphView()->geometry();
+    const QRect value = gauge->sensorValueLabel()->geometry();
+    const QRect bar = gauge->gaugeView()->geometry();
+    EXPECT_TRUE(gauge->rect().contains(graph));
+    EXPECT_TRUE(gauge->rect().contains(gauge->fuelSystemLabel()->geometry()));
+    if (c.beside) {
+      EXPECT_GT(graph.left(), gauge->sensorUnitsLabel()->geometry().right());
+      EXPECT_GT(graph.left(), bar.right());
+      EXPECT_EQ(graph.height(), c.size.height() - 20);
+      EXPECT_GE(graph.width(), 300);
+    } else {
+      EXPECT_GT(graph.top(), bar.bottom());
+      EXPECT_EQ(graph.width(), c.size.width() - 20);
+    }
+    EXPECT_LT(value.bottom(), bar.top());
+  }
+  gauge->resize(320, 436);
+  uitest::pumpEvents(10);
+  EXPECT_EQ(gauge->lineGraphView()->geometry(), QRect(10, 174, 300, 162)) << "the phone's layout as before";
+}

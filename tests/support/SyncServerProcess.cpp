@@ -14,6 +14,11 @@ SyncServerProcess::~SyncServerProcess() { stop(); }
 std::filesystem::path SyncServerProcess::binary() { return toolsFolder() / "drivanta-server" / "drivanta-server"; }
 
 std::optional<std::string> SyncServerProcess::start(const std::vector<std::string>& extra) {
+  _extra = extra;
+  return launch(extra);
+}
+
+std::optional<std::string> SyncServerProcess::launch(const std::vector<std::string>& extra) {
   stop();
   std::vector<std::string> args{"--data", _data.string(), "--listen", "127.0.0.1:0"};
   args.insert(args.end(), extra.begin(), extra.end());
@@ -32,7 +37,9 @@ std::optional<std::string> SyncServerProcess::start(const std::vector<std::strin
 }
 
 std::optional<std::string> SyncServerProcess::restart() {
-  return start({"--listen", "127.0.0.1:" + std::to_string(_port)});  // the later --listen wins
+  auto args = _extra;
+  args.insert(args.end(), {"--listen", "127.0.0.1:" + std::to_string(_port)});  // the later --listen wins
+  return launch(args);
 }
 
 std::optional<int> SyncServerProcess::stop() {

@@ -22,7 +22,8 @@ class SyncServerProcess {
   // Starts the server (stopping a running one first) on --data and a free port, with extra
   // arguments; the server's own words when it does not come up.
   std::optional<std::string> start(const std::vector<std::string>& extra = {});
-  // Stops the server and starts it again on the same port, as a reboot of its machine would.
+  // Stops the server and starts it again on the same port with the extra arguments of the
+  // last start, as a reboot of its machine would.
   std::optional<std::string> restart();
   // SIGTERM; the exit status, none when it was not running or still ran after 10 s.
   std::optional<int> stop();
@@ -42,9 +43,12 @@ class SyncServerProcess {
   static std::filesystem::path binary();  // toolsFolder()/drivanta-server/drivanta-server
 
  private:
+  std::optional<std::string> launch(const std::vector<std::string>& extra);
+
   std::filesystem::path _data, _workingFolder;
   ProgramResult _certificateMade;
   std::unique_ptr<ChildProcess> _process;
+  std::vector<std::string> _extra;  // of the last start
   int _port = 0;
   std::string _log;  // of the runs that ended
 };

@@ -15,7 +15,10 @@
 
 #include "platform/Files.h"
 #include "storage/SqliteDatabase.h"
+#include "tests/syncserver/PostgresTestServer.h"
 #include "tests/syncserver/SyncServerFixture.h"
+#include "tools/drivanta-server/PostgresConnection.h"
+#include "tools/drivanta-server/SyncSchema.h"
 
 namespace {
 
@@ -27,8 +30,7 @@ TEST_F(ServerCommandLine, RefusesWhatItCannotDoWithAReason) {
     std::string says;
   };
   const Case cases[] = {
-      {{"--database", "postgresql://db.example.org/drivanta"}, "PostgreSQL is not built into this server yet"},
-      {{"--database", "mysql://x"}, "--database takes \"sqlite\""},
+      {{"--database", "mysql://x"}, "--database takes \"sqlite\" (the database file in --data) or a postgresql:// URL"},
       {{"--listen", "localhost:8443"}, "numeric address"},
       {{"--listen", "127.0.0.1:70000"}, "port from 0 to 65535"},
       {{"--certificate", "/tmp/c.pem"}, "--certificate and --key go together"},
@@ -43,6 +45,11 @@ TEST_F(ServerCommandLine, RefusesWhatItCannotDoWithAReason) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
   }
+  // A database that does not answer (nothing listens on port 1): no server, and why.
+  auto unreachable = server({"--data", data.string(), "--listen", "127.0.0.1:0", "--database",
+                             "postgresql://drivanta@127.0.0.1:1/drivanta?connect_timeout=5"});
+  EXPECT_EQ(unreachable.status, 1);
+  EXPECT_NE(unreachable.err.find("cannot connect to the PostgreSQL database"), std::string::npos) << unreachable.err;
   auto help = server({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("make-certificate"), std::string::npos);
@@ -120,6 +127,58 @@ TEST_F(ServerCommandLine, BackupCopiesTheDatabaseWhileItServes) {
   ASSERT_EQ(query.step(), SQLITE_ROW);
   EXPECT_EQ(query.columnText(0), "ann");
   EXPECT_EQ(server({"backup", "--data", data.string(), file.string()}).status, 1);  // never over a file
+}
+
+// The config file's database and chart-library keys, for add-user and for the server.
+TEST_F(ServerCommandLine, AConfigFileNamesThePostgresqlDatabaseAndTheChartLibrary) {
+  std::string whyNot;
+  auto* postgres = PostgresTestServer::shared(whyNot);
+  if (!postgres) GTEST_SKIP() << "PostgreSQL cannot start here: " << whyNot;
+  const auto library = home.root() / "my-chart.js";
+  ASSERT_TRUE(writeFileAtomically(library, "window.MyChart = 1;\n"));
+  const auto config = home.root() / "server.conf";
+  ASSERT_TRUE(writeFileAtomically(config, "database = " + postgres->newDatabaseURL() + "\nchart-library = " +
+                                              library.string() + "\n"));
+  auto added = server({"add-user", "--config", config.string(), "--data", data.string(), "--user", "ann"}, "pw-ann\n");
+  ASSERT_EQ(added.status, 0) << added.err;
+  start({"--config", config.string()});
+  EXPECT_EQ(send("GET", "/v2/cars/", "", "ann:pw-ann").status, 200) << "the account is in PostgreSQL";
+  EXPECT_EQ(rows().users, 0) << "and not in the SQLite file";
+  httplib::SSLClient web("127.0.0.1", port());
+  web.set_ca_cert_path(certificate.c_str());
+  web.enable_server_certificate_verification(true);
+  auto chart = web.Get("/static/chart.js");
+  ASSERT_TRUE(chart);
+  EXPECT_EQ(chart->body, "window.MyChart = 1;\n");
+}
+
+// Two servers started at the same moment on a new PostgreSQL database: one makes the tables,
+// the other waits for it and finds them made.
+TEST_F(ServerCommandLine, TwoServersStartingAtOnceOnANewPostgresqlDatabaseMakeItOnce) {
+  std::string whyNot;
+  auto* postgres = PostgresTestServer::shared(whyNot);
+  if (!postgres) GTEST_SKIP() << "PostgreSQL cannot start here: " << whyNot;
+  const std::string url = postgres->newDatabaseURL();
+  std::vector<std::unique_ptr<ChildProcess>> servers;
+  for (int i = 0; i < 2; ++i) {
+    auto output = home.root() / ("together-" + std::to_string(i));
+    std::filesystem::create_directories(output);
+    servers.push_back(std::make_unique<ChildProcess>(
+        SyncServerProcess::binary(),
+        std::vector<std::string>{"--data", data.string(), "--listen", "127.0.0.1:0", "--database", url}, output));
+  }
+  for (auto& started : servers) {
+    for (int turn = 0; turn < 1000 && started->standardOutput().rfind("listening on", 0) != 0; ++turn) {
+      if (started->wait(std::chrono::milliseconds(10))) break;
+    }
+    EXPECT_EQ(started->standardOutput().rfind("listening on", 0), 0u) << started->standardError();
+    started->signal(SIGTERM);
+    EXPECT_EQ(started->wait(std::chrono::seconds(10)), 0) << started->standardError();
+  }
+  syncstore::PostgresConnection database(url);
+  auto versions = database.run("SELECT version FROM schema_version", {});
+  ASSERT_EQ(versions.size(), 1u);
+  EXPECT_EQ(versions[0].integer(0), syncschema::migrations().back().version);
 }
 
 // An upload half sent when SIGTERM comes is still read, stored and answered.

@@ -1,7 +1,10 @@
-// The REST interface as the server answers it: bad requests refused with the right
-// status and an "error" text, changing nothing; retries and repeated cars kept once;
+// The REST interface as the server answers it, on SQLite and on PostgreSQL: bad requests
+// refused with the right status and an "error" text, changing nothing; retries and
+// repeated cars kept once, also through a second server process on the same database;
 // failed logins held off per address.
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include <nlohmann/json.hpp>
 
@@ -9,9 +12,12 @@
 
 namespace {
 
-class ServerInterface : public SyncServerTest {
+class ServerInterface : public SyncServerTest, public ::testing::WithParamInterface<StoreEngine> {
  protected:
+  ServerInterface() : SyncServerTest(GetParam()) {}
   void SetUp() override {
+    SyncServerTest::SetUp();
+    if (IsSkipped()) return;
     createAccount("ann", "pw-ann");
     createAccount("bob", "pw-bob");
     ASSERT_EQ(send("POST", "/v2/cars/", R"([{"car_id":"ann-car","name":"Golf","year":"2009"}])", "ann:pw-ann").status, 201);
@@ -20,7 +26,7 @@ class ServerInterface : public SyncServerTest {
   }
 };
 
-TEST_F(ServerInterface, BadRequestsAreRefusedAndChangeNothing) {
+TEST_P(ServerInterface, BadRequestsAreRefusedAndChangeNothing) {
   struct Case {
     const char* what;
     std::string method, path, body;
@@ -73,7 +79,7 @@ TEST_F(ServerInterface, BadRequestsAreRefusedAndChangeNothing) {
   EXPECT_EQ(serverLog().find("Basic "), std::string::npos);
 }
 
-TEST_F(ServerInterface, TextsWithMetacharactersAreKeptAsTheyAre) {
+TEST_P(ServerInterface, TextsWithMetacharactersAreKeptAsTheyAre) {
   const std::string name = "Robert'); DROP TABLE cars;-- ../../etc/passwd %s \\";
   nlohmann::json car = nlohmann::json::array({{{"car_id", "x' OR 1=1 --"}, {"name", name}, {"model", "\"; rm -rf /"}}});
   ASSERT_EQ(send("POST", "/v2/cars/", car.dump(), "ann:pw-ann").status, 201);
@@ -87,7 +93,7 @@ TEST_F(ServerInterface, TextsWithMetacharactersAreKeptAsTheyAre) {
   EXPECT_EQ(rows().uploads, 2);
 }
 
-TEST_F(ServerInterface, ARetriedUploadAndARepeatedCarAreKeptOnce) {
+TEST_P(ServerInterface, ARetriedUploadAndARepeatedCarAreKeptOnce) {
   const TableRows before = rows();
   auto retry = send("POST", "/v2/cars/ann-car/responses/", uploadText(12), "ann:pw-ann");
   EXPECT_EQ(retry.status, 200) << retry.body;
@@ -107,7 +113,16 @@ TEST_F(ServerInterface, ARetriedUploadAndARepeatedCarAreKeptOnce) {
             R"({"cars":{"car":[{"car_id":"ann-car","name":"Golf","year":"2009","make":"","model":""}]}})");
 }
 
-TEST_F(ServerInterface, FailedLoginsAndSignupsAreHeldOffPerAddress) {
+TEST_P(ServerInterface, ARestartedServerKeepsItsPortAndDatabase) {
+  const int before = port();
+  const TableRows held = rows();
+  restart();
+  EXPECT_EQ(port(), before);
+  EXPECT_EQ(send("GET", "/v2/cars/", "", "ann:pw-ann").status, 200);
+  EXPECT_EQ(rows(), held);
+}
+
+TEST_P(ServerInterface, FailedLoginsAndSignupsAreHeldOffPerAddress) {
   createAccount("cy", "pw-cy");  // never logged in: no remembered login lets it through
   for (int attempt = 0; attempt < 5; ++attempt) EXPECT_EQ(send("GET", "/v2/cars/", "", "cy:wrong").status, 401);
   auto held = send("GET", "/v2/cars/", "", "cy:pw-cy");
@@ -122,5 +137,47 @@ TEST_F(ServerInterface, FailedLoginsAndSignupsAreHeldOffPerAddress) {
   EXPECT_EQ(send("POST", "/v2/accounts/", R"([{"username":"dee","password":"x"}])").status, 429);
   EXPECT_EQ(rows().users, 3);
 }
+
+TEST_P(ServerInterface, TwoServersOnOneDatabaseKeepEachCarAndUploadOnce) {
+  const int other = startAnother();
+  ASSERT_NE(other, 0);
+  const TableRows before = rows();
+  // The account made on the first server logs in on the second.
+  EXPECT_EQ(sendTo(other, "GET", "/v2/cars/", "", "ann:pw-ann").body, send("GET", "/v2/cars/", "", "ann:pw-ann").body);
+
+  // Both servers at once: the same new car and the same new upload through each, many times.
+  const std::string car = R"([{"car_id":"ann-van","name":"Van","year":"2015"}])";
+  const std::string upload = uploadText(13);
+  std::vector<std::future<std::pair<int, int>>> clients;
+  for (int client = 0; client < 8; ++client) {
+    int port = client % 2 == 0 ? this->port() : other;
+    clients.push_back(std::async(std::launch::async, [this, port, car, upload] {
+      int created = sendTo(port, "POST", "/v2/cars/", car, "ann:pw-ann").status;
+      int stored = sendTo(port, "POST", "/v2/cars/ann-van/responses/", upload, "ann:pw-ann").status;
+      return std::pair{created, stored};
+    }));
+  }
+  int firstStores = 0;
+  for (auto& client : clients) {
+    auto [created, stored] = client.get();
+    EXPECT_EQ(created, 201);
+    EXPECT_TRUE(stored == 201 || stored == 200) << stored;
+    firstStores += stored == 201;
+  }
+  EXPECT_EQ(firstStores, 1);
+  // A retry of the first upload, through the other server.
+  EXPECT_EQ(sendTo(other, "POST", "/v2/cars/ann-car/responses/", uploadText(12), "ann:pw-ann").status, 200);
+
+  TableRows after = rows();
+  EXPECT_EQ(after.cars, before.cars + 1);
+  EXPECT_EQ(after.carIDs, before.carIDs + 1);
+  EXPECT_EQ(after.uploads, before.uploads + 1);
+  EXPECT_EQ(after.replies, before.replies + 3);
+  EXPECT_EQ(after.measurements, before.measurements + 3);
+  EXPECT_EQ(uploadBodies().back(), upload);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerInterface, ::testing::Values(StoreEngine::Sqlite, StoreEngine::Postgresql),
+                         engineName);
 
 }  // namespace

@@ -10,11 +10,20 @@
 #include "storage/CarObjectCacheManager.h"
 #include "storage/ScanToolResponseCacheManager.h"
 #include "storage/SqliteDatabase.h"
+#include "tests/syncserver/PostgresTestServer.h"
+#include "tools/drivanta-server/PostgresConnection.h"
+#include "tools/drivanta-server/SqliteConnection.h"
 
 void PrintTo(const TableRows& rows, std::ostream* out) {
   *out << "users " << rows.users << ", cars " << rows.cars << ", car ids " << rows.carIDs << ", uploads "
        << rows.uploads << ", replies " << rows.replies << ", measurements " << rows.measurements;
 }
+
+std::string engineName(const ::testing::TestParamInfo<StoreEngine>& info) {
+  return info.param == StoreEngine::Sqlite ? "Sqlite" : "Postgresql";
+}
+
+void PrintTo(StoreEngine engine, std::ostream* out) { *out << (engine == StoreEngine::Sqlite ? "SQLite" : "PostgreSQL"); }
 
 namespace {
 
@@ -31,7 +40,7 @@ void putBackEnvironment(const char* name, const std::optional<std::string>& valu
 
 }  // namespace
 
-SyncServerTest::SyncServerTest() {
+SyncServerTest::SyncServerTest(StoreEngine engine) : _engine(engine) {
   // The programs must never reach the user's keyring, and the server's certificate is
   // trusted through server.ca alone.
   _bus = takeEnvironment("DBUS_SESSION_BUS_ADDRESS");
@@ -45,7 +54,16 @@ SyncServerTest::SyncServerTest() {
   EXPECT_EQ(_process->certificateMade().status, 0) << _process->certificateMade().err;
   fingerprintLine = _process->certificateMade().out;
   SettingsManager::defaultManager().setServerCAFile(certificate.string());
+  if (_engine == StoreEngine::Postgresql) {
+    auto* postgres = PostgresTestServer::shared(_skipReason);
+    if (!postgres) return;
+    _databaseURL = postgres->newDatabaseURL();
+  }
   start();
+}
+
+void SyncServerTest::SetUp() {
+  if (!_skipReason.empty()) GTEST_SKIP() << "PostgreSQL cannot start here, so its half of the test is skipped: " << _skipReason;
 }
 
 SyncServerTest::~SyncServerTest() {
@@ -63,23 +81,60 @@ void SyncServerTest::stopCleanly() {
   }
 }
 
+std::vector<std::string> SyncServerTest::serverArguments(const std::vector<std::string>& extra) const {
+  std::vector<std::string> args;
+  if (!_databaseURL.empty()) args = {"--database", _databaseURL};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
 void SyncServerTest::start(const std::vector<std::string>& extra) {
   stopCleanly();
-  if (auto why = _process->start(extra)) {
+  if (auto why = _process->start(serverArguments(extra))) {
     ADD_FAILURE() << *why;
     return;
   }
   SettingsManager::defaultManager().setServerURL(baseURL());
 }
 
-std::optional<int> SyncServerTest::stop() { return _process->stop(); }
+void SyncServerTest::restart() {
+  if (auto why = _process->restart()) ADD_FAILURE() << *why;
+}
+
+int SyncServerTest::startAnother() {
+  // Output files of its own; the certificate is the first server's (its own attempt to make
+  // one finds it there).
+  auto folder = home.root() / ("other-server-" + std::to_string(_others.size() + 1));
+  std::filesystem::create_directories(folder);
+  _others.push_back(std::make_unique<SyncServerProcess>(data, folder));
+  if (auto why = _others.back()->start(serverArguments({}))) {
+    ADD_FAILURE() << *why;
+    return 0;
+  }
+  return _others.back()->port();
+}
+
+std::optional<int> SyncServerTest::stop() {
+  for (auto& other : _others) {
+    if (auto status = other->stop()) {
+      EXPECT_EQ(*status, 0) << other->log();
+    }
+  }
+  _others.clear();
+  return _process->stop();
+}
 
 void SyncServerTest::signalServer(int number) { _process->signal(number); }
 
 ServerReply SyncServerTest::send(const std::string& method, const std::string& path, const std::string& body,
                                  const std::optional<std::string>& credentials, const Headers& headers) {
+  return sendTo(port(), method, path, body, credentials, headers);
+}
+
+ServerReply SyncServerTest::sendTo(int port, const std::string& method, const std::string& path, const std::string& body,
+                                   const std::optional<std::string>& credentials, const Headers& headers) {
   HttpRequest request;
-  request.setURL(baseURL() + path);
+  request.setURL("https://127.0.0.1:" + std::to_string(port) + "/api" + path);
   request.setHTTPMethod(method);
   request.setHTTPBody(Bytes(body.begin(), body.end()));
   if (!body.empty()) request.setValueForHTTPHeaderField("application/json", "Content-Type");
@@ -99,37 +154,36 @@ void SyncServerTest::createAccount(const std::string& user, const std::string& p
   ASSERT_EQ(reply.status, 201) << reply.body << reply.error;
 }
 
+std::unique_ptr<syncstore::SqlConnection> SyncServerTest::database() const {
+  if (!_databaseURL.empty()) return std::make_unique<syncstore::PostgresConnection>(_databaseURL);
+  return std::make_unique<syncstore::SqliteConnection>(syncstore::sqliteFileIn(data));
+}
+
 TableRows SyncServerTest::rows() const {
-  sqlite::Database db(data / "drivanta-server.db");
-  auto count = [&db](const char* sql) {
-    auto query = db.prepare(sql);
-    return query.isValid() && query.step() == SQLITE_ROW ? query.columnInteger(0) : -1;
-  };
+  auto db = database();
+  auto count = [&db](const char* sql) { return db->run(sql, {}).at(0).integer(0); };
   return {count("SELECT COUNT(*) FROM users"), count("SELECT COUNT(*) FROM cars"), count("SELECT COUNT(*) FROM car_ids"),
           count("SELECT COUNT(*) FROM uploads"), count("SELECT COUNT(*) FROM replies"),
           count("SELECT COUNT(*) FROM measurements")};
 }
 
 std::vector<std::string> SyncServerTest::uploadBodies() const {
-  sqlite::Database db(data / "drivanta-server.db");
-  auto query = db.prepare("SELECT body FROM uploads ORDER BY id");
   std::vector<std::string> bodies;
-  while (query.isValid() && query.step() == SQLITE_ROW) {
-    Bytes body = query.columnBlob(0);
+  for (const auto& row : database()->run("SELECT body FROM uploads ORDER BY id", {})) {
+    Bytes body = row.blob(0);
     bodies.emplace_back(body.begin(), body.end());
   }
   return bodies;
 }
 
 std::vector<std::string> SyncServerTest::measurements(std::uint32_t pid) const {
-  sqlite::Database db(data / "drivanta-server.db");
-  auto query = db.prepare("SELECT name, value, unit FROM measurements WHERE pid = ? ORDER BY upload, position, item");
-  query.bind(1, static_cast<std::int64_t>(pid));
   std::vector<std::string> values;
-  while (query.isValid() && query.step() == SQLITE_ROW) {
+  for (const auto& row : database()->run("SELECT name, value, unit FROM measurements WHERE pid = ? "
+                                         "ORDER BY upload, position, item",
+                                         {std::int64_t{pid}})) {
     char value[32];
-    std::snprintf(value, sizeof value, "%g", query.columnDouble(1));
-    values.push_back(query.columnText(0) + " " + value + " " + query.columnText(2));
+    std::snprintf(value, sizeof value, "%g", row.real(1));
+    values.push_back(row.text(0) + " " + value + " " + row.text(2));
   }
   return values;
 }

@@ -1,6 +1,6 @@
 // The web view through its HTTPS requests (the session cookie, the JSON endpoints, the
 // CSV) and in a real browser: headless Chromium driven over chromedriver's WebDriver
-// interface on 127.0.0.1, run as an unprivileged user.
+// interface on 127.0.0.1, run as an unprivileged user; on SQLite and on PostgreSQL.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -15,7 +15,6 @@
 
 #include "platform/Base64.h"
 #include "scantool/ScanToolResponse.h"
-#include "storage/SqliteDatabase.h"
 #include "tests/syncserver/SyncServerFixture.h"
 
 namespace {
@@ -61,9 +60,12 @@ std::string recordedTrips() {
   return list.dump();
 }
 
-class ServerWebView : public SyncServerTest {
+class ServerWebView : public SyncServerTest, public ::testing::WithParamInterface<StoreEngine> {
  protected:
+  ServerWebView() : SyncServerTest(GetParam()) {}
   void SetUp() override {
+    SyncServerTest::SetUp();
+    if (IsSkipped()) return;
     createAccount("ann", "pw-ann");
     createAccount("bob", "pw-bob");
     ASSERT_EQ(send("POST", "/v2/cars/", R"([{"car_id":"ann-car","name":"Golf","year":"2009"},
@@ -96,14 +98,10 @@ class ServerWebView : public SyncServerTest {
     return match[1].str();
   }
 
-  std::int64_t sessions() const {
-    sqlite::Database db(data / "drivanta-server.db");
-    auto query = db.prepare("SELECT COUNT(*) FROM sessions");
-    return query.isValid() && query.step() == SQLITE_ROW ? query.columnInteger(0) : -1;
-  }
+  std::int64_t sessions() const { return database()->run("SELECT COUNT(*) FROM sessions", {}).at(0).integer(0); }
 };
 
-TEST_F(ServerWebView, TheSessionCookieIsHttpOnlySecureStrictAndKeptInTheDatabase) {
+TEST_P(ServerWebView, TheSessionCookieIsHttpOnlySecureStrictAndKeptInTheDatabase) {
   auto failed = web("POST", "/login", "", "name=ann&password=wrong");
   EXPECT_EQ(failed.status, 303);
   EXPECT_EQ(failed.header("Location"), "/?login=failed");
@@ -120,13 +118,8 @@ TEST_F(ServerWebView, TheSessionCookieIsHttpOnlySecureStrictAndKeptInTheDatabase
   std::string token = cookie.substr(cookie.find('=') + 1);
   EXPECT_NE(login("ann", "pw-ann"), cookie);  // each login its own random token
   EXPECT_EQ(sessions(), 2);
-  {
-    sqlite::Database db(data / "drivanta-server.db");
-    auto query = db.prepare("SELECT COUNT(*) FROM sessions WHERE token_hash = ?");
-    query.bind(1, token);
-    ASSERT_EQ(query.step(), SQLITE_ROW);
-    EXPECT_EQ(query.columnInteger(0), 0) << "the token itself is not stored";
-  }
+  EXPECT_EQ(database()->run("SELECT COUNT(*) FROM sessions WHERE token_hash = ?", {token}).at(0).integer(0), 0)
+      << "the token itself is not stored";
   EXPECT_EQ(web("GET", "/web/session", cookie).body, R"({"user":"ann"})");
 
   start();  // another server process on the same database knows the session
@@ -139,16 +132,31 @@ TEST_F(ServerWebView, TheSessionCookieIsHttpOnlySecureStrictAndKeptInTheDatabase
 
   const std::string other = login("ann", "pw-ann");
   ASSERT_EQ(web("GET", "/web/session", other).status, 200);
-  {
-    sqlite::Database db(data / "drivanta-server.db");
-    ASSERT_TRUE(db.execute("UPDATE sessions SET expires_at = 1"));
-  }
+  database()->run("UPDATE sessions SET expires_at = 1", {});
   EXPECT_EQ(web("GET", "/web/session", other).status, 401) << "an expired session";
   EXPECT_EQ(serverLog().find(token), std::string::npos);
   EXPECT_EQ(serverLog().find("pw-ann"), std::string::npos);
 }
 
-TEST_F(ServerWebView, EndpointsAnswerOnlyTheSessionsOwnCars) {
+// A database from before the web view (its schema at version 1) gets the sessions table
+// and keeps what it held.
+TEST_P(ServerWebView, ADatabaseFromBeforeTheWebViewIsBroughtToTheNewestVersion) {
+  const TableRows held = rows();
+  stopCleanly();
+  {
+    auto db = database();
+    db->run("DROP TABLE sessions", {});
+    db->run(GetParam() == StoreEngine::Sqlite ? "PRAGMA user_version = 1" : "UPDATE schema_version SET version = 1", {});
+  }
+  start();
+  EXPECT_EQ(rows(), held);
+  EXPECT_EQ(sessions(), 0);
+  const std::string cookie = login("ann", "pw-ann");
+  EXPECT_EQ(web("GET", "/web/session", cookie).status, 200);
+  EXPECT_EQ(sessions(), 1);
+}
+
+TEST_P(ServerWebView, EndpointsAnswerOnlyTheSessionsOwnCars) {
   const std::string ann = login("ann", "pw-ann");
   ASSERT_FALSE(ann.empty());
   struct Case {
@@ -209,7 +217,7 @@ TEST_F(ServerWebView, EndpointsAnswerOnlyTheSessionsOwnCars) {
             "2010-06-01T12:34:56.500Z,05,Engine Coolant Temperature,50,50,\u02DAC,,\r\n");
 }
 
-TEST_F(ServerWebView, ThePageIsStaticWithAPolicyAndFailedLoginsAreHeldOff) {
+TEST_P(ServerWebView, ThePageIsStaticWithAPolicyAndFailedLoginsAreHeldOff) {
   auto page = web("GET", "/");
   EXPECT_EQ(page.status, 200);
   EXPECT_NE(page.body.find("<form method=\"post\" action=\"/login\">"), std::string::npos);
@@ -331,7 +339,7 @@ class Browser {
   std::string _session;
 };
 
-TEST_F(ServerWebView, ABrowserLogsInAndSeesTheCarsChartsTroubleCodesAndCsv) {
+TEST_P(ServerWebView, ABrowserLogsInAndSeesTheCarsChartsTroubleCodesAndCsv) {
   if (!std::filesystem::exists("/usr/bin/chromium") || !std::filesystem::exists("/usr/bin/chromedriver")) {
     GTEST_SKIP() << "Chromium is not installed (Debian's chromium and chromium-driver): the browser test is skipped";
   }
@@ -388,5 +396,8 @@ TEST_F(ServerWebView, ABrowserLogsInAndSeesTheCarsChartsTroubleCodesAndCsv) {
       << text;
   EXPECT_NE(text.find("2010-06-01T13:34:58.500Z,05,Engine Coolant Temperature,52,52,\u02DAC,,\r\n"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerWebView, ::testing::Values(StoreEngine::Sqlite, StoreEngine::Postgresql),
+                         engineName);
 
 }  // namespace

@@ -20,7 +20,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWorkerThreads = 16;
+// The library serves each connection on a worker of its own for as long as it stays open:
+// with fewer workers than clients syncing at once, the rest wait in the queue (seconds at
+// 100 clients with 16 workers).
+constexpr int kWorkerThreads = 128;
+// A client uploading file after file keeps its connection, rather than a new TLS handshake
+// every 5 requests (the library's default).
+constexpr std::size_t kRequestsPerConnection = 100;
 constexpr time_t kReadTimeoutSeconds = 10;    // each read of a request
 constexpr time_t kWriteTimeoutSeconds = 10;   // each write of a reply
 constexpr time_t kKeepAliveSeconds = 2;       // an idle connection
@@ -91,6 +97,10 @@ class Frontend {
     _server.set_read_timeout(kReadTimeoutSeconds, 0);
     _server.set_write_timeout(kWriteTimeoutSeconds, 0);
     _server.set_keep_alive_timeout(kKeepAliveSeconds);
+    // A reply goes out in more than one write: without this, each waits for the client's
+    // delayed acknowledgement (40 ms a request).
+    _server.set_tcp_nodelay(true);
+    _server.set_keep_alive_max_count(kRequestsPerConnection);
     _server.set_payload_max_length(maxBody);
     _server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
       t_requestID = g_nextRequestID++;

@@ -75,6 +75,18 @@ std::variant<Parsed, std::string> parseWith(const Grammar& grammar, const std::v
   return parsed;
 }
 
+// --database: "sqlite" (the default) or a PostgreSQL URL, which the result holds.
+std::optional<std::string> setDatabase(std::string& database, const Parsed& parsed) {
+  auto found = parsed.values.find("--database");
+  if (found == parsed.values.end() || found->second == "sqlite") return std::nullopt;
+  const std::string& url = found->second;
+  if (url.rfind("postgresql://", 0) != 0 && url.rfind("postgres://", 0) != 0) {
+    return "--database takes \"sqlite\" (the database file in --data) or a postgresql:// URL";
+  }
+  database = url;
+  return std::nullopt;
+}
+
 std::filesystem::path dataFolderOf(const Parsed& parsed) {
   auto found = parsed.values.find("--data");
   return found == parsed.values.end() ? defaultDataFolder() : std::filesystem::path(found->second);
@@ -114,13 +126,7 @@ std::variant<Command, std::string> parseServe(const std::vector<std::string>& ar
   if (certificate != key) return "--certificate and --key go together";
   serve.certificate = certificate ? std::filesystem::path(p.values.at("--certificate")) : serve.data / "cert.pem";
   serve.key = key ? std::filesystem::path(p.values.at("--key")) : serve.data / "key.pem";
-  if (auto database = p.values.find("--database"); database != p.values.end()) {
-    const std::string& url = database->second;
-    if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
-      return "PostgreSQL is not built into this server yet: leave out --database to use the SQLite database in --data";
-    }
-    if (url != "sqlite") return "--database takes \"sqlite\" (the database file in --data)";
-  }
+  if (auto why = setDatabase(serve.database, p)) return *why;
   serve.signupOpen = !p.has("--no-signup");
   if (auto chart = p.values.find("--chart-library"); chart != p.values.end()) serve.chartLibrary = chart->second;
   return Command(serve);
@@ -151,13 +157,15 @@ std::variant<Command, std::string> parse(const std::vector<std::string>& argumen
     return Command(MakeCertificate{dataFolderOf(p), p.words});
   }
   if (command == "add-user") {
-    auto parsed = parseWith({{"--data", "--user", "--email"}, {}, false}, arguments, 1);
+    auto parsed = parseWith({{"--data", "--database", "--user", "--email"}, {}, false}, arguments, 1);
     if (auto* why = std::get_if<std::string>(&parsed)) return *why;
     const Parsed& p = std::get<Parsed>(parsed);
     auto user = p.values.find("--user");
     if (user == p.values.end() || user->second.empty()) return "add-user needs --user NAME";
     auto email = p.values.find("--email");
-    return Command(AddUser{dataFolderOf(p), user->second, email == p.values.end() ? "" : email->second});
+    AddUser add{dataFolderOf(p), {}, user->second, email == p.values.end() ? "" : email->second};
+    if (auto why = setDatabase(add.database, p)) return *why;
+    return Command(add);
   }
   if (command == "backup") {
     auto parsed = parseWith({{"--data"}, {}, true}, arguments, 1);
@@ -172,23 +180,28 @@ std::variant<Command, std::string> parse(const std::vector<std::string>& argumen
 const char* usageText() {
   return "Usage:\n"
          "  drivanta-server [--config FILE] [--data DIR] [--listen ADDRESS:PORT]\n"
-         "                  [--certificate FILE --key FILE] [--database sqlite] [--no-signup]\n"
-         "                  [--chart-library FILE]\n"
+         "                  [--certificate FILE --key FILE] [--database sqlite|postgresql://...]\n"
+         "                  [--no-signup] [--chart-library FILE]\n"
          "  drivanta-server make-certificate [--data DIR] NAME...\n"
-         "  drivanta-server add-user [--data DIR] --user NAME [--email ADDRESS]   (password on standard input)\n"
+         "  drivanta-server add-user [--data DIR] [--database URL] --user NAME [--email ADDRESS]\n"
+         "                  (the password on standard input)\n"
          "  drivanta-server backup [--data DIR] FILE\n"
          "  drivanta-server --help | --version\n"
          "\n"
          "Serves the Drivanta sync interface over HTTPS: accounts, car lists and uploads, kept in\n"
-         "DIR/drivanta-server.db (SQLite). The client's server URL is https://NAME:PORT/api;\n"
-         "https://NAME:PORT/ is the web view, where an account's cars' recordings are charted.\n"
+         "DIR/drivanta-server.db (SQLite) or in a PostgreSQL database. The client's server URL is\n"
+         "https://NAME:PORT/api; https://NAME:PORT/ is the web view, where an account's cars'\n"
+         "recordings are charted.\n"
          "\n"
          "  --data DIR          the server's folder (default $XDG_DATA_HOME/drivanta-server)\n"
          "  --listen ADDR:PORT  where to listen (default 127.0.0.1:8443; port 0 picks a free one);\n"
          "                      the first line on standard output is \"listening on ADDR:PORT\"\n"
          "  --certificate FILE  the certificate in PEM (default DIR/cert.pem)\n"
          "  --key FILE          its private key in PEM (default DIR/key.pem)\n"
-         "  --database sqlite   the database (only SQLite for now)\n"
+         "  --database URL      sqlite (the default: DIR/drivanta-server.db) or a PostgreSQL URL,\n"
+         "                      postgresql://USER:PASSWORD@HOST:PORT/DATABASE (libpq's form); the\n"
+         "                      server makes and updates its tables, and several servers may share\n"
+         "                      one database\n"
          "  --no-signup         refuse account creation; add accounts with add-user\n"
          "  --chart-library FILE  the web view's Chart.js (default\n"
          "                      /usr/share/javascript/chart.js/chart.min.js, Debian's libjs-chart.js)\n"
@@ -199,7 +212,8 @@ const char* usageText() {
          "make-certificate writes DIR/cert.pem and DIR/key.pem, a self-signed certificate for the\n"
          "names and addresses given, and prints its SHA-256 fingerprint. Give the clients cert.pem\n"
          "(drivanta-cli config set server.ca /path/to/cert.pem).\n"
-         "backup writes an online copy of the database to FILE while the server runs.\n"
+         "backup writes an online copy of the SQLite database to FILE while the server runs\n"
+         "(pg_dump does that for PostgreSQL).\n"
          "SIGTERM or SIGINT stops the server after the requests in flight.\n";
 }
 

@@ -16,6 +16,7 @@ struct Serve {
   int port = 8443;
   std::filesystem::path certificate, key;  // default: cert.pem and key.pem in data
   bool signupOpen = true;
+  std::string database;  // a postgresql:// URL; empty: the SQLite file in data
   // The web view's chart library (Debian's libjs-chart.js).
   std::filesystem::path chartLibrary = "/usr/share/javascript/chart.js/chart.min.js";
 };
@@ -25,6 +26,7 @@ struct MakeCertificate {
 };
 struct AddUser {
   std::filesystem::path data;
+  std::string database;
   std::string user;
   std::string email;
 };

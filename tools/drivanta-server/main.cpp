@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,16 @@
 #include "tools/drivanta-server/PasswordHash.h"
 #include "tools/drivanta-server/ServerCertificate.h"
 #include "tools/drivanta-server/ServerOptions.h"
-#include "tools/drivanta-server/SqliteSyncStore.h"
+#include "tools/drivanta-server/PostgresConnection.h"
+#include "tools/drivanta-server/SqlSyncStore.h"
+#include "tools/drivanta-server/SqliteConnection.h"
 
 namespace {
 
 constexpr int kExitUsage = 2;
+// One per HTTPS worker thread: no request waits for a connection. SQLite takes one writer
+// at a time, so one connection is all it needs.
+constexpr std::size_t kPostgresConnections = 16;
 
 int fail(const std::string& why, int status = 1) {
   std::fprintf(stderr, "drivanta-server: %s\n", why.c_str());
@@ -32,13 +38,24 @@ bool makeDataFolder(const std::filesystem::path& folder) {
   return ::chmod(folder.c_str(), 0700) == 0;
 }
 
+// The store on the PostgreSQL database the URL names, else on the SQLite file in the data folder.
+std::unique_ptr<syncstore::SqlSyncStore> openStore(const std::string& database, const std::filesystem::path& data) {
+  if (!database.empty()) {
+    return std::make_unique<syncstore::SqlSyncStore>(
+        [database] { return std::make_unique<syncstore::PostgresConnection>(database); }, kPostgresConnections);
+  }
+  auto file = syncstore::sqliteFileIn(data);
+  return std::make_unique<syncstore::SqlSyncStore>([file] { return std::make_unique<syncstore::SqliteConnection>(file); },
+                                                   1);
+}
+
 int serveCommand(const serveroptions::Serve& options) {
   if (!makeDataFolder(options.data)) return fail("cannot make the data folder " + options.data.string());
-  syncstore::SqliteSyncStore store(syncstore::sqliteFileIn(options.data));
+  auto store = openStore(options.database, options.data);
   SyncPolicy policy;
   policy.signupOpen = options.signupOpen;
-  SyncService service(store, policy);
-  WebView webView(store, service, options.chartLibrary);
+  SyncService service(*store, policy);
+  WebView webView(*store, service, options.chartLibrary);
   return httpsfrontend::serve(options, service, webView);
 }
 
@@ -58,8 +75,8 @@ int addUserCommand(const serveroptions::AddUser& options) {
   if (!password || password->empty()) return fail("no password given");
   auto hash = passwordhash::hash(*password);
   if (!hash) return fail("the password could not be hashed");
-  syncstore::SqliteSyncStore store(syncstore::sqliteFileIn(options.data));
-  if (!store.addUser(options.user, *hash, options.email)) return fail("user name already in use");
+  auto store = openStore(options.database, options.data);
+  if (!store->addUser(options.user, *hash, options.email)) return fail("user name already in use");
   std::printf("user %s added\n", visibleText(options.user).c_str());
   return 0;
 }
@@ -68,9 +85,9 @@ int backupCommand(const serveroptions::Backup& options) {
   auto database = syncstore::sqliteFileIn(options.data);
   if (!std::filesystem::exists(database)) return fail("no database in " + options.data.string());
   if (std::filesystem::exists(options.file)) return fail(options.file.string() + " exists already");
-  syncstore::SqliteSyncStore store(database);
+  syncstore::SqliteConnection connection(database);
   std::string error;
-  if (!store.backupTo(options.file, error)) {
+  if (!connection.backupTo(options.file, error)) {
     std::filesystem::remove(options.file);
     return fail("the backup failed: " + error);
   }

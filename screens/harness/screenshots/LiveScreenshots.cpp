@@ -1,6 +1,6 @@
 // The live screens for the screenshot harness, on the project's adapter simulator over
-// loopback: the dashboard initialising, live, with the lamp on; the gauge; the trouble codes,
-// the permanent ones and a freeze frame.
+// loopback: the dashboard initialising, live, with the lamp on and by night; the gauge and by
+// night (the wide ones beside the car list: PanelScreenshots.cpp); the trouble codes, the permanent ones, a freeze frame and by night.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +67,35 @@ DRIVANTA_SCREENSHOT("gauge", [] {
     shown.dashboard->pushRealTimeGaugeViewForSensor(row->sensor, false);
   }
   runEventsFor(5000);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+// Night Mode on, scrolled a little: the header stays.
+DRIVANTA_SCREENSHOT("dashboard-night", [] {
+  SettingsManager::defaultManager().setNightMode(kNightModeOn);
+  DashboardWindow shown = dashboardWindow(cleanCar(), true);
+  shown.dashboard->tableView()->scrollToRow({0, 3});
+  runEventsFor(500);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+DRIVANTA_SCREENSHOT("gauge-night", [] {
+  SettingsManager::defaultManager().setNightMode(kNightModeOn);
+  DashboardWindow shown = dashboardWindow({}, true);
+  if (const SensorTableViewDescriptor* row = shown.dashboard->rows().find("0C-1")) {
+    shown.dashboard->pushRealTimeGaugeViewForSensor(row->sensor, false);
+  }
+  runEventsFor(5000);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+});
+
+DRIVANTA_SCREENSHOT("troublecodes-night", []() -> std::unique_ptr<QWidget> {
+  SettingsManager::defaultManager().setNightMode(kNightModeOn);
+  DashboardWindow shown = dashboardWindow({}, true);
+  shown.dashboard->showTroubleCodeDisplay();
+  auto* codes = qobject_cast<TroubleCodeViewController*>(shown.window->navigationController()->topScreen());
+  if (!codes || !runEventsUntil([&] { return codes->tableView()->numberOfSections() == 3; }, 10000)) return nullptr;
+  runEventsFor(500);
   return std::unique_ptr<QWidget>(std::move(shown.window));
 });
 

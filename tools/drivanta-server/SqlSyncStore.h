@@ -1,25 +1,21 @@
-// The sync server's store in one SQLite file (WAL), made and migrated on open.
+// The sync server's store on any SQL engine behind SqlConnection: one SQL text per query
+// for every engine, the tables made and migrated on open. Safe to call from several
+// threads at once (each call leases its own connection), and from several servers on one
+// database: what must exist once, the unique constraints keep once.
 #pragma once
 
-#include <filesystem>
 #include <memory>
-#include <mutex>
-#include <stdexcept>
 
-#include "storage/SqliteDatabase.h"
+#include "tools/drivanta-server/ConnectionPool.h"
 #include "tools/drivanta-server/SyncStore.h"
 
 namespace syncstore {
 
-struct StoreError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-class SqliteSyncStore : public SyncStore {
+class SqlSyncStore : public SyncStore {
  public:
-  // Opens or makes the file and brings its tables to the newest version; StoreError
-  // when it cannot, or when the file comes from a newer server.
-  explicit SqliteSyncStore(const std::filesystem::path& file);
+  // Brings the database's tables to the newest version; StoreError when it cannot, or when
+  // the database comes from a newer server.
+  SqlSyncStore(ConnectionPool::Opener opener, std::size_t connections);
 
   bool addUser(const std::string& name, const std::string& passwordHash, const std::string& email) override;
   std::optional<User> userNamed(const std::string& name) override;
@@ -40,21 +36,12 @@ class SqliteSyncStore : public SyncStore {
   std::vector<ExportRow> exportRows(std::int64_t car, double from, double to, std::int64_t limit) override;
   bool isHealthy() override;
 
-  // An online copy of the database (writers go on meanwhile).
-  bool backupTo(const std::filesystem::path& file, std::string& error);
-
  private:
   void migrate();
-  sqlite::Statement prepared(const char* sql);
-  // Runs work in a transaction: committed when it returns true, else rolled back.
-  template <typename Work>
-  bool inTransaction(Work work);
+  // One statement on a leased connection, outside a transaction.
+  SqlRows rowsOf(std::string_view sql, const std::vector<SqlValue>& parameters);
 
-  std::mutex _lock;  // one connection, one statement at a time
-  sqlite::Database _db;
+  ConnectionPool _pool;
 };
-
-// The database file in a data folder.
-std::filesystem::path sqliteFileIn(const std::filesystem::path& dataFolder);
 
 }  // namespace syncstore
