@@ -38,3 +38,14 @@ MultiPidSplit splitMultiPidMessage(const Bytes& message, const std::vector<std::
   if (split.answers.empty()) split.problem = "no PID in the answer";
   return split;
 }
+
+std::vector<ScanToolResponseList> recordsPerPid(const ScanToolResponseList& records) {
+  std::vector<ScanToolResponseList> lists;
+  for (const ScanToolResponsePtr& record : records) {
+    auto same = std::find_if(lists.begin(), lists.end(),
+                             [&](const ScanToolResponseList& list) { return list.front()->pid() == record->pid(); });
+    if (same == lists.end()) lists.push_back({record});
+    else same->push_back(record);
+  }
+  return lists;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Bytes.h"
+#include "scantool/ScanToolResponse.h"
 
 struct PidAnswer {
   std::uint8_t pid = 0;
@@ -23,3 +24,7 @@ struct MultiPidSplit {
 // one given twice, one of unknown length or data cut short ends the split with a problem;
 // the answers before it are kept.
 MultiPidSplit splitMultiPidMessage(const Bytes& message, const std::vector<std::uint8_t>& asked);
+
+// The records of a split reply as one list per PID, in the order the PIDs first come, each
+// unit's record in its list as received: what a single-PID request for each would deliver.
+std::vector<ScanToolResponseList> recordsPerPid(const ScanToolResponseList& records);

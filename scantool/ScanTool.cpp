@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <utility>
 
 #include "platform/Errors.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "scantool/MultiPidReply.h"
 #include "scantool/SupportedPidBitmap.h"
 
 namespace {
@@ -21,6 +23,39 @@ std::string describeList(const std::vector<int>& list) {
 double secondsSince1970() {
   using namespace std::chrono;
   return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+// What a scan sends all the time; the rest (start, initialisation, errors, the end) is
+// never held back for a screen's pace.
+bool scanToolIsRoutineEvent(ScanToolEvent event) {
+  switch (event) {
+    case ScanToolEvent::DidSendCommand:
+    case ScanToolEvent::DidReceiveResponse:
+    case ScanToolEvent::DidReceiveVoltage:
+    case ScanToolEvent::DidReceiveNonDataReply:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool scanToolAllCurrentData(const ScanToolResponseList& list) {
+  return std::all_of(list.begin(), list.end(), [](const ScanToolResponsePtr& record) {
+    return record && record->mode() == kScanToolModeRequestCurrentPowertrainDiagnosticData;
+  });
+}
+
+// The PID of a service 01 reply with data, the key under which a later reply replaces it
+// on a screen that shows the latest only; none for every other event.
+std::optional<std::uint32_t> scanToolLatestReplyKey(ScanToolEvent event, const ScanToolEventObject& object) {
+  if (event != ScanToolEvent::DidReceiveResponse) return std::nullopt;
+  const auto& list = std::get<std::optional<ScanToolResponseList>>(object);
+  if (!list || list->empty() || !scanToolAllCurrentData(*list)) return std::nullopt;
+  std::uint32_t pid = list->front()->pid();
+  for (const ScanToolResponsePtr& record : *list) {
+    if (record->pid() != pid) return std::nullopt;
+  }
+  return pid;
 }
 
 }  // namespace
@@ -77,9 +112,15 @@ std::shared_ptr<ScanToolDelegate> ScanTool::delegate() const {
 void ScanTool::setSensorScanTargets(std::optional<std::vector<int>> targets) {
   {
     std::lock_guard<std::mutex> hold(_lock);
-    _sensorScanTargets = std::move(targets);  // the rotation index stays; it wraps by itself
+    _rotation.setTargets(std::move(targets));
   }
   signalWork();
+}
+
+void ScanTool::setPacing(const ScanToolPacing& pacing) {
+  _pacing = pacing;
+  std::lock_guard<std::mutex> hold(_lock);
+  _rotation.setBackgroundPeriod(pacing.fastBackgroundPeriod);
 }
 
 void ScanTool::setCustomRequests(std::vector<ScanToolCustomRequest> requests) {
@@ -89,7 +130,21 @@ void ScanTool::setCustomRequests(std::vector<ScanToolCustomRequest> requests) {
 
 std::optional<std::vector<int>> ScanTool::sensorScanTargets() const {
   std::lock_guard<std::mutex> hold(_lock);
-  return _sensorScanTargets;
+  return _rotation.targets();
+}
+
+void ScanTool::setPriorityScanTargets(std::vector<int> targets) {
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    if (targets == _rotation.priority()) return;  // the same rows again: their pass goes on
+    _rotation.setPriority(std::move(targets));
+  }
+  signalWork();
+}
+
+std::vector<int> ScanTool::priorityScanTargets() const {
+  std::lock_guard<std::mutex> hold(_lock);
+  return _rotation.priority();
 }
 
 std::vector<int> ScanTool::supportedSensors() const {
@@ -232,19 +287,85 @@ void ScanTool::dispatchDelegate(ScanToolEvent event, ScanToolEventObject object)
     receiver = _delegate;
   }
   if (receiver.expired()) return;
-  std::shared_ptr<ScanTool> tool = weak_from_this().lock();
-  if (!tool) return;  // the tool is being destroyed: nobody is left to tell
-  waitForRoomInEventQueue();
-  // Counted out when the queued call is done with, delivered or not.
-  std::shared_ptr<void> inFlight(nullptr, [tool](void*) { tool->eventDelivered(); });
-  // The reference moves into the queued call, so the last one never drops on the
-  // scan thread (a tool cannot join its own scan thread).
-  mainRunLoop().post([receiver, tool = std::move(tool), inFlight = std::move(inFlight), event,
-                      object = std::move(object)] {
-    auto delegate = receiver.lock();
-    if (!delegate) return;  // went away while the event was queued
-    ScanTool& t = *tool;
-    switch (event) {
+  std::unique_lock<std::mutex> hold(_sleepLock);
+  waitForRoomInEventQueue(hold);
+  _pendingEvents.push_back({std::move(receiver), event, std::move(object)});
+  if (_deliveryPosted) return;  // the call already queued takes this one too
+  _deliveryPosted = true;
+  hold.unlock();
+  // The queued call holds the tool weakly and takes its reference on the main thread: a
+  // reference held by the scan thread could be the last one, and a tool cannot join its
+  // own scan thread. A tool let go before its turn delivers nothing more.
+  std::weak_ptr<ScanTool> self = weak_from_this();
+  mainRunLoop().post([self = std::move(self)] {
+    if (auto tool = self.lock()) tool->deliverPendingEvents();
+  });
+}
+
+void ScanTool::waitForRoomInEventQueue(std::unique_lock<std::mutex>& hold) {
+  // Only the scan thread waits: the main thread delivering the events must never.
+  if (std::this_thread::get_id() == _scanThreadId.load()) {
+    _sleepWake.wait(hold, _scanStop, [&] { return _pendingEvents.size() < kMaxEventsInFlight; });
+  }
+}
+
+void ScanTool::deliverPendingEvents() {
+  const auto now = std::chrono::steady_clock::now();
+  std::shared_ptr<ScanToolDelegate> current = delegate();
+  const bool paced = current && current->showsLatestRepliesOnly() && _lastDelivery &&
+                     now - *_lastDelivery < kLatestRepliesInterval;
+  std::vector<PendingEvent> batch;
+  {
+    std::lock_guard<std::mutex> hold(_sleepLock);
+    if (paced && std::all_of(_pendingEvents.begin(), _pendingEvents.end(),
+                             [](const PendingEvent& pending) { return scanToolIsRoutineEvent(pending.event); })) {
+      // Too soon for the screen: the replies stay pending (still posted) until its next turn.
+      std::weak_ptr<ScanTool> self = weak_from_this();
+      mainRunLoop().schedule(*_lastDelivery + kLatestRepliesInterval - now, [self] {
+        if (auto tool = self.lock()) tool->deliverPendingEvents();
+      });
+      return;
+    }
+    batch.swap(_pendingEvents);
+    _deliveryPosted = false;
+  }
+  _lastDelivery = now;
+  if (batch.size() >= kMaxEventsInFlight) _sleepWake.notify_all();  // only then can the scan thread be waiting
+  // A screen that shows the latest only gets each PID of a multi-PID reply as the reply to
+  // that PID alone, and of each PID's replies the latest.
+  struct Delivery {
+    std::shared_ptr<ScanToolDelegate> delegate;
+    ScanToolEvent event;
+    ScanToolEventObject object;
+  };
+  std::vector<Delivery> deliveries;
+  deliveries.reserve(batch.size());
+  for (PendingEvent& pending : batch) {
+    std::shared_ptr<ScanToolDelegate> delegate = pending.receiver.lock();
+    if (!delegate) continue;  // went away while the event was queued
+    const auto* list = pending.event == ScanToolEvent::DidReceiveResponse
+                           ? &std::get<std::optional<ScanToolResponseList>>(pending.object)
+                           : nullptr;
+    if (list && *list && delegate->showsLatestRepliesOnly() && scanToolAllCurrentData(**list)) {
+      for (ScanToolResponseList& onePid : recordsPerPid(**list)) {
+        deliveries.push_back({delegate, pending.event, std::optional<ScanToolResponseList>(std::move(onePid))});
+      }
+      if (!(*list)->empty()) continue;
+    }
+    deliveries.push_back({std::move(delegate), pending.event, std::move(pending.object)});
+  }
+  std::map<std::pair<const ScanToolDelegate*, std::uint32_t>, std::size_t> latestReply;
+  for (std::size_t i = 0; i < deliveries.size(); ++i) {
+    if (!deliveries[i].delegate->showsLatestRepliesOnly()) continue;
+    if (auto key = scanToolLatestReplyKey(deliveries[i].event, deliveries[i].object)) {
+      latestReply[{deliveries[i].delegate.get(), *key}] = i;
+    }
+  }
+  ScanTool& t = *this;
+  for (std::size_t i = 0; i < deliveries.size(); ++i) {
+    ScanToolDelegate* delegate = deliveries[i].delegate.get();
+    const ScanToolEventObject& object = deliveries[i].object;
+    switch (deliveries[i].event) {
       case ScanToolEvent::DidStart: delegate->scanDidStart(t); break;
       case ScanToolEvent::DidPause: delegate->scanDidPause(t); break;
       case ScanToolEvent::DidCancel: delegate->scanDidCancel(t); break;
@@ -255,7 +376,13 @@ void ScanTool::dispatchDelegate(ScanToolEvent event, ScanToolEventObject object)
       case ScanToolEvent::DidFailToInitialize: delegate->scanToolDidFailToInitialize(t); break;
       case ScanToolEvent::DidSendCommand: delegate->scanToolDidSendCommand(t, std::get<ScanToolCommandPtr>(object)); break;
       case ScanToolEvent::DidReceiveResponse:
-        delegate->scanToolDidReceiveResponse(t, std::get<std::optional<ScanToolResponseList>>(object));
+      {
+        const auto& list = std::get<std::optional<ScanToolResponseList>>(object);
+        if (list && !list->empty()) delegate->scanToolDidReceiveEveryResponse(t, *list);
+        auto key = scanToolLatestReplyKey(deliveries[i].event, object);
+        auto latest = key ? latestReply.find({delegate, *key}) : latestReply.end();
+        if (latest == latestReply.end() || latest->second == i) delegate->scanToolDidReceiveResponse(t, list);
+      }
         break;
       case ScanToolEvent::DidReceiveVoltage: delegate->scanToolDidReceiveVoltage(t, std::get<std::string>(object)); break;
       case ScanToolEvent::DidTimeoutOnCommand:
@@ -271,25 +398,7 @@ void ScanTool::dispatchDelegate(ScanToolEvent event, ScanToolEventObject object)
       }
         break;
     }
-  });
-}
-
-void ScanTool::waitForRoomInEventQueue() {
-  std::unique_lock<std::mutex> hold(_sleepLock);
-  // Only the scan thread waits: the main thread delivering the events must never.
-  if (std::this_thread::get_id() == _scanThreadId.load()) {
-    _sleepWake.wait(hold, _scanStop, [&] { return _eventsInFlight < kMaxEventsInFlight; });
   }
-  ++_eventsInFlight;
-}
-
-void ScanTool::eventDelivered() {
-  bool wasFull;
-  {
-    std::lock_guard<std::mutex> hold(_sleepLock);
-    wasFull = _eventsInFlight-- == kMaxEventsInFlight;
-  }
-  if (wasFull) _sleepWake.notify_all();  // only then can the scan thread be waiting
 }
 
 void ScanTool::enqueueCommand(const ScanToolCommandPtr& command) {
@@ -309,7 +418,7 @@ ScanToolCommandPtr ScanTool::dequeueCommand() {
       _priorityCommandQueue.pop_front();
       return command;
     }
-    if (!_sensorScanTargets || _sensorScanTargets->empty()) return nullptr;
+    if (!_rotation.targets() || _rotation.targets()->empty()) return nullptr;
   }
   return commandForNextSensor();
 }
@@ -318,9 +427,8 @@ ScanToolCommandPtr ScanTool::commandForNextSensor() {
   bool passComplete;
   {
     std::lock_guard<std::mutex> hold(_lock);
-    if (!_sensorScanTargets) return nullptr;
-    passComplete = _currentSensorIndex >= _sensorScanTargets->size();
-    if (passComplete) _currentSensorIndex = 0;
+    if (!_rotation.targets()) return nullptr;
+    passComplete = _rotation.startPassIfEnded(_pacing.fast);
   }
   if (passComplete && _deviceType == kScanToolDeviceTypeELM327 && voltageDue()) {
     // The voltage between the last target and the first.
@@ -354,11 +462,11 @@ ScanToolCommandPtr ScanTool::commandForTargetPid(std::uint8_t pid) {
 
 std::optional<std::uint8_t> ScanTool::takeNextSensorIf(const std::function<bool(std::uint8_t)>& accept) {
   std::lock_guard<std::mutex> hold(_lock);
-  if (!_sensorScanTargets || _currentSensorIndex >= _sensorScanTargets->size()) return std::nullopt;
-  int target = (*_sensorScanTargets)[_currentSensorIndex];
-  if (target < 0 || target > kScanToolHighestSensorPID || !accept(static_cast<std::uint8_t>(target))) return std::nullopt;
-  ++_currentSensorIndex;
-  return static_cast<std::uint8_t>(target);
+  std::optional<int> target = _rotation.takeIf(std::chrono::steady_clock::now(), _pacing.fast, [&](int entry) {
+    return entry >= 0 && entry <= kScanToolHighestSensorPID && accept(static_cast<std::uint8_t>(entry));
+  });
+  if (!target) return std::nullopt;
+  return static_cast<std::uint8_t>(*target);
 }
 
 bool ScanTool::voltageDue() const {
@@ -368,8 +476,9 @@ bool ScanTool::voltageDue() const {
 
 int ScanTool::nextSensor() {
   std::lock_guard<std::mutex> hold(_lock);
-  if (!_sensorScanTargets || _currentSensorIndex >= _sensorScanTargets->size()) return -1;
-  return (*_sensorScanTargets)[_currentSensorIndex++];
+  std::optional<int> target =
+      _rotation.takeIf(std::chrono::steady_clock::now(), _pacing.fast, [](int) { return true; });
+  return target.value_or(-1);
 }
 
 // Several control units may report the same PID: the list is their union, each PID
@@ -391,7 +500,7 @@ bool ScanTool::buildSupportedSensorListForPidGroup(const Bytes& data, unsigned p
     std::lock_guard<std::mutex> hold(_lock);
     if (startNewList) {
       _supportedSensorList.clear();
-      _sensorScanTargets.reset();
+      _rotation.setTargets(std::nullopt);
       LOG_DEBUG("Resetting sensor list: %d", static_cast<int>(_supportedSensorList.size()));
     }
     for (int pid : bitmap->pids) addSupportedPID(pid);
@@ -575,7 +684,7 @@ void ScanTool::pollAsRepliesCome(const std::stop_token& stop) {
 
 std::size_t ScanTool::targetCount() const {
   std::lock_guard<std::mutex> hold(_lock);
-  return _sensorScanTargets ? _sensorScanTargets->size() : 0;
+  return _rotation.entriesPerPass(_pacing.fast);
 }
 
 unsigned ScanTool::workSignal() const {

@@ -3,8 +3,8 @@
 // the supported-PID list, position stamping, and event delivery on the main thread.
 // Drivers add the wire: command bytes, reply parsing, their own initialisation.
 //
-// Tools are shared objects made with ScanTool::make<T>() (or the factory), so that
-// events queued for the main thread keep the tool alive until they have run.
+// Tools are shared objects made with ScanTool::make<T>() (or the factory); events queued for
+// the main thread hold them weakly, so a tool let go by its owner delivers nothing more.
 #pragma once
 
 #include <atomic>
@@ -27,6 +27,7 @@
 #include "platform/WakeSignal.h"
 #include "scantool/ScanToolDelegate.h"
 #include "scantool/ScanToolServices.h"
+#include "scantool/TargetRotation.h"
 
 enum ScanToolState : int {
   STATE_INITIALIZING = 0,
@@ -75,6 +76,8 @@ struct ScanToolPacing {
   // Fast: the supply voltage is read at most this often, so that nearly every request
   // is for a target however few there are (the default pacing reads it once a pass).
   std::chrono::milliseconds fastVoltageInterval{1000};
+  // Fast, with priority targets: each other target is read at least this often.
+  std::chrono::milliseconds fastBackgroundPeriod{2000};
 };
 
 // The longest a fast scan waits on the transport at a time. The wait ends early for the
@@ -82,8 +85,13 @@ struct ScanToolPacing {
 inline constexpr std::chrono::milliseconds kFastReplyWaitLimit{1000};
 
 // At most this many events wait for the main thread: a scan faster than the screens
-// waits for them instead of filling memory (no event is ever dropped).
+// waits for them instead of filling memory (no event is ever dropped; a screen that shows
+// the latest values only is spared the replies that a later one replaced).
 inline constexpr std::size_t kMaxEventsInFlight = 512;
+
+// A delegate that shows the latest values only is sent its events at most this often
+// (in batches, in order): a screen redraws at a display's pace, not at the scan's.
+inline constexpr std::chrono::milliseconds kLatestRepliesInterval{25};
 
 // Which callback an event is for, and what it carries.
 enum class ScanToolEvent {
@@ -129,6 +137,11 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   // scanToolCustomTarget(i) for the i-th custom request.
   void setSensorScanTargets(std::optional<std::vector<int>> targets);
   std::optional<std::vector<int>> sensorScanTargets() const;
+  // Fast mode: the targets polled at full rate (the values on screen) from the next request
+  // on; the other targets go round in the background (fastBackgroundPeriod). Empty: all
+  // in turn. The default pacing polls every target in turn whatever this says.
+  void setPriorityScanTargets(std::vector<int> targets);
+  std::vector<int> priorityScanTargets() const;
   // A maker's own parameters, asked for by the targets scanToolCustomTarget(0), (1) ...
   void setCustomRequests(std::vector<ScanToolCustomRequest> requests);
   // Whether the driver can send them; the others leave their targets out of the rotation.
@@ -210,7 +223,7 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   void locationDidFail(int code, const std::string& domain, const std::string& description) override;
 
   // Tests and benchmarks run the loop faster; the shipped values are the defaults.
-  void setPacing(const ScanToolPacing& pacing) { _pacing = pacing; }
+  void setPacing(const ScanToolPacing& pacing);
   // The fast pacing mode (the "Fast Polling" setting); call before startScan.
   void setFastPolling(bool fast) { _pacing.fast = fast; }
   const ScanToolPacing& pacing() const { return _pacing; }
@@ -267,11 +280,10 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   std::atomic<bool> _useLocation{false};
   ScanToolPacing _pacing;
 
-  mutable std::mutex _lock;  // guards the six fields below; never held across calls out
+  mutable std::mutex _lock;  // guards the five fields below; never held across calls out
   std::deque<ScanToolCommandPtr> _priorityCommandQueue;
-  std::optional<std::vector<int>> _sensorScanTargets;
+  TargetRotation _rotation;
   std::vector<ScanToolCustomRequest> _customRequests;
-  std::size_t _currentSensorIndex = 0;
   std::vector<int> _supportedSensorList;
   std::string _initialisationPhase;  // guarded by _lock too
 
@@ -288,10 +300,19 @@ class ScanTool : public LocationSourceDelegate, public std::enable_shared_from_t
   unsigned _workSignal = 0;  // guarded by _sleepLock
   std::stop_token _scanStop;
   std::atomic<std::thread::id> _scanThreadId;  // set by the scan thread as it starts
-  std::size_t _eventsInFlight = 0;  // guarded by _sleepLock; posted, not yet delivered
-  // The scan thread waits here while kMaxEventsInFlight are queued (or until cancelled).
-  void waitForRoomInEventQueue();
-  void eventDelivered();
+  // The events posted and not yet taken by the main thread, each with its receiver; one
+  // queued call takes them all in a turn. Guarded by _sleepLock.
+  struct PendingEvent {
+    std::weak_ptr<ScanToolDelegate> receiver;
+    ScanToolEvent event;
+    ScanToolEventObject object;
+  };
+  std::vector<PendingEvent> _pendingEvents;
+  bool _deliveryPosted = false;
+  std::optional<std::chrono::steady_clock::time_point> _lastDelivery;  // main thread only
+  // The scan thread waits here while kMaxEventsInFlight are pending (or until cancelled).
+  void waitForRoomInEventQueue(std::unique_lock<std::mutex>& hold);
+  void deliverPendingEvents();
   WakeSignal _scanStopWake;
   // Scan thread only: the highest step rank this initialisation reached, and whether a
   // new one was reached since the wait last looked.

@@ -30,6 +30,13 @@ class ScanToolDelegate {
   virtual void scanToolDidSendCommand(ScanTool&, const ScanToolCommandPtr&) {}
   // None when the reply held no decodable data.
   virtual void scanToolDidReceiveResponse(ScanTool&, const std::optional<ScanToolResponseList>&) {}
+  // A screen draws the latest values only: when this is true, of the service 01 replies
+  // that came for one PID between two main-thread turns only the latest reaches
+  // scanToolDidReceiveResponse, so a scan faster than the screen costs no redraws.
+  virtual bool showsLatestRepliesOnly() const { return false; }
+  // Every reply with data, in order, each just before its scanToolDidReceiveResponse would
+  // come (whether it comes or not): where a delegate that shows the latest only records.
+  virtual void scanToolDidReceiveEveryResponse(ScanTool&, const ScanToolResponseList&) {}
   // What the adapter said instead of data ("NO DATA", "?", "CAN ERROR", "BUS BUSY"; empty
   // for a bare prompt), just before the reply without data that scanToolDidReceiveResponse
   // reports for it; or a line beside the data that was not data ("BUFFER FULL" after the

@@ -67,6 +67,7 @@ CarDashboardViewController::CarDashboardViewController(std::shared_ptr<CarObject
     update();
     tableView()->reloadData();
   });
+  connect(tableView(), &TableView::visibleRowsChanged, this, [this] { pollPidsOnScreenFirst(); });
 }
 
 CarDashboardViewController::~CarDashboardViewController() {
@@ -375,6 +376,24 @@ void CarDashboardViewController::didSelectRow(TableView& table, IndexPath path) 
   else pushRealTimeGaugeViewForSensor(row->sensor, row->isMeasurement2());
 }
 
+std::vector<int> CarDashboardViewController::pidsOnScreen() const {
+  std::vector<int> pids{0x01, 0x0D, 0x10};  // the header's lamp, and the fuel economy's speed and air flow
+  for (const IndexPath& path : tableView()->indexPathsForVisibleRows()) {
+    const SensorTableViewDescriptor* row = path.section == 0 ? _rows.rowAt(static_cast<std::size_t>(path.row)) : nullptr;
+    if (row && row->sensor) pids.push_back(static_cast<int>(row->sensor->pid()));
+  }
+  std::sort(pids.begin(), pids.end());
+  pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+  return pids;
+}
+
+// Only while the dashboard's own rows are polled; the setting is read as the scan starts.
+void CarDashboardViewController::pollPidsOnScreenFirst() {
+  if (_scanTool && _scanTool->pacing().fast && !_initializingScanTool && !borrowedByAnotherScreen()) {
+    _scanTool->setPriorityScanTargets(pidsOnScreen());
+  }
+}
+
 void CarDashboardViewController::redrawRows(const std::vector<std::string>& keys) {
   QList<IndexPath> paths;
   for (const std::string& key : keys) {
@@ -495,7 +514,6 @@ void CarDashboardViewController::scanToolDidReceiveResponse(ScanTool&,
   LOG_INFO("DID RECEIVE RESPONSE");
   if (!responses || responses->empty()) return;
   try {
-    recordResponsesForCar(*responses, _car);
     customRepliesReceived(*responses);
     // The car refused the parameter; the driver names the PID it asked for.
     for (const ScanToolResponsePtr& reply : *responses) {
@@ -532,6 +550,14 @@ void CarDashboardViewController::scanToolDidReceiveResponse(ScanTool&,
       default:
         break;
     }
+  } catch (const std::exception& error) {
+    LOG_EXCEPTION(error);
+  }
+}
+
+void CarDashboardViewController::scanToolDidReceiveEveryResponse(ScanTool&, const ScanToolResponseList& responses) {
+  try {
+    recordResponsesForCar(responses, _car);
   } catch (const std::exception& error) {
     LOG_EXCEPTION(error);
   }

@@ -89,6 +89,8 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   void scanToolDidReceiveNonDataReply(ScanTool& tool, const ScanToolCommandPtr& command,
                                       const std::string& reply) override;
   void scanToolDidReceiveResponse(ScanTool& tool, const std::optional<ScanToolResponseList>& responses) override;
+  bool showsLatestRepliesOnly() const override { return true; }
+  void scanToolDidReceiveEveryResponse(ScanTool& tool, const ScanToolResponseList& responses) override;
   void scanToolDidReceiveVoltage(ScanTool& tool, const std::string& voltage) override;
   void scanToolDidReceiveError(ScanTool& tool, const std::optional<PlatformError>& error) override;
 
@@ -120,6 +122,9 @@ class CarDashboardViewController : public TableScreen, public LoggingScanToolDel
   static void paintInLiveColours(TableCell* cell);
   TableCell* overviewCell(const std::string& key, const SensorTableViewDescriptor& row);
   void redrawRows(const std::vector<std::string>& keys);
+  // Fast mode: the PIDs of the rows in view and of the header, polled first.
+  std::vector<int> pidsOnScreen() const;
+  void pollPidsOnScreenFirst();
 
   std::shared_ptr<CarObject> _car;
   ScanToolMaker _scanToolMaker;

@@ -90,6 +90,7 @@ TableView::TableView(TableStyle style, QWidget* parent)
     indicator->setVisible(max > min);
   });
   connect(real, &QScrollBar::valueChanged, indicator, &QScrollBar::setValue);
+  connect(real, &QScrollBar::valueChanged, this, &TableView::visibleRowsChanged);
   connect(indicator, &QScrollBar::valueChanged, real, &QScrollBar::setValue);
   setProperty("scrollIndicator", QVariant::fromValue(static_cast<QObject*>(indicator)));
   // A finger drags the rows directly; a mouse drag does too (its scroller sits on the
@@ -448,6 +449,7 @@ void TableView::layoutRows(bool) {
   }
   if (_tableFooter) place(_tableFooter, _tableFooter->height(), 0, width);
   _content->resize(width, std::max(qRound(y), viewport()->height()));
+  emit visibleRowsChanged();
 }
 
 // A row of no height takes no place in a line.

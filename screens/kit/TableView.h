@@ -99,6 +99,10 @@ class TableView : public QScrollArea {
   // The rows shown at least in part in the table's visible area, in table order.
   QList<IndexPath> indexPathsForVisibleRows() const;
 
+ signals:
+  // Scrolled, resized or laid out again: the rows in view may be others.
+  void visibleRowsChanged();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;

@@ -79,6 +79,12 @@ void ScanLinkWatch::scanToolDidReceiveResponse(ScanTool& tool, const std::option
   _screen->scanToolDidReceiveResponse(tool, responses);
 }
 
+bool ScanLinkWatch::showsLatestRepliesOnly() const { return _screen->showsLatestRepliesOnly(); }
+
+void ScanLinkWatch::scanToolDidReceiveEveryResponse(ScanTool& tool, const ScanToolResponseList& responses) {
+  _screen->scanToolDidReceiveEveryResponse(tool, responses);
+}
+
 void ScanLinkWatch::scanToolDidReceiveNonDataReply(ScanTool& tool, const ScanToolCommandPtr& command,
                                                    const std::string& reply) {
   answered();

@@ -41,6 +41,8 @@ class ScanLinkWatch : public ScanToolDelegate {
   void scanToolDidFailToInitialize(ScanTool& tool) override;
   void scanToolDidSendCommand(ScanTool& tool, const ScanToolCommandPtr& command) override;
   void scanToolDidReceiveResponse(ScanTool& tool, const std::optional<ScanToolResponseList>& responses) override;
+  bool showsLatestRepliesOnly() const override;
+  void scanToolDidReceiveEveryResponse(ScanTool& tool, const ScanToolResponseList& responses) override;
   void scanToolDidReceiveNonDataReply(ScanTool& tool, const ScanToolCommandPtr& command,
                                       const std::string& reply) override;
   void scanToolDidReceiveVoltage(ScanTool& tool, const std::string& voltage) override;

@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QScrollBar>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "screens/dashboard/DashboardRows.h"
 #include "screens/dashboard/SensorDisplayCell.h"
@@ -537,4 +539,58 @@ TEST(CarDashboardTest, AResizeWhileLiveKeepsPollingAndFollowsThePane) {
     EXPECT_TRUE(uitest::waitUntil([&] { return harness.commandsReceived().size() > polled + 3; })) << size.width();
   }
   EXPECT_EQ(uitest::frontmostAlert(harness.window()), nullptr);
+}
+
+namespace {
+
+// How many of the car requests from `from` on ask for the PID ("01 04 05 0c 1" asks 04).
+std::size_t requestsAskingFor(const std::vector<std::string>& commands, std::size_t from, const std::string& pid) {
+  std::size_t asking = 0;
+  for (std::size_t i = from; i < commands.size(); ++i) {
+    std::istringstream words(commands[i]);
+    std::string word;
+    words >> word;
+    if (word != "01") continue;
+    while (words >> word) {
+      if (word == pid) {
+        ++asking;
+        break;
+      }
+    }
+  }
+  return asking;
+}
+
+}  // namespace
+
+// Fast polling asks for the rows in view (and the header's PIDs) at full rate and for the
+// others now and then: scrolling from the top rows to the bottom ones turns that round.
+TEST(CarDashboardTest, FastPollingAsksForTheRowsInViewFirst) {
+  TemporaryHome scratch;
+  LiveScreenHarness harness(profileFor(scratch, {"01", "04", "05", "0B", "0C", "0D", "0E", "0F", "10", "11", "1F",
+                                                 "2F", "33", "42", "46"}));
+  SettingsManager::defaultManager().setFastPolling(true);
+  ASSERT_TRUE(harness.showDashboard(nullptr));
+  SettingsManager::defaultManager().setFastPolling(false);
+  CarDashboardViewController* dashboard = harness.dashboard();
+  std::vector<int> header{0x01, 0x0D, 0x10};
+  auto polledAfter = [&](std::size_t from) {
+    EXPECT_TRUE(uitest::waitUntil([&] { return harness.commandsReceived().size() >= from + 300; }, 15000));
+    return harness.commandsReceived();
+  };
+  ASSERT_TRUE(uitest::waitUntil([&] { return dashboard->scanTool()->priorityScanTargets().size() > header.size(); }));
+  std::vector<int> first = dashboard->scanTool()->priorityScanTargets();
+  EXPECT_TRUE(std::includes(first.begin(), first.end(), header.begin(), header.end()));
+  std::size_t mark = harness.commandsReceived().size();
+  auto atTop = polledAfter(mark);
+  EXPECT_GT(requestsAskingFor(atTop, mark, "04"), 4 * requestsAskingFor(atTop, mark, "46"));
+
+  dashboard->tableView()->scrollToRow({0, static_cast<int>(dashboard->rows().keys.size()) - 1});
+  std::vector<int> scrolled = dashboard->scanTool()->priorityScanTargets();  // at once, not on a timer
+  EXPECT_NE(scrolled, first);
+  EXPECT_TRUE(std::includes(scrolled.begin(), scrolled.end(), header.begin(), header.end()));
+  mark = harness.commandsReceived().size() + 5;  // past the requests already on their way
+  auto atBottom = polledAfter(mark);
+  EXPECT_GT(requestsAskingFor(atBottom, mark, "46"), 4 * requestsAskingFor(atBottom, mark, "04"));
+  EXPECT_GT(requestsAskingFor(atBottom, mark, "0d"), 4 * requestsAskingFor(atBottom, mark, "04"));  // the header's
 }

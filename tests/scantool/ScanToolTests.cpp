@@ -265,3 +265,63 @@ TEST(ScanToolBase, AbstractOperationsNameThemselves) {
   ScanToolCommand plain;
   EXPECT_THROW(plain.data(), NotImplementedError);
 }
+
+namespace {
+
+ScanToolResponsePtr scanToolTestRecord(std::uint32_t service, std::uint32_t pid, std::uint8_t value) {
+  auto record = std::make_shared<ScanToolResponse>();
+  record->setMode(service | 0x40);
+  record->setPid(pid);
+  record->setData(Bytes{value});
+  return record;
+}
+
+// A screen that draws the latest values: what it is shown, and what it records.
+class LatestOnlyDelegate : public RecordingDelegate {
+ public:
+  bool showsLatestRepliesOnly() const override { return true; }
+  void scanToolDidReceiveEveryResponse(ScanTool&, const ScanToolResponseList& list) override {
+    recorded.insert(recorded.end(), list.begin(), list.end());
+  }
+  ScanToolResponseList recorded;
+};
+
+}  // namespace
+
+// Replies that pile up between two turns of the main thread: a screen showing the latest
+// values gets the latest of each PID (a multi-PID reply as one reply per PID), and records
+// every one; other events and other services come through whole, in order.
+TEST(ScanToolDelivery, AScreenGetsTheLatestReplyPerPidWhileEveryReplyIsRecorded) {
+  for (bool latestOnly : {true, false}) {
+    auto tool = ScanTool::make<ScriptedTool>(99);
+    std::shared_ptr<RecordingDelegate> delegate =
+        latestOnly ? std::make_shared<LatestOnlyDelegate>() : std::make_shared<RecordingDelegate>();
+    tool->setDelegate(delegate);
+    ScanToolResponseList sent;
+    for (std::uint8_t value = 1; value <= 100; ++value) {
+      ScanToolResponseList twoPids{scanToolTestRecord(0x01, 0x0C, value), scanToolTestRecord(0x01, 0x0D, value)};
+      sent.insert(sent.end(), twoPids.begin(), twoPids.end());
+      tool->dispatchDelegate(ScanToolEvent::DidReceiveResponse, std::optional<ScanToolResponseList>(twoPids));
+      if (value == 50) {
+        ScanToolResponseList codes{scanToolTestRecord(0x03, 0x00, value)};
+        sent.push_back(codes.front());
+        tool->dispatchDelegate(ScanToolEvent::DidReceiveResponse, std::optional<ScanToolResponseList>(codes));
+        tool->dispatchDelegate(ScanToolEvent::DidReceiveVoltage, std::string("12.5V"));
+      }
+    }
+    pumpFor(50ms);
+    if (!latestOnly) {
+      EXPECT_EQ(delegate->responses, sent) << "every reply, as sent";
+      EXPECT_EQ(delegate->count("response"), 101u);
+      continue;
+    }
+    EXPECT_EQ(static_cast<LatestOnlyDelegate&>(*delegate).recorded, sent) << "every reply recorded, in order";
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"response", "voltage", "response", "response"}));
+    ASSERT_EQ(delegate->responses.size(), 3u);
+    EXPECT_EQ(delegate->responses[0]->mode(), 0x03u);
+    EXPECT_EQ(delegate->responses[1]->pid(), 0x0Cu);
+    EXPECT_EQ(delegate->responses[2]->pid(), 0x0Du);
+    EXPECT_EQ(delegate->responses[1]->data(), Bytes{100});
+    EXPECT_EQ(delegate->responses[2]->data(), Bytes{100});
+  }
+}
