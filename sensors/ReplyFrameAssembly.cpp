@@ -4,22 +4,17 @@
 #include <map>
 #include <optional>
 
+#include "platform/HexDigit.h"
+
 namespace replyframes {
 namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::optional<unsigned> hexNumber(const std::string& word) {
   if (word.empty() || word.size() > 8) return std::nullopt;
   unsigned value = 0;
   for (char c : word) {
-    if (hexDigit(c) < 0) return std::nullopt;
-    value = value * 16 + static_cast<unsigned>(hexDigit(c));
+    if (hexDigitValue(c) < 0) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(hexDigitValue(c));
   }
   return value;
 }

@@ -3,16 +3,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/HexDigit.h"
 #include "scantool/ScanToolServices.h"
 
 namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -29,13 +23,13 @@ Bytes replyBytes(std::string_view line) {
     while (end < line.size() && !isBlank(line[end])) ++end;
     std::string_view word = line.substr(at, end - at);
     for (char c : word) {
-      if (hexDigit(c) < 0) throw std::invalid_argument("\"" + std::string(word) + "\" is not hexadecimal");
+      if (hexDigitValue(c) < 0) throw std::invalid_argument("\"" + std::string(word) + "\" is not hexadecimal");
     }
     if (word.size() % 2 != 0) {
       throw std::invalid_argument("\"" + std::string(word) + "\" is not a whole number of bytes (two digits each)");
     }
     for (std::size_t i = 0; i < word.size(); i += 2) {
-      bytes.push_back(static_cast<std::uint8_t>(hexDigit(word[i]) * 16 + hexDigit(word[i + 1])));
+      bytes.push_back(static_cast<std::uint8_t>(hexDigitValue(word[i]) * 16 + hexDigitValue(word[i + 1])));
     }
     at = end;
   }

@@ -2,19 +2,13 @@
 
 #include <cctype>
 
+#include "platform/HexDigit.h"
 #include "scantool/ScanTool.h"
 
 namespace elm327shapes {
 namespace {
 
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\r')) text.remove_prefix(1);
@@ -55,8 +49,8 @@ bool isIdentification(std::string_view text) {
 std::optional<int> protocolNumber(std::string_view text) {
   text = trimmed(text);
   if (text.size() == 2 && (text[0] == 'A' || text[0] == 'a')) text.remove_prefix(1);  // chosen automatically
-  if (text.size() != 1 || hexValue(text[0]) < 0) return std::nullopt;
-  return hexValue(text[0]);
+  if (text.size() != 1 || hexDigitValue(text[0]) < 0) return std::nullopt;
+  return hexDigitValue(text[0]);
 }
 
 bool isBitmapReply(const ScanToolResponseList& records, unsigned pidGroup) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/HexDigit.h"
 #include "platform/Log.h"
 #include "scantool/ScanTool.h"
 
@@ -16,17 +17,10 @@ bool beginsWithSearching(const char* text, std::size_t length) {
   return length >= 12 && ::strncasecmp(text, kSearching, 12) == 0;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // "410C1AF8" with spaces off (AT S0): hex digits only, an even number of them.
 bool isCompactHexPairs(const char* text, std::size_t length) {
   if (length == 0 || length % 2 != 0) return false;
-  return std::all_of(text, text + length, [](char c) { return hexValue(c) >= 0; });
+  return std::all_of(text, text + length, [](char c) { return hexDigitValue(c) >= 0; });
 }
 
 // "41 0C 1A F8": blank-separated pairs of hex digits and nothing else, or the same pairs
@@ -41,7 +35,7 @@ bool isWholeHexPairs(const char* text, std::size_t length) {
       ++at;
       continue;
     }
-    if (at + 1 >= length || hexValue(text[at]) < 0 || hexValue(text[at + 1]) < 0) return false;
+    if (at + 1 >= length || hexDigitValue(text[at]) < 0 || hexDigitValue(text[at + 1]) < 0) return false;
     if (at + 2 < length && text[at + 2] != ' ') return false;
     at += 2;
     any = true;
@@ -51,12 +45,12 @@ bool isWholeHexPairs(const char* text, std::size_t length) {
 
 // "014": the byte count that opens a multi-frame CAN reply.
 bool isByteCountLine(const char* line, std::size_t length) {
-  return length == 3 && hexValue(line[0]) >= 0 && hexValue(line[1]) >= 0 && hexValue(line[2]) >= 0;
+  return length == 3 && hexDigitValue(line[0]) >= 0 && hexDigitValue(line[1]) >= 0 && hexDigitValue(line[2]) >= 0;
 }
 
 // "0: 49 02 ..": one numbered frame of a multi-frame reply; gives where its bytes start.
 std::size_t frameDataStart(const char* line, std::size_t length) {
-  if (length >= 2 && hexValue(line[0]) >= 0 && line[1] == ':') return 2;
+  if (length >= 2 && hexDigitValue(line[0]) >= 0 && line[1] == ':') return 2;
   return 0;
 }
 
@@ -72,8 +66,8 @@ void ELM327ResponseParser::appendHexBytes(const char* text, std::size_t length) 
   std::size_t at = 0;
   while (at < length && _decodeBufLength < sizeof _decodeBuf) {
     while (at < length && text[at] == ' ') ++at;
-    if (at + 1 >= length || hexValue(text[at]) < 0 || hexValue(text[at + 1]) < 0) break;
-    auto value = static_cast<unsigned>(hexValue(text[at]) * 16 + hexValue(text[at + 1]));
+    if (at + 1 >= length || hexDigitValue(text[at]) < 0 || hexDigitValue(text[at + 1]) < 0) break;
+    auto value = static_cast<unsigned>(hexDigitValue(text[at]) * 16 + hexDigitValue(text[at + 1]));
     at += 2;
     _decodeBuf[_decodeBufLength++] = static_cast<std::uint8_t>(value);
     LOG_DEBUG("_decodeBuf[%d]: %02x", static_cast<int>(_decodeBufLength), _decodeBuf[_decodeBufLength - 1]);
@@ -132,7 +126,7 @@ std::optional<ScanToolResponseList> ELM327ResponseParser::parseResponse(std::int
     std::memset(_decodeBuf, 0, sizeof _decodeBuf);
     _decodeBufLength = 0;
     if (byteCount) {
-      multiFrameBytes = static_cast<std::size_t>(hexValue(line[0]) * 256 + hexValue(line[1]) * 16 + hexValue(line[2]));
+      multiFrameBytes = static_cast<std::size_t>(hexDigitValue(line[0]) * 256 + hexDigitValue(line[1]) * 16 + hexDigitValue(line[2]));
       if (multiFrameBytes > sizeof _decodeBuf) multiFrameBytes = sizeof _decodeBuf;
       continue;
     }

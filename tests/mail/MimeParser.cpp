@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/HexDigit.h"
+
 namespace {
 
 std::string lower(std::string text) {
@@ -14,13 +16,6 @@ std::string trim(const std::string& text) {
   auto first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -121,8 +116,8 @@ std::string decodeQuotedPrintable(const std::string& text) {
         i += 2;  // soft line break
         continue;
       }
-      int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-      int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+      int high = i + 1 < text.size() ? hexDigitValue(text[i + 1]) : -1;
+      int low = i + 2 < text.size() ? hexDigitValue(text[i + 2]) : -1;
       if (high >= 0 && low >= 0) {
         decoded += static_cast<char>(high * 16 + low);
         i += 2;

@@ -1,14 +1,9 @@
 #include "tools/drivanta-server/WebForm.h"
 
+#include "platform/HexDigit.h"
+
 namespace webform {
 namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::optional<std::string> formDecoded(std::string_view text) {
   std::string decoded;
@@ -19,7 +14,7 @@ std::optional<std::string> formDecoded(std::string_view text) {
       decoded += ' ';
     } else if (c == '%') {
       if (at + 2 >= text.size()) return std::nullopt;
-      int high = hexDigit(text[at + 1]), low = hexDigit(text[at + 2]);
+      int high = hexDigitValue(text[at + 1]), low = hexDigitValue(text[at + 2]);
       if (high < 0 || low < 0) return std::nullopt;
       decoded += static_cast<char>(high * 16 + low);
       at += 2;
