@@ -13,6 +13,12 @@
 
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() { return "leak:QScroller::grabGesture\n"; }
+// Under AddressSanitizer no leak check for this program alone: Qt Virtual Keyboard's input
+// context and the D-Bus connection it opens leave a few allocations at exit from plugins
+// already unloaded, so no suppression can name them. The same screens run leak-checked in
+// the other ui tests, without the on-screen keyboard.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
