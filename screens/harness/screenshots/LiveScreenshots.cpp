@@ -32,6 +32,26 @@ std::vector<std::string> cleanCar() {
   return {"--profile", profile.string()};
 }
 
+// The engine speed gauge after a few seconds of values.
+std::unique_ptr<QWidget> engineSpeedGauge() {
+  DashboardWindow shown = dashboardWindow({}, true);
+  if (const SensorTableViewDescriptor* row = shown.dashboard->rows().find("0C-1")) {
+    shown.dashboard->pushRealTimeGaugeViewForSensor(row->sensor, false);
+  }
+  runEventsFor(5000);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+}
+
+// The car's three stored codes, as the screen reads them itself; nothing when it cannot.
+std::unique_ptr<QWidget> storedTroubleCodes() {
+  DashboardWindow shown = dashboardWindow({}, true);
+  shown.dashboard->showTroubleCodeDisplay();
+  auto* codes = qobject_cast<TroubleCodeViewController*>(shown.window->navigationController()->topScreen());
+  if (!codes || !runEventsUntil([&] { return codes->tableView()->numberOfSections() == 3; }, 10000)) return nullptr;
+  runEventsFor(500);
+  return std::unique_ptr<QWidget>(std::move(shown.window));
+}
+
 DRIVANTA_SCREENSHOT("dashboard-initializing", [] {
   DashboardWindow shown = dashboardWindow({"--search-ms", "60000"}, false);
   runEventsFor(1500);
@@ -61,14 +81,7 @@ DRIVANTA_SCREENSHOT("dashboard-all-parameters", [] {
   return std::unique_ptr<QWidget>(std::move(shown.window));
 });
 
-DRIVANTA_SCREENSHOT("gauge", [] {
-  DashboardWindow shown = dashboardWindow({}, true);
-  if (const SensorTableViewDescriptor* row = shown.dashboard->rows().find("0C-1")) {
-    shown.dashboard->pushRealTimeGaugeViewForSensor(row->sensor, false);
-  }
-  runEventsFor(5000);
-  return std::unique_ptr<QWidget>(std::move(shown.window));
-});
+DRIVANTA_SCREENSHOT("gauge", engineSpeedGauge);
 
 // Night Mode on, scrolled a little: the header stays.
 DRIVANTA_SCREENSHOT("dashboard-night", [] {
@@ -81,33 +94,15 @@ DRIVANTA_SCREENSHOT("dashboard-night", [] {
 
 DRIVANTA_SCREENSHOT("gauge-night", [] {
   SettingsManager::defaultManager().setNightMode(kNightModeOn);
-  DashboardWindow shown = dashboardWindow({}, true);
-  if (const SensorTableViewDescriptor* row = shown.dashboard->rows().find("0C-1")) {
-    shown.dashboard->pushRealTimeGaugeViewForSensor(row->sensor, false);
-  }
-  runEventsFor(5000);
-  return std::unique_ptr<QWidget>(std::move(shown.window));
+  return engineSpeedGauge();
 });
 
 DRIVANTA_SCREENSHOT("troublecodes-night", []() -> std::unique_ptr<QWidget> {
   SettingsManager::defaultManager().setNightMode(kNightModeOn);
-  DashboardWindow shown = dashboardWindow({}, true);
-  shown.dashboard->showTroubleCodeDisplay();
-  auto* codes = qobject_cast<TroubleCodeViewController*>(shown.window->navigationController()->topScreen());
-  if (!codes || !runEventsUntil([&] { return codes->tableView()->numberOfSections() == 3; }, 10000)) return nullptr;
-  runEventsFor(500);
-  return std::unique_ptr<QWidget>(std::move(shown.window));
+  return storedTroubleCodes();
 });
 
-// The car's three stored codes, as the screen reads them itself; nothing when it cannot.
-DRIVANTA_SCREENSHOT("troublecodes", []() -> std::unique_ptr<QWidget> {
-  DashboardWindow shown = dashboardWindow({}, true);
-  shown.dashboard->showTroubleCodeDisplay();
-  auto* codes = qobject_cast<TroubleCodeViewController*>(shown.window->navigationController()->topScreen());
-  if (!codes || !runEventsUntil([&] { return codes->tableView()->numberOfSections() == 3; }, 10000)) return nullptr;
-  runEventsFor(500);
-  return std::unique_ptr<QWidget>(std::move(shown.window));
-});
+DRIVANTA_SCREENSHOT("troublecodes", storedTroubleCodes);
 
 // The car's permanent code, a clear cannot erase it.
 DRIVANTA_SCREENSHOT("troublecodes-permanent", []() -> std::unique_ptr<QWidget> {
